@@ -1,0 +1,1 @@
+-- Suite tables the deposit module reads or writes, for SQLite.

@@ -1,0 +1,206 @@
+#include "core/money.h"
+
+#include <limits>
+
+namespace core {
+namespace {
+
+using i128 = __int128;
+
+// Rounds num/den to the nearest integer, halves away from zero. den > 0.
+i128 divRound(i128 num, i128 den) {
+    const bool neg = num < 0;
+    const i128 a = neg ? -num : num;
+    i128 q = a / den;
+    if ((a % den) * 2 >= den)
+        ++q;
+    return neg ? -q : q;
+}
+
+bool fits(i128 v) {
+    return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
+}
+
+qint64 clampTo64(i128 v) {
+    if (v > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (v < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(v);
+}
+
+QString formatScaled(i128 value, int decimals) {
+    // value is already scaled by 10^decimals
+    const bool neg = value < 0;
+    i128 a = neg ? -value : value;
+    i128 pow = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow *= 10;
+    const i128 whole = a / pow;
+    const i128 frac = a % pow;
+    auto digits = [](i128 v) {
+        QString s;
+        if (v == 0)
+            return QStringLiteral("0");
+        while (v > 0) {
+            s.prepend(QChar(u'0' + static_cast<int>(v % 10)));
+            v /= 10;
+        }
+        return s;
+    };
+    QString out = digits(whole);
+    if (decimals > 0) {
+        QString f = digits(frac);
+        out += u'.' + QString(decimals - f.size(), u'0') + f;
+    }
+    // A value that rounds to zero prints without a sign, as the platform's Format does.
+    if (neg && a != 0)
+        out.prepend(u'-');
+    return out;
+}
+
+} // namespace
+
+LeadingNumber readLeadingNumber(QStringView text) {
+    LeadingNumber r;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool neg = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        neg = text[i] == u'-';
+        ++i;
+    }
+    i128 whole = 0;
+    i128 frac = 0;    // first five decimals, the fifth only for rounding
+    int fracDigits = 0;
+    bool digits = false;
+    bool point = false;
+    bool overflow = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            digits = true;
+            const int d = c.unicode() - u'0';
+            if (!point) {
+                if (whole < i128(1) << 100)
+                    whole = whole * 10 + d;
+                else
+                    overflow = true;
+            } else if (fracDigits < 5) {
+                frac = frac * 10 + d;
+                ++fracDigits;
+            }
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return r; // "", "-", "." and text: no number
+    while (fracDigits < 5) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    // frac holds five decimals: round to four, halves away from zero.
+    i128 four = frac / 10;
+    const int fifth = int(frac % 10);
+    if (fifth >= 5)
+        ++four;
+    i128 raw = whole * Money::kScale + four;
+    if (neg)
+        raw = -raw;
+    r.found = true;
+    r.length = i;
+    if (overflow || !fits(raw)) {
+        r.overflow = true;
+        return r;
+    }
+    r.raw = static_cast<qint64>(raw);
+    return r;
+}
+
+bool isWholeNumber(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    const LeadingNumber n = readLeadingNumber(t);
+    return n.found && !n.overflow && n.length == t.size();
+}
+
+Money Money::parse(QStringView text) {
+    const LeadingNumber n = readLeadingNumber(text);
+    return (n.found && !n.overflow) ? Money(n.raw) : Money();
+}
+
+std::optional<Money> Money::tryParse(QStringView text) {
+    const LeadingNumber n = readLeadingNumber(text);
+    if (!n.found || n.overflow)
+        return std::nullopt;
+    return Money(n.raw);
+}
+
+Money Money::times(Money factor) const {
+    return Money(clampTo64(divRound(i128(raw_) * factor.raw_, kScale)));
+}
+
+Money Money::dividedBy(Money divisor) const {
+    if (divisor.raw_ == 0)
+        return Money();
+    i128 num = i128(raw_) * kScale;
+    i128 den = divisor.raw_;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return Money(clampTo64(divRound(num, den)));
+}
+
+Money Money::rounded(int decimals) const {
+    if (decimals >= 4)
+        return *this;
+    i128 step = 1;
+    for (int i = decimals; i < 4; ++i)
+        step *= 10;
+    return Money(clampTo64(divRound(raw_, step) * step));
+}
+
+QString Money::format(int decimals) const {
+    if (decimals > 4)
+        decimals = 4;
+    if (decimals < 0)
+        decimals = 0;
+    i128 step = 1;
+    for (int i = decimals; i < 4; ++i)
+        step *= 10;
+    return formatScaled(divRound(raw_, step), decimals);
+}
+
+QString Money::toPlainText() const {
+    QString s = format(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString formatQuotient(qint64 numerator, qint64 denominator, int decimals) {
+    if (denominator == 0)
+        return formatScaled(0, decimals);
+    i128 num = numerator;
+    i128 den = denominator;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    for (int i = 0; i < decimals; ++i)
+        num *= 10;
+    return formatScaled(divRound(num, den), decimals);
+}
+
+} // namespace core

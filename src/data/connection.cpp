@@ -1,0 +1,124 @@
+#include "data/connection.h"
+
+#include "ui/host.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace data {
+namespace {
+
+const QString kConnectionName = QStringLiteral("velmorin");
+constexpr int kLoginTimeoutSeconds = 30;
+
+// The kept connection text, and the driver it is meant for.
+struct Kept {
+    QString text;
+    bool sqlite = false;
+};
+
+Kept& kept() {
+    static Kept k;
+    return k;
+}
+
+void dropConnection() {
+    if (QSqlDatabase::contains(kConnectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnectionName);
+    }
+}
+
+QString sqlitePath(const QString& server) {
+    return server.startsWith(QStringLiteral("file:")) ? server.mid(5) : server;
+}
+
+// Opens a new connection object from the kept text; returns the driver's description on failure.
+QString openFromKept() {
+    dropConnection();
+    const Kept& k = kept();
+    QSqlDatabase db = QSqlDatabase::addDatabase(k.sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
+                                                kConnectionName);
+    if (k.sqlite) {
+        // Qt's SQLite driver would create a missing file: a wrong path must fail like a wrong server.
+        if (!QFileInfo(k.text).isFile())
+            return QStringLiteral("找不到数据库文件：%1").arg(k.text);
+        db.setDatabaseName(k.text);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLoginTimeoutSeconds * 1000));
+    } else {
+        db.setDatabaseName(k.text);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                 .arg(kLoginTimeoutSeconds));
+    }
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        return why.isEmpty() ? QStringLiteral("无法连接数据库") : why;
+    }
+    if (k.sqlite) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    return {};
+}
+
+} // namespace
+
+QSqlDatabase DbConnection() {
+    if (!QSqlDatabase::contains(kConnectionName))
+        QSqlDatabase::addDatabase(kept().sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
+                                  kConnectionName);
+    return QSqlDatabase::database(kConnectionName, false);
+}
+
+const QString& ConnectionString() { return kept().text; }
+
+bool isSqliteServer(const QString& server) {
+    const QString s = server.trimmed().toLower();
+    return s.startsWith(QStringLiteral("file:")) || s.endsWith(QStringLiteral(".db")) ||
+           s.endsWith(QStringLiteral(".sqlite"));
+}
+
+bool isSqlite() { return DbConnection().driverName() == QStringLiteral("QSQLITE"); }
+
+QString odbcQuote(const QString& value) {
+    static const QString special = QStringLiteral(";{}='");
+    bool needs = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    for (QChar c : value)
+        needs = needs || special.contains(c);
+    if (!needs)
+        return value;
+    QString v = value;
+    v.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + v + u'}';
+}
+
+QString odbcConnectionText(const QString& user, const QString& password, const QString& database,
+                           const QString& server) {
+    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8")
+        .arg(odbcQuote(server), odbcQuote(database), odbcQuote(user), odbcQuote(password));
+}
+
+bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server) {
+    Kept& k = kept();
+    k.sqlite = isSqliteServer(server);
+    k.text = k.sqlite ? sqlitePath(server.trimmed()) : odbcConnectionText(user, password, database, server);
+    const QString why = openFromKept();
+    if (why.isEmpty())
+        return true;
+    ui::msgBox(QStringLiteral("错误信息：") + why, ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("信息文本"));
+    return false;
+}
+
+void ReopenConnection() {
+    const QString why = openFromKept();
+    if (!why.isEmpty())
+        ui::msgBox(why);
+}
+
+bool ReopenInPlace() { return openFromKept().isEmpty(); }
+
+} // namespace data

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace data {
+
+// The one shared connection. Created, unopened, on first use.
+QSqlDatabase DbConnection();
+
+// The text the connection was last opened with, kept for reopening. It holds the password: it is never
+// shown, logged or written anywhere.
+const QString& ConnectionString();
+
+// Replaces the connection by a new one opened from user, password, database and server (in that order).
+// A server that names a file (ends in .db or .sqlite, or starts with "file:") opens that SQLite file;
+// anything else is SQL Server through ODBC and FreeTDS. On failure shows "错误信息：" and the driver's
+// description (information icon, title "信息文本") and returns false.
+bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server);
+
+// Replaces the connection by a new one opened from ConnectionString(). On failure shows the driver's
+// description alone; callers learn of it when their next statement fails.
+void ReopenConnection();
+
+// What several screens do instead of ReopenConnection: close the connection and open it again from the
+// kept text. Returns false on failure, showing nothing.
+bool ReopenInPlace();
+
+// Builds the ODBC connection text for SQL Server through FreeTDS, every value escaped by ODBC rules.
+QString odbcConnectionText(const QString& user, const QString& password, const QString& database,
+                           const QString& server);
+// One ODBC attribute value: wrapped in braces, with "}" doubled, when it holds anything the
+// attribute syntax would otherwise read (";", "{", "}", "=", "'", blanks at either end).
+QString odbcQuote(const QString& value);
+
+bool isSqliteServer(const QString& server);
+
+// True when the shared connection is SQLite (tests, the demo) rather than SQL Server.
+bool isSqlite();
+
+} // namespace data

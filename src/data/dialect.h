@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace data::dialect {
+
+// The few places where SQL Server and SQLite read SQL differently. Statements are built from these
+// fixed fragments only; values always go in as bound parameters.
+
+// Length of a text expression, trailing blanks ignored as SQL Server's LEN does.
+QString len(const QString& expr);
+// A date or date-time expression as a "yyyymmdd" text, for period comparisons.
+QString ymd(const QString& expr);
+// An expression with trailing blanks removed, where SQL Server's "=" would have ignored them.
+QString rtrim(const QString& expr);
+// Text concatenation of two expressions.
+QString concat(const QString& a, const QString& b);
+// The current date and time.
+QString now();
+
+} // namespace data::dialect

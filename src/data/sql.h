@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace data {
+
+// A statement that failed, with the driver's own text. Screens catch it and tell the operator.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text, const QString& nativeCode = {})
+        : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode) {}
+    const QString& text() const { return text_; }
+    const QString& nativeCode() const { return nativeCode_; }
+    // The driver's error number when it gives one, else 0 (for "错误码: " boxes).
+    int number() const { return nativeCode_.toInt(); }
+
+private:
+    QString text_;
+    QString nativeCode_;
+};
+
+// Runs a query on the shared connection with bound values and reads every row. Throws DbError.
+std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params = {});
+// The first row, taken in C++ (neither TOP nor LIMIT is portable).
+std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& params = {});
+// Reads rows straight into plain structs.
+template <class T>
+std::vector<T> selectAs(const QString& sql, const QVariantList& params, const std::function<T(const QSqlRecord&)>& read) {
+    std::vector<T> out;
+    for (const QSqlRecord& r : select(sql, params))
+        out.push_back(read(r));
+    return out;
+}
+
+// Runs one statement; returns the rows it touched. Throws DbError.
+int execute(const QString& sql, const QVariantList& params = {});
+// As execute, and fails (DbError naming `what`) unless exactly `expected` rows were touched.
+void executeExpect(const QString& sql, const QVariantList& params, int expected, const QString& what);
+// Runs an INSERT and returns the new identity value.
+QVariant insertReturningId(const QString& sql, const QVariantList& params = {});
+
+// "?,?,?" for a list of n bound values (at least one "?" so that an empty list stays valid SQL when
+// paired with a value that matches nothing).
+QString placeholders(int n);
+
+// A null of text type for optional columns: empty text is stored as null.
+QVariant nullIfEmpty(const QString& text);
+QVariant nullText();
+
+// Tests inject failures here: the hook sees every statement before it runs and may throw DbError.
+using StatementHook = std::function<void(const QString& sql, const QVariantList& params)>;
+void setStatementHook(StatementHook hook);
+
+// Rolls back unless committed: every step that writes more than one statement runs inside one.
+class Transaction {
+public:
+    Transaction();  // throws DbError when no transaction can be started
+    ~Transaction();
+    void commit();  // throws DbError
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool open_ = false;
+};
+
+} // namespace data

@@ -1,0 +1,68 @@
+#include "support/test_db.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "platform/program_dir.h"
+#include "platform/settings_store.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace testsupport {
+
+QString schemaPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/schema.sql"); }
+QString demoPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/demo.sql"); }
+
+void runSqlFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw data::DbError(QStringLiteral("cannot read ") + path);
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    QString statement;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("--")) || (t.isEmpty() && statement.isEmpty()))
+            continue;
+        statement += line + u'\n';
+        if (t.endsWith(u';')) {
+            try {
+                data::execute(statement);
+            } catch (const data::DbError& e) {
+                throw data::DbError(e.text() + QStringLiteral("\nin: ") + statement.left(300));
+            }
+            statement.clear();
+        }
+    }
+    if (!statement.trimmed().isEmpty())
+        data::execute(statement);
+}
+
+TestDb::TestDb(bool withDemo) : dir_(std::make_unique<QTemporaryDir>()) {
+    platform::setProgramDir(dir_->path());
+    platform::setSettingsRoot(dir_->path() + QStringLiteral("/settings"));
+    const QString file = path();
+    {
+        QFile touch(file);
+        touch.open(QIODevice::WriteOnly);
+    }
+    if (!data::OpenConnection({}, {}, {}, file))
+        throw data::DbError(QStringLiteral("cannot open test database"));
+    runSqlFile(schemaPath());
+    if (withDemo)
+        runSqlFile(demoPath());
+}
+
+TestDb::~TestDb() {
+    data::DbConnection().close();
+    platform::setProgramDir({});
+    platform::setSettingsRoot({});
+}
+
+QString TestDb::path() const { return dir_->filePath(QStringLiteral("test.db")); }
+QString TestDb::folder() const { return dir_->path(); }
+
+} // namespace testsupport
