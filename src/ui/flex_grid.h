@@ -123,12 +123,16 @@ public:
     bool Redraw() const { return redraw_; }
     void setRedraw(bool on);  // false suspends painting until switched on again
 
+    // Scrolls so that the cell is in view and not under the fixed rows or columns.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     void Click();  // Row and Col are those of the clicked cell (unchanged when a fixed cell is clicked)
     void DblClick();
     void EnterCell();  // the current cell changed, by the operator or by code
     void KeyPress(int key, const QString& text);  // before the grid handles the key
     void Scroll();
+
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -137,12 +141,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* e) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void changeEvent(QEvent* e) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class FlexGridModel;
+    friend class FlexFrozenView;
     bool validCell(int row, int col) const;
     void applySelection();
     void setCurrentCell(int r, int c, bool collapse);
@@ -151,6 +156,8 @@ private:
     int fixedWidthPx() const;
     void applyColumnWidth(int col);
     void forEachView(const std::function<void(QTableView*)>& f);
+    void clampCurrent();
+    int defaultRowPx() const;
 
     FlexGridModel* model_;
     FlexFrozenView* frozenRows_ = nullptr;

@@ -104,11 +104,15 @@ public:
     QIcon image(const QString& name) const;
 
 Q_SIGNALS:
+    // The operator clicked a node, or moved the selection to it with the keyboard.
     void NodeClick(ui::Node* node);
     void NodeCheck(ui::Node* node);  // the operator ticked or unticked the node's box
     void Expand(ui::Node* node);
     void Collapse(ui::Node* node);
     void DblClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     friend class Node;
