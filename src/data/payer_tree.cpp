@@ -215,9 +215,6 @@ std::vector<ContractRow> buildingTerminatedContracts(qint64 buildingId, const QS
                                  readContract);
 }
 
-namespace {
-
-// Distinct termination years per building, newest first.
 std::map<qint64, QStringList> officeTerminationYears(const QString& officeCode) {
     const QString sql = QStringLiteral("SELECT DISTINCT r.L_ID, %1 AS 中止").arg(dialect::ymd(QStringLiteral("c.合同中止日期"))) +
                         contractFrom() +
@@ -233,6 +230,8 @@ std::map<qint64, QStringList> officeTerminationYears(const QString& officeCode) 
         std::sort(list.begin(), list.end(), std::greater<QString>());
     return years;
 }
+
+namespace {
 
 template <class Row>
 QHash<qint64, std::vector<Row>> byBuilding(std::vector<Row> rows) {

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -90,6 +93,8 @@ std::vector<BuildingRow> commercialBuildings(const QString& officeCode, const st
 // and contract number. Running ones, or terminated ones (optionally of one year only).
 std::vector<ContractRow> officeContracts(const QString& officeCode, bool terminated, const QString& year = {});
 std::vector<ContractRow> buildingTerminatedContracts(qint64 buildingId, const QString& year);
+// The termination years of each building's terminated lease contracts, newest first.
+std::map<qint64, QStringList> officeTerminationYears(const QString& officeCode);
 
 // A running contract is overdue once its end date, as "yyyymmdd", is not after today's.
 bool isOverdue(const QString& endYmd, const QString& todayYmd);
