@@ -7,8 +7,7 @@
 
 namespace testsupport {
 
-// Runs every statement of an SQL file on the shared connection (statements end with ";" at the end of
-// a line; "--" comments are skipped). Throws data::DbError naming the failing statement.
+// data::runSqlFile, kept here for tests that load extra fixtures.
 void runSqlFile(const QString& path);
 QString schemaPath();  // db/schema.sql of the source tree
 QString demoPath();    // db/demo.sql
