@@ -209,7 +209,6 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::NoSelection);
         setAutoScroll(false);
-        setWordWrap(grid->wordWrap());
     }
 
     bool followsX() const { return followsX_; }
@@ -272,6 +271,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
 
     const int rowPx = defaultRowPx();
     forEachView([rowPx](QTableView* v) {
+        v->setWordWrap(false);
+        v->setTextElideMode(Qt::ElideNone);
         v->verticalHeader()->setDefaultSectionSize(rowPx);
         v->horizontalHeader()->setDefaultSectionSize(twips(kDefaultColTwips));
     });
@@ -486,6 +487,10 @@ void FlexGrid::setCellAlignment(int row, int col, Alignment a) {
     model_->changed(row, col);
 }
 
+void FlexGrid::setWordWrap(bool on) {
+    forEachView([on](QTableView* v) { v->QTableView::setWordWrap(on); });
+}
+
 int FlexGrid::TextWidth(const QString& text) const { return QFontMetrics(font()).horizontalAdvance(text) * 15; }
 
 // --- colours -------------------------------------------------------------------------------------------
@@ -618,6 +623,9 @@ int FlexGrid::TopRow() const {
 void FlexGrid::setTopRow(int r) {
     if (r < fixedRows_ || r >= Rows())
         return;
+    // The scroll range must know about rows added since the last layout, or the value is cut short.
+    executeDelayedItemsLayout();
+    updateGeometries();
     verticalScrollBar()->setValue(verticalHeader()->sectionPosition(r) - fixedHeightPx());
 }
 
@@ -753,17 +761,10 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 // --- events --------------------------------------------------------------------------------------------
 
-void FlexGrid::mousePressEvent(QMouseEvent* e) {
-    const QModelIndex at = indexAt(e->position().toPoint());
-    pressedOnCell_ = at.isValid();
-    QTableView::mousePressEvent(e);
-}
-
 void FlexGrid::mouseReleaseEvent(QMouseEvent* e) {
     QTableView::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton && rect().contains(mapFromGlobal(e->globalPosition().toPoint())))
         Q_EMIT Click();
-    pressedOnCell_ = false;
 }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {

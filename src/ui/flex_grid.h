@@ -84,6 +84,8 @@ public:
     void setColAlignment(int col, Alignment a);
     // Alignment of one cell, overriding its column's.
     void setCellAlignment(int row, int col, Alignment a);
+    // Texts wider than their cell wrap within it when on; off (the default) they are cut at the edge.
+    void setWordWrap(bool on);
     // Width in twips of a text in the grid's font (for widening a column to its contents).
     int TextWidth(const QString& text) const;
 
@@ -135,7 +137,6 @@ Q_SIGNALS:
 
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -169,7 +170,6 @@ private:
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     bool redraw_ = true;
     bool syncing_ = false;
-    bool pressedOnCell_ = false;
 };
 
 } // namespace ui

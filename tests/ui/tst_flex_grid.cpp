@@ -33,6 +33,9 @@ void setupStatistics(FlexGrid& g) {
         g.setTextMatrix(1, c, bottom[c]);
     }
     g.setColWidth(14, 0);
+    g.setRowHeight(0, 500);
+    g.setRowHeight(1, 500);
+    g.setWordWrap(true);
     g.mergeHeaderRows();
 }
 
@@ -291,6 +294,11 @@ void TestFlexGrid::mergedHeaderRows() {
     g.setRows(2);
     QCOMPARE(g.columnSpan(0, 8), 4);
     QCOMPARE(g.TextMatrix(1, 11), QStringLiteral("说明"));
+
+    // The header's word wrap reaches the cells drawn over the scrolling rows as well.
+    for (QTableView* v : g.findChildren<QTableView*>())
+        QVERIFY(v->wordWrap());
+    QCOMPARE(g.RowHeight(0), 500);
 
     // The joined cell is drawn as one: the block's geometry covers its columns.
     g.resize(1600, 400);
