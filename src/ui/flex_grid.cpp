@@ -355,13 +355,13 @@ void FlexGrid::clampCurrent() {
 }
 
 void FlexGrid::setFormatString(const QString& format) {
-    const QStringList pieces = format.split(QLatin1Char('|'), Qt::KeepEmptyParts);
-    setCols(int(pieces.size()));
+    const QStringList fields = format.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+    setCols(int(fields.size()));
     if (Rows() == 0)
         setRows(1);
     const QFontMetrics fm(font());
-    for (int c = 0; c < pieces.size(); ++c) {
-        QString caption = pieces[c];
+    for (int c = 0; c < fields.size(); ++c) {
+        QString caption = fields[c];
         Alignment a = flexAlignGeneral;
         if (!caption.isEmpty()) {
             const QChar sign = caption.front();

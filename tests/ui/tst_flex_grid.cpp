@@ -79,7 +79,7 @@ void TestFlexGrid::formatStringShape_data() {
     QTest::newRow("one trailing bar") << kReceipts << 5 << 4 << "";
     QTest::newRow("centred first column") << kReceipts << 5 << 0 << "序 ";
     QTest::newRow("no sign") << QStringLiteral("序  |<收费项目 |>税率（%）|") << 4 << 0 << "序  ";
-    QTest::newRow("empty piece in the middle") << QStringLiteral("<a||>b") << 3 << 1 << "";
+    QTest::newRow("empty field in the middle") << QStringLiteral("<a||>b") << 3 << 1 << "";
     QTest::newRow("no trailing bar") << QStringLiteral("<序  |<备注      ") << 2 << 1 << "备注      ";
 }
 
@@ -227,7 +227,7 @@ void TestFlexGrid::addAndRemoveItems() {
     g.setCols(3);
     g.setRows(1);
     g.AddItem(QStringLiteral("a\t\tc"));
-    g.AddItem(QStringLiteral("d\te\tf\textra"));  // pieces beyond the last column are dropped
+    g.AddItem(QStringLiteral("d\te\tf\textra"));  // fields beyond the last column are dropped
     g.AddItem(QStringLiteral("only"));
     g.AddItem(QStringLiteral("first"), 1);
     QCOMPARE(g.Rows(), 5);
