@@ -209,7 +209,6 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::NoSelection);
         setAutoScroll(false);
-        setWordWrap(grid->wordWrap());
     }
 
     bool followsX() const { return followsX_; }
@@ -272,6 +271,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
 
     const int rowPx = defaultRowPx();
     forEachView([rowPx](QTableView* v) {
+        v->setWordWrap(false);
+        v->setTextElideMode(Qt::ElideNone);
         v->verticalHeader()->setDefaultSectionSize(rowPx);
         v->horizontalHeader()->setDefaultSectionSize(twips(kDefaultColTwips));
     });
@@ -354,13 +355,13 @@ void FlexGrid::clampCurrent() {
 }
 
 void FlexGrid::setFormatString(const QString& format) {
-    const QStringList pieces = format.split(QLatin1Char('|'), Qt::KeepEmptyParts);
-    setCols(int(pieces.size()));
+    const QStringList fields = format.split(QLatin1Char('|'), Qt::KeepEmptyParts);
+    setCols(int(fields.size()));
     if (Rows() == 0)
         setRows(1);
     const QFontMetrics fm(font());
-    for (int c = 0; c < pieces.size(); ++c) {
-        QString caption = pieces[c];
+    for (int c = 0; c < fields.size(); ++c) {
+        QString caption = fields[c];
         Alignment a = flexAlignGeneral;
         if (!caption.isEmpty()) {
             const QChar sign = caption.front();
@@ -484,6 +485,10 @@ void FlexGrid::setCellAlignment(int row, int col, Alignment a) {
         return;
     model_->cellRef(row, col).align = int(a);
     model_->changed(row, col);
+}
+
+void FlexGrid::setWordWrap(bool on) {
+    forEachView([on](QTableView* v) { v->QTableView::setWordWrap(on); });
 }
 
 int FlexGrid::TextWidth(const QString& text) const { return QFontMetrics(font()).horizontalAdvance(text) * 15; }
@@ -618,6 +623,9 @@ int FlexGrid::TopRow() const {
 void FlexGrid::setTopRow(int r) {
     if (r < fixedRows_ || r >= Rows())
         return;
+    // The scroll range must know about rows added since the last layout, or the value is cut short.
+    executeDelayedItemsLayout();
+    updateGeometries();
     verticalScrollBar()->setValue(verticalHeader()->sectionPosition(r) - fixedHeightPx());
 }
 
@@ -753,17 +761,10 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 // --- events --------------------------------------------------------------------------------------------
 
-void FlexGrid::mousePressEvent(QMouseEvent* e) {
-    const QModelIndex at = indexAt(e->position().toPoint());
-    pressedOnCell_ = at.isValid();
-    QTableView::mousePressEvent(e);
-}
-
 void FlexGrid::mouseReleaseEvent(QMouseEvent* e) {
     QTableView::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton && rect().contains(mapFromGlobal(e->globalPosition().toPoint())))
         Q_EMIT Click();
-    pressedOnCell_ = false;
 }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {

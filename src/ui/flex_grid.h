@@ -57,9 +57,9 @@ public:
     int FixedCols() const { return fixedCols_; }
     void setFixedCols(int n);
 
-    // "<left|^centre|>right|...": one piece per column. Sets Cols to the number of pieces, the texts of
+    // "<left|^centre|>right|...": one field per column. Sets Cols to the number of fields, the texts of
     // row 0, each column's alignment (no sign: flexAlignGeneral) and its width from the width of the
-    // caption in the grid's font, trailing blanks included. An empty piece is an empty column.
+    // caption in the grid's font, trailing blanks included. An empty field is an empty column.
     void setFormatString(const QString& format);
 
     // --- texts -------------------------------------------------------------------------------------
@@ -68,7 +68,7 @@ public:
     QString Text() const;  // the current cell
     void setText(const QString& text);
 
-    // Appends a row (or inserts it at index) whose columns take the tab-separated pieces of text.
+    // Appends a row (or inserts it at index) whose columns take the tab-separated fields of text.
     void AddItem(const QString& text, int index = -1);
     // Removes a data row; fixed rows cannot be removed (returns false).
     bool RemoveItem(int row);
@@ -84,6 +84,8 @@ public:
     void setColAlignment(int col, Alignment a);
     // Alignment of one cell, overriding its column's.
     void setCellAlignment(int row, int col, Alignment a);
+    // Texts wider than their cell wrap within it when on; off (the default) they are cut at the edge.
+    void setWordWrap(bool on);
     // Width in twips of a text in the grid's font (for widening a column to its contents).
     int TextWidth(const QString& text) const;
 
@@ -135,7 +137,6 @@ Q_SIGNALS:
 
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -169,7 +170,6 @@ private:
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     bool redraw_ = true;
     bool syncing_ = false;
-    bool pressedOnCell_ = false;
 };
 
 } // namespace ui

@@ -143,10 +143,6 @@ KeyedTree::KeyedTree(QWidget* parent) : QTreeWidget(parent) {
         if (Node* n = asNode(item))
             Q_EMIT Expand(n);
     });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (Node* n = asNode(item))
-            Q_EMIT Collapse(n);
-    });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
 }
 

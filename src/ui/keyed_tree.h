@@ -108,7 +108,6 @@ Q_SIGNALS:
     void NodeClick(ui::Node* node);
     void NodeCheck(ui::Node* node);  // the operator ticked or unticked the node's box
     void Expand(ui::Node* node);
-    void Collapse(ui::Node* node);
     void DblClick();
 
 protected:

@@ -33,6 +33,9 @@ void setupStatistics(FlexGrid& g) {
         g.setTextMatrix(1, c, bottom[c]);
     }
     g.setColWidth(14, 0);
+    g.setRowHeight(0, 500);
+    g.setRowHeight(1, 500);
+    g.setWordWrap(true);
     g.mergeHeaderRows();
 }
 
@@ -76,7 +79,7 @@ void TestFlexGrid::formatStringShape_data() {
     QTest::newRow("one trailing bar") << kReceipts << 5 << 4 << "";
     QTest::newRow("centred first column") << kReceipts << 5 << 0 << "序 ";
     QTest::newRow("no sign") << QStringLiteral("序  |<收费项目 |>税率（%）|") << 4 << 0 << "序  ";
-    QTest::newRow("empty piece in the middle") << QStringLiteral("<a||>b") << 3 << 1 << "";
+    QTest::newRow("empty field in the middle") << QStringLiteral("<a||>b") << 3 << 1 << "";
     QTest::newRow("no trailing bar") << QStringLiteral("<序  |<备注      ") << 2 << 1 << "备注      ";
 }
 
@@ -224,7 +227,7 @@ void TestFlexGrid::addAndRemoveItems() {
     g.setCols(3);
     g.setRows(1);
     g.AddItem(QStringLiteral("a\t\tc"));
-    g.AddItem(QStringLiteral("d\te\tf\textra"));  // pieces beyond the last column are dropped
+    g.AddItem(QStringLiteral("d\te\tf\textra"));  // fields beyond the last column are dropped
     g.AddItem(QStringLiteral("only"));
     g.AddItem(QStringLiteral("first"), 1);
     QCOMPARE(g.Rows(), 5);
@@ -291,6 +294,11 @@ void TestFlexGrid::mergedHeaderRows() {
     g.setRows(2);
     QCOMPARE(g.columnSpan(0, 8), 4);
     QCOMPARE(g.TextMatrix(1, 11), QStringLiteral("说明"));
+
+    // The header's word wrap reaches the cells drawn over the scrolling rows as well.
+    for (QTableView* v : g.findChildren<QTableView*>())
+        QVERIFY(v->wordWrap());
+    QCOMPARE(g.RowHeight(0), 500);
 
     // The joined cell is drawn as one: the block's geometry covers its columns.
     g.resize(1600, 400);
