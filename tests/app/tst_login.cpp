@@ -30,6 +30,7 @@ private slots:
     void okAgainRebuildsPostList();
     void superUser_data();
     void superUser();
+    void demoLogins();
     void cancelAndEscEndProgram();
     void enterMovesToNextField();
 
@@ -261,6 +262,31 @@ void TestLogin::superUser() {
     } else {
         QVERIFY(data::login().CurrentUserCode != QStringLiteral("超级用户"));
     }
+}
+
+void TestLogin::demoLogins() {
+    fx.db.reset();
+    fx.db = std::make_unique<TestDb>(true);
+    fx.useDatabase(fx.db->path());
+    {
+        frmLogin f;
+        f.Form_Load();
+        apptest::Fixture::typeAndConfirm(f, "demo", "demo");
+        QCOMPARE(f.List1->count(), 2);
+        QVERIFY(!f.List1->isHidden());
+        f.List1->setCurrentRow(0);
+        f.List1_DblClick();
+        QCOMPARE(data::login().CurrentUserName, QStringLiteral("王晓明"));
+        QVERIFY(app::mainWindow());
+    }
+    delete app::mainWindow();
+    frmLogin f;
+    f.Form_Load();
+    apptest::Fixture::typeAndConfirm(f, "cashier", "1234");
+    QCOMPARE(data::login().CurrentUserName, QStringLiteral("李丽"));
+    QCOMPARE(data::login().CurrentPostName, QStringLiteral("收银员"));
+    QVERIFY(app::mainWindow());
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
 void TestLogin::cancelAndEscEndProgram() {
