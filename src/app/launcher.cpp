@@ -80,6 +80,7 @@ struct X11 {
     int (*XSendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
     int (*XMapRaised)(Display*, Window) = nullptr;
     int (*XFlush)(Display*) = nullptr;
+    int (*XQueryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
 
     bool load() {
         if (!lib.load())
@@ -91,7 +92,8 @@ struct X11 {
         return get(XOpenDisplay, "XOpenDisplay") && get(XCloseDisplay, "XCloseDisplay") &&
                get(XDefaultRootWindow, "XDefaultRootWindow") && get(XInternAtom, "XInternAtom") &&
                get(XGetWindowProperty, "XGetWindowProperty") && get(XFree, "XFree") &&
-               get(XSendEvent, "XSendEvent") && get(XMapRaised, "XMapRaised") && get(XFlush, "XFlush");
+               get(XSendEvent, "XSendEvent") && get(XMapRaised, "XMapRaised") && get(XFlush, "XFlush") &&
+               get(XQueryTree, "XQueryTree");
     }
 
     // A property as raw bytes (8-bit) or as a list of 32-bit items (stored as longs by Xlib).
@@ -134,19 +136,30 @@ bool activateOnX11(const QString& title) {
     const Atom wmName = x.XInternAtom(d, "WM_NAME", 0);
     const Atom active = x.XInternAtom(d, "_NET_ACTIVE_WINDOW", 0);
 
+    // The window manager's list of client windows; without a window manager, the root's children.
+    std::vector<Window> ids;
     int format = 0;
     const QByteArray list = x.property(d, root, clientList, kAnyPropertyType, &format);
-    std::vector<WindowTitle> windows;
     if (format == 32) {
-        const auto* ids = reinterpret_cast<const long*>(list.constData());
-        for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(long)); ++i) {
-            const Window w = Window(ids[i]);
-            QByteArray name = x.property(d, w, netName, utf8, nullptr);
-            QString text = QString::fromUtf8(name);
-            if (name.isEmpty())
-                text = core::gbk::decode(x.property(d, w, wmName, kAnyPropertyType, nullptr));
-            windows.push_back({w, text});
+        const auto* items = reinterpret_cast<const long*>(list.constData());
+        for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(long)); ++i)
+            ids.push_back(Window(items[i]));
+    } else {
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (x.XQueryTree(d, root, &rootReturn, &parentReturn, &children, &count) && children) {
+            ids.assign(children, children + count);
+            x.XFree(children);
         }
+    }
+    std::vector<WindowTitle> windows;
+    for (const Window w : ids) {
+        const QByteArray name = x.property(d, w, netName, utf8, nullptr);
+        const QString text = name.isEmpty() ? core::gbk::decode(x.property(d, w, wmName, kAnyPropertyType, nullptr))
+                                            : QString::fromUtf8(name);
+        windows.push_back({w, text});
     }
     const int chosen = chooseWindow(windows, title);
     if (chosen >= 0) {
