@@ -35,7 +35,7 @@ struct OfficeSpec {
     QVariant startNo;                    // 起始编号, null by default
 };
 // 设置管理处 row; returns GYD_DH.
-QString office(const OfficeSpec& spec = {});
+QString office(const OfficeSpec& opt = {});
 
 struct BuildingSpec {
     QString office = QStringLiteral("01");
@@ -54,7 +54,7 @@ struct BuildingSpec {
     QString houseNo;
 };
 // 楼表 row; returns L_ID.
-int building(const BuildingSpec& spec = {});
+int building(const BuildingSpec& opt = {});
 
 struct RoomSpec {
     int building = 0;                    // L_ID
@@ -63,7 +63,7 @@ struct RoomSpec {
     QString propertyNature = QStringLiteral("01");  // 房屋性质
 };
 // 室表 row; returns S_ID.
-int room(const RoomSpec& spec = {});
+int room(const RoomSpec& opt = {});
 
 struct HouseholdSpec {
     int room = 0;                        // S_ID
@@ -72,7 +72,7 @@ struct HouseholdSpec {
     QDate moveInDate = QDate(2020, 1, 1);
 };
 // 业主表 row; returns ZH_ID.
-int household(const HouseholdSpec& spec = {});
+int household(const HouseholdSpec& opt = {});
 
 // What the trees make of a lease contract: running (no 合同中止日期, 终止日期 ahead), overdue (running,
 // but 终止日期 today or earlier) or terminated (合同中止日期 set).
@@ -91,7 +91,7 @@ struct ContractSpec {
     bool approved = true;                // 流转通过 = 1 with a 流转结束日期
 };
 // 合同信息 row with its 合同单元信息 rows (and the 合同类型 row when missing); returns ID.
-int contract(const ContractSpec& spec = {});
+int contract(const ContractSpec& opt = {});
 
 // ------------------------------------------------------------------ staff
 
@@ -117,7 +117,7 @@ struct StaffSpec {
 };
 // 员工档案 row, its department and categories (when missing), and per post a 岗位信息new row (with
 // the employee entered on it) and a 岗位员工new row; returns the user code.
-QString staff(const StaffSpec& spec = {});
+QString staff(const StaffSpec& opt = {});
 
 // ------------------------------------------------------------------ items, accounts, payment
 
@@ -137,7 +137,7 @@ struct ChargeItemSpec {
     QDate endDate;                       // 终止日期
 };
 // SETUPSFXM row; returns DH.
-QString chargeItem(const ChargeItemSpec& spec = {});
+QString chargeItem(const ChargeItemSpec& opt = {});
 // A deposit item: 收费类别 "押金" and 押金 = 1.
 QString depositItem(const QString& code = QStringLiteral("01"), const QString& name = QStringLiteral("装修押金"),
                     const QString& account = QStringLiteral("224102"));
@@ -151,7 +151,7 @@ struct TaxSettingSpec {
     QString taxAccount = QStringLiteral("222101");
 };
 // 税控盘收费项目设置 row; returns ID.
-int taxSetting(const TaxSettingSpec& spec = {});
+int taxSetting(const TaxSettingSpec& opt = {});
 
 // ------------------------------------------------------------------ receipt stock
 
@@ -164,7 +164,7 @@ struct ReceiptTypeSpec {
     int lineCount = 5;                   // 行数
 };
 // 票据类型 row; returns 票据类型代号.
-QString receiptType(const ReceiptTypeSpec& spec = {});
+QString receiptType(const ReceiptTypeSpec& opt = {});
 
 struct ReceiptBookSpec {
     QString stockInNo = QStringLiteral("SJ9001");
@@ -183,7 +183,7 @@ struct ReceiptBook {
     QStringList numbers;                 // their 票据编号
 };
 // 票据入库单, 票据领用记录 (when missing), 票据领用清单 and one free 票据 row per number.
-ReceiptBook receiptBook(const ReceiptBookSpec& spec = {});
+ReceiptBook receiptBook(const ReceiptBookSpec& opt = {});
 
 // ------------------------------------------------------------------ deposits
 
@@ -225,7 +225,7 @@ struct DepositReceipt {
 };
 // Issues a deposit receipt the way the collection records one: fills in the 票据 row (the free number,
 // or a new row), adds its 票据开票数据 lines and, optionally, its WYZJ records.
-DepositReceipt depositReceipt(const DepositReceiptSpec& spec = {});
+DepositReceipt depositReceipt(const DepositReceiptSpec& opt = {});
 
 struct InvoiceTitleSpec {
     QString name = QStringLiteral("测试科技有限公司");
@@ -235,6 +235,6 @@ struct InvoiceTitleSpec {
     QString pinyin;
 };
 // 发票抬头库 row; returns ID.
-int invoiceTitle(const InvoiceTitleSpec& spec = {});
+int invoiceTitle(const InvoiceTitleSpec& opt = {});
 
 } // namespace testsupport
