@@ -8,6 +8,7 @@
 #include "data/sql.h"
 #include "platform/program_dir.h"
 #include "platform/settings_store.h"
+#include "refund/refund_screen.h"
 #include "ui/busy.h"
 #include "ui/host.h"
 
@@ -225,7 +226,7 @@ void MDIForm1::押金收款处理_Click() {
 
 void MDIForm1::押金退款处理_Click() {
     ui::BusyPointer busy;
-    // Opens the refund screen once it is part of the program.
+    frm押金退款处理::open(mdiArea);
 }
 
 void MDIForm1::押金查询_Click() {}

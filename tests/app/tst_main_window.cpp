@@ -48,6 +48,7 @@ private slots:
 
     void menusInOrder();
     void collectionNotice();
+    void refundMenuOpensOneScreen();
     void projectAuditRight_data();
     void projectAuditRight();
     void closeAsksAfterClosingScreens_data();
@@ -131,6 +132,16 @@ void TestMainWindow::projectAuditRight() {
     data::ProjectAuditRight() = !right;
     loginAs("tester");
     QCOMPARE(data::ProjectAuditRight(), right);
+}
+
+void TestMainWindow::refundMenuOpensOneScreen() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    w.押金退款处理->trigger();
+    w.押金退款处理->trigger();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QCOMPARE(w.openScreens().size(), 1);
+    QCOMPARE(w.openScreens().front()->widget()->objectName(), QStringLiteral("frm押金退款处理"));
 }
 
 void TestMainWindow::closeAsksAfterClosingScreens_data() {
