@@ -13,6 +13,7 @@
 //   "faults":  [{"fault": "<kind>", "request": "<id>" (optional), "times": n (default 1, -1 always), ...}]
 //   "log":     [{"request": "<text, key password masked>", "reply": "<text>"}]
 //
+// A fault may name the request it strikes and "after": n requests to let pass first.
 // Fault kinds: noReply, garbled, fail (returncode, returnmsg), failNoMessage, successWithoutElement,
 // overlong (bytes, terminate), delay (ms), issuedReplyLost, otherTerminal (count), keyMismatch (keyno),
 // rollExhausted, printerFailure, voidRefused.
@@ -169,6 +170,13 @@ public:
             const QString on = f.value(QStringLiteral("request")).toString();
             if (!kinds.contains(f.value(QStringLiteral("fault")).toString()) || (!on.isEmpty() && on != id))
                 continue;
+            // "after": let this many matching requests pass before the fault strikes.
+            if (const int after = f.value(QStringLiteral("after")).toInt(); after > 0) {
+                f[QStringLiteral("after")] = after - 1;
+                faults[i] = f;
+                state_[QStringLiteral("faults")] = faults;
+                continue;
+            }
             const int times = f.value(QStringLiteral("times")).toInt(1);
             if (times > 1) {
                 QJsonObject left = f;
