@@ -37,7 +37,11 @@ QByteArray readSmall(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(4096).trimmed();
+    QByteArray value = f.read(4096);
+    // The line end goes; leading blanks stay, as in the disk's own identify data.
+    while (!value.isEmpty() && (value.endsWith('\n') || value.endsWith('\r')))
+        value.chop(1);
+    return value;
 }
 
 // Block devices that are physical disks, in the kernel's order of names: no loop, RAM, mapper, RAID or

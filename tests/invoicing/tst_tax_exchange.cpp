@@ -495,6 +495,24 @@ private slots:
         }
     }
 
+    void demoStartingState() {
+        QFile demo(QStringLiteral(DEP_SOURCE_DIR "/tools/taxsim/demo-state.json"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        sim_->write(QJsonDocument::fromJson(demo.readAll()).object());
+        InvoicingContext ctx = simContext();
+        ctx.ServerHost = QStringLiteral("127.0.0.1");
+        ctx.KeyId = QStringLiteral("DEMO-KEY-01");
+        ctx.KeyPassword = QStringLiteral("demo-key-2024");
+        ctx.KeySerialNo = QStringLiteral("DEMOSN0001");
+        InvoiceForm form = issueForm();
+        QVERIFY(CheckTaxKey(ctx, form));
+        QueryNextInvoiceNumber(ctx, form);
+        QCOMPARE(form.Text1[2], QStringLiteral("00000001"));
+        QCOMPARE(issue(ctx, form), QStringLiteral("00000001"));
+        QVERIFY(JudgeReply(send(BuildPrintRequest(ctx, QStringLiteral("004"), ctx.InvoiceCode, ctx.InvoiceNo))).ok);
+        QVERIFY2(host_->clean(), qPrintable(host_->report()));
+    }
+
     void printMarginsRefused() {
         insertDeptKey(QStringLiteral("0101"), QStringLiteral("A1B2C3"), QVariant(), QVariant(1), QVariant(1));
         sim_->addFault({{"fault", "fail"}, {"request", "20003"}, {"returnmsg", "打印机不支持该页边距"}});

@@ -13,6 +13,10 @@
 //   "faults":  [{"fault": "<kind>", "request": "<id>" (optional), "times": n (default 1, -1 always), ...}]
 //   "log":     [{"request": "<text, key password masked>", "reply": "<text>"}]
 //
+// demo-state.json beside this file is a starting state for the demo: copy it to the file TAXSIM_STATE
+// names. It expects server 127.0.0.1:8001, key identifier DEMO-KEY-01 with the demo key password
+// "demo-key-2024" and key number DEMOSN0001, and has 500 numbers in each roll.
+//
 // A fault may name the request it strikes and "after": n requests to let pass first.
 // Fault kinds: noReply, garbled, fail (returncode, returnmsg), failNoMessage, successWithoutElement,
 // overlong (bytes, terminate), delay (ms), issuedReplyLost, otherTerminal (count), keyMismatch (keyno),
