@@ -11,9 +11,9 @@ namespace invoicing {
 struct InvoicingContext {
     QString ServerHost;
     QString ServerPort;
-    QString KeyId;        // sent as kpzdbs
-    QString KeyPassword;  // sent as keypwd; never shown, logged or written
-    QString KeySerialNo;  // as configured, every "-" removed
+    QString KeyId;       // sent as kpzdbs
+    QString KeyPassword; // sent as keypwd; never shown, logged or written
+    QString KeySerialNo; // as configured, every "-" removed
     QString QueriedKeyNo;
     QString RequestSerial;
     QString InvoiceCode;
@@ -37,8 +37,8 @@ struct InvoiceForm {
     // Text1(0) type text, (1) invoice code, (2) invoice number, (3) date, (4) payee, (5) reviewer,
     // (6) drawer, (7) remark, (8) total with tax, (9) issue kind.
     std::array<QString, 10> Text1;
-    QString Text1Tag2;  // stock-in number of the invoice number's receipt row
-    QString Text1Tag9;  // negative invoice: "<reversed code>|<reversed number>"
+    QString Text1Tag2; // stock-in number of the invoice number's receipt row
+    QString Text1Tag9; // negative invoice: "<reversed code>|<reversed number>"
     // Column 2 of the buyer grid MSFlexGrid1 and of the seller grid MSFlexGrid3: name, taxpayer number,
     // address and telephone, bank and account.
     std::array<QString, 4> MSFlexGrid1;
@@ -46,9 +46,9 @@ struct InvoiceForm {
     // The items grid MSFlexGrid2 by grid row (row 0 is the header): item rows from row 1, the totals row
     // ("合计" in column 0, amount in column 5, tax in column 7) in row 9.
     std::vector<ItemRow> MSFlexGrid2 = std::vector<ItemRow>(10);
-    bool Command2Enabled = false;  // 发票打印
-    bool Command3Enabled = false;  // 发票重打
-    bool Command8Enabled = false;  // 发票作废
+    bool Command2Enabled = false; // 发票打印
+    bool Command3Enabled = false; // 发票重打
+    bool Command8Enabled = false; // 发票作废
 
     // A cell of the items grid; "" outside the grid.
     QString itemCell(int row, int col) const;

@@ -21,25 +21,25 @@ struct DeptKeyRow {
     QVariant keyId, keyPassword, keySerialNo;
     QVariant addressPhone, bankAccount, parentDeptName;
 };
-std::optional<DeptKeyRow> ReadDeptKey(const QString& deptCode);
+std::optional<DeptKeyRow> ReadDeptKey(const QString &deptCode);
 
 // The print margins of the department's key row in force (no 删除日期).
 struct DeptMargins {
     QVariant top, left;
 };
-std::optional<DeptMargins> ReadActiveDeptMargins(const QString& deptCode);
+std::optional<DeptMargins> ReadActiveDeptMargins(const QString &deptCode);
 
 // Key id and password of a row in force found by department and machine disk, or by management office.
 struct KeyPair {
     QVariant keyId, keyPassword;
 };
-std::optional<KeyPair> ReadMachineKey(const QString& deptCode, const QString& machineDiskId);
-std::optional<KeyPair> ReadOfficeKey(const QString& officeCode);
+std::optional<KeyPair> ReadMachineKey(const QString &deptCode, const QString &machineDiskId);
+std::optional<KeyPair> ReadOfficeKey(const QString &officeCode);
 
 // The largest 流水号 of a department's request rows; a null QVariant when there is none.
-QVariant MaxRequestSerialNo(const QString& deptCode);
-bool RequestSerialExists(const QString& serial);
-void InsertRequestSerial(const QString& serial, const QString& deptCode, const QString& typeCode, qint64 serialNo,
+QVariant MaxRequestSerialNo(const QString &deptCode);
+bool RequestSerialExists(const QString &serial);
+void InsertRequestSerial(const QString &serial, const QString &deptCode, const QString &typeCode, qint64 serialNo,
                          int year);
 
 } // namespace invoicing

@@ -16,35 +16,35 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void info(const QString& text) {
+void info(const QString &text) {
     ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("系统提示"));
 }
 
-void runtimeError(int number, const QString& description) {
+void runtimeError(int number, const QString &description) {
     info(QStringLiteral("错误代码：%1 错误描述：%2").arg(number).arg(description));
 }
 
 // A null where a text is required: the runtime's "invalid use of Null".
 struct NullValue {};
 
-QString requireText(const QVariant& v) {
+QString requireText(const QVariant &v) {
     if (v.isNull())
         throw NullValue{};
     return v.toString();
 }
 
-QString serverUnreachableText(const InvoicingContext& ctx) {
+QString serverUnreachableText(const InvoicingContext &ctx) {
     return QStringLiteral("获取税控服务器信息失败！") + kCrLf + QStringLiteral("请检查是否插入税控钥匙！") + kCrLf +
            QStringLiteral("税控钥匙标识是【") + ctx.KeyId + QStringLiteral("】");
 }
 
 } // namespace
 
-void LoadServerSettings(InvoicingContext& ctx, InvoiceForm& form) {
+void LoadServerSettings(InvoicingContext &ctx, InvoiceForm &form) {
     std::optional<ServerSettingRow> row;
     try {
         row = ReadServerSetting();
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         runtimeError(e.number(), e.text());
         return;
     }
@@ -61,11 +61,11 @@ void LoadServerSettings(InvoicingContext& ctx, InvoiceForm& form) {
     form.MSFlexGrid3[3] = ctx.SellerBankAccount;
 }
 
-QString ReadIniValue(const QString& file, const QString& section, const QString& key) {
+QString ReadIniValue(const QString &file, const QString &section, const QString &key) {
     return core::readIniValue(file, section, key);
 }
 
-void LoadDrawerNames(InvoiceForm& form) {
+void LoadDrawerNames(InvoiceForm &form) {
     const QString file = platform::programFile(QStringLiteral("开票人配置.ini"));
     QString payee, reviewer, drawer;
     if (QFileInfo::exists(file)) {
@@ -81,7 +81,7 @@ void LoadDrawerNames(InvoiceForm& form) {
         form.Text1[6] = drawer;
 }
 
-bool LoadDepartmentKey(InvoicingContext& ctx, InvoiceForm& form) {
+bool LoadDepartmentKey(InvoicingContext &ctx, InvoiceForm &form) {
     try {
         const std::optional<DeptKeyRow> row = ReadDeptKey(data::login().CurrentDeptCode);
         ctx.SellerAddressPhone.clear();
@@ -100,15 +100,15 @@ bool LoadDepartmentKey(InvoicingContext& ctx, InvoiceForm& form) {
         form.MSFlexGrid3[2] = ctx.SellerAddressPhone;
         form.MSFlexGrid3[3] = ctx.SellerBankAccount;
         return found;
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         runtimeError(e.number(), e.text());
-    } catch (const NullValue&) {
+    } catch (const NullValue &) {
         runtimeError(94, QStringLiteral("无效使用 Null"));
     }
     return false;
 }
 
-void LoadTaxpayerOverride(InvoicingContext& ctx, InvoiceForm& form) {
+void LoadTaxpayerOverride(InvoicingContext &ctx, InvoiceForm &form) {
     const QString file = platform::programFile(QStringLiteral("Halvesk_纳税人信息.ini"));
     if (QFileInfo::exists(file)) {
         ctx.SellerTaxId = ReadIniValue(file, QStringLiteral("纳税人"), QStringLiteral("纳税单位识别号"));
@@ -118,20 +118,20 @@ void LoadTaxpayerOverride(InvoicingContext& ctx, InvoiceForm& form) {
     form.MSFlexGrid3[1] = ctx.SellerTaxId;
 }
 
-bool SetServerParameters(const InvoicingContext& ctx) {
+bool SetServerParameters(const InvoicingContext &ctx) {
     try {
         const ReplyVerdict verdict = JudgeReply(SendTaxServerRequest(BuildParameterRequest(ctx)));
         if (verdict.ok)
             return true;
         info(QStringLiteral("参数设置报文返回错误信息：") + kCrLf + QStringLiteral("【") +
              ShownErrorText(ctx, verdict.errorText) + QStringLiteral("】"));
-    } catch (const platform::TaxLibraryError& e) {
+    } catch (const platform::TaxLibraryError &e) {
         runtimeError(e.number(), e.description());
     }
     return false;
 }
 
-bool CheckTaxKey(InvoicingContext& ctx, InvoiceForm& form) {
+bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form) {
     if (!SetServerParameters(ctx)) {
         info(serverUnreachableText(ctx));
         form.setAllCommands(false);
@@ -142,7 +142,7 @@ bool CheckTaxKey(InvoicingContext& ctx, InvoiceForm& form) {
     try {
         reply = SendTaxServerRequest(BuildKeyQueryRequest(ctx));
         verdict = JudgeReply(reply, {QStringLiteral("keyno")});
-    } catch (const platform::TaxLibraryError& e) {
+    } catch (const platform::TaxLibraryError &e) {
         runtimeError(e.number(), e.description());
         form.setAllCommands(false);
         return false;
@@ -169,7 +169,7 @@ bool CheckTaxKey(InvoicingContext& ctx, InvoiceForm& form) {
     return false;
 }
 
-void QueryNextInvoiceNumber(InvoicingContext& ctx, InvoiceForm& form) {
+void QueryNextInvoiceNumber(InvoicingContext &ctx, InvoiceForm &form) {
     if (!SetServerParameters(ctx)) {
         info(serverUnreachableText(ctx));
         form.setAllCommands(false);
@@ -181,7 +181,7 @@ void QueryNextInvoiceNumber(InvoicingContext& ctx, InvoiceForm& form) {
     try {
         reply = SendTaxServerRequest(BuildNumberQueryRequest(ctx, form.Text1[0]));
         verdict = JudgeReply(reply, {QStringLiteral("dqfpdm"), QStringLiteral("dqfphm")});
-    } catch (const platform::TaxLibraryError& e) {
+    } catch (const platform::TaxLibraryError &e) {
         runtimeError(e.number(), e.description());
         reported = true;
     }

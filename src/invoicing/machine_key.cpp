@@ -21,19 +21,21 @@ constexpr int kModelBytes = 40;
 // Only the first four physical disks are ever looked at.
 constexpr int kMaxDrives = 4;
 
-QString& deviceRoot() {
+QString &deviceRoot() {
     static QString root;
     return root;
 }
 
-QByteArray& identifyData() {
+QByteArray &identifyData() {
     static QByteArray data(kDiskIdentifyBytes, '\0');
     return data;
 }
 
-QString devicePath(const QString& path) { return deviceRoot() + path; }
+QString devicePath(const QString &path) {
+    return deviceRoot() + path;
+}
 
-QByteArray readSmall(const QString& path) {
+QByteArray readSmall(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -52,8 +54,8 @@ QStringList physicalDisks() {
                                      QStringLiteral("fd"),   QStringLiteral("nbd")};
     QStringList disks;
     const QDir block(devicePath(QStringLiteral("/sys/block")));
-    for (const QString& name : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (std::any_of(skip.begin(), skip.end(), [&](const QString& p) { return name.startsWith(p); }))
+    for (const QString &name : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (std::any_of(skip.begin(), skip.end(), [&](const QString &p) { return name.startsWith(p); }))
             continue;
         if (!QFileInfo::exists(block.filePath(name + QStringLiteral("/device"))))
             continue;
@@ -62,7 +64,7 @@ QStringList physicalDisks() {
     return disks;
 }
 
-QByteArray diskSerial(const QString& disk) {
+QByteArray diskSerial(const QString &disk) {
     const QString sys = devicePath(QStringLiteral("/sys/block/") + disk);
     QByteArray serial = readSmall(sys + QStringLiteral("/device/serial"));
     if (!serial.isEmpty())
@@ -71,14 +73,14 @@ QByteArray diskSerial(const QString& disk) {
     const QByteArray dev = readSmall(sys + QStringLiteral("/dev"));
     QFile udev(devicePath(QStringLiteral("/run/udev/data/b")) + QString::fromLatin1(dev));
     if (!dev.isEmpty() && udev.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : udev.readAll().split('\n'))
+        for (const QByteArray &line : udev.readAll().split('\n'))
             if (line.startsWith("E:ID_SERIAL_SHORT="))
                 return line.mid(18).trimmed();
     }
     return {};
 }
 
-void putField(QByteArray& data, int offset, int size, const QByteArray& value) {
+void putField(QByteArray &data, int offset, int size, const QByteArray &value) {
     QByteArray field = value.left(size);
     field.append(QByteArray(size - field.size(), ' '));
     data.replace(offset, size, field);
@@ -96,15 +98,19 @@ QString field(int offset, int size) {
     return text.mid(b, e - b);
 }
 
-void info(const QString& text) {
+void info(const QString &text) {
     ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("系统提示"));
 }
 
 } // namespace
 
-void setDeviceRoot(const QString& root) { deviceRoot() = root; }
+void setDeviceRoot(const QString &root) {
+    deviceRoot() = root;
+}
 
-const QByteArray& DiskIdentifyData() { return identifyData(); }
+const QByteArray &DiskIdentifyData() {
+    return identifyData();
+}
 
 int GetDiskInfo(quint8 drive) {
     identifyData().fill('\0');
@@ -115,7 +121,8 @@ int GetDiskInfo(quint8 drive) {
         return 0;
     const QString disk = disks[drive];
     const QByteArray serial = diskSerial(disk);
-    const QByteArray model = readSmall(devicePath(QStringLiteral("/sys/block/") + disk + QStringLiteral("/device/model")));
+    const QByteArray model =
+        readSmall(devicePath(QStringLiteral("/sys/block/") + disk + QStringLiteral("/device/model")));
     if (serial.isEmpty() && model.isEmpty())
         return 0;
     putField(identifyData(), kSerialOffset, kSerialBytes, serial);
@@ -148,7 +155,7 @@ QString FormatVolumeSerial(quint32 serial) {
     return hex.left(4) + u'-' + hex.mid(4);
 }
 
-QString GetDiskVolume(const QString& driveLetter) {
+QString GetDiskVolume(const QString &driveLetter) {
     QString path = driveLetter.trimmed();
     if (path.compare(QStringLiteral("C"), Qt::CaseInsensitive) == 0 ||
         path.compare(QStringLiteral("C:"), Qt::CaseInsensitive) == 0)
@@ -161,7 +168,7 @@ QString GetDiskVolume(const QString& driveLetter) {
     return FormatVolumeSerial(static_cast<quint32>(st.f_fsid & 0xFFFFFFFFu));
 }
 
-bool LoadKeyByMachine(InvoicingContext& ctx) {
+bool LoadKeyByMachine(InvoicingContext &ctx) {
     try {
         ctx.MachineDiskId = GetHardDiskInfo(0, 2);
         const std::optional<KeyPair> key = ReadMachineKey(data::login().CurrentDeptCode, ctx.MachineDiskId);
@@ -170,18 +177,18 @@ bool LoadKeyByMachine(InvoicingContext& ctx) {
         ctx.KeyId = key->keyId.toString();
         ctx.KeyPassword = key->keyPassword.toString();
         return true;
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
     }
     return false;
 }
 
-void LoadOfficeKey(InvoicingContext& ctx, const QString& officeCode) {
+void LoadOfficeKey(InvoicingContext &ctx, const QString &officeCode) {
     try {
         const std::optional<KeyPair> key = ReadOfficeKey(officeCode);
         ctx.KeyId = key ? key->keyId.toString() : QString();
         ctx.KeyPassword = key ? key->keyPassword.toString() : QString();
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
     }
 }

@@ -19,11 +19,11 @@ constexpr int kInsertAttempts = 20;
 
 } // namespace
 
-QString RequestSerialText(const QString& deptCode, int year, qint64 n) {
+QString RequestSerialText(const QString &deptCode, int year, qint64 n) {
     return deptCode + QString::number(year).rightJustified(4, u'0') + QString::number(n).rightJustified(8, u'0');
 }
 
-QString NextInvoiceRequestSerial(const QString& typeCode) {
+QString NextInvoiceRequestSerial(const QString &typeCode) {
     const QString dept = data::login().CurrentDeptCode;
     int number = 0;
     QString description;
@@ -44,7 +44,7 @@ QString NextInvoiceRequestSerial(const QString& typeCode) {
             try {
                 InsertRequestSerial(serial, dept, typeCode, n, year);
                 return serial;
-            } catch (const data::DbError&) {
+            } catch (const data::DbError &) {
                 // Another screen of the department took the same serial between the test and the insert:
                 // the serial is unique in the table, so move on to the next one.
                 if (attempt < kInsertAttempts && RequestSerialExists(serial)) {
@@ -54,10 +54,10 @@ QString NextInvoiceRequestSerial(const QString& typeCode) {
                 throw;
             }
         }
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         number = e.number();
         description = e.text();
-    } catch (const SerialOverflow&) {
+    } catch (const SerialOverflow &) {
         number = 6;
         description = QStringLiteral("溢出");
     }

@@ -29,20 +29,22 @@ namespace {
 const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
-void info(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
+void info(const QString &text) {
+    ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle);
+}
 
 // Lines of one request, joined by CR LF with none after the last.
 class RequestWriter {
 public:
-    RequestWriter(const QString& id, const QString& comment) {
+    RequestWriter(const QString &id, const QString &comment) {
         lines_ << QStringLiteral("<?xml version=\"1.0\" encoding=\"gbk\"?>")
                << QStringLiteral("<business id=\"%1\" comment=\"%2\">").arg(id, comment)
                << QStringLiteral("<body yylxdm=\"1\">");
     }
-    void element(const QString& name, const QString& value, int indent = 2) {
+    void element(const QString &name, const QString &value, int indent = 2) {
         lines_ << QString(indent, u' ') + u'<' + name + u'>' + XmlText(value) + QStringLiteral("</") + name + u'>';
     }
-    void line(const QString& text) { lines_ << text; }
+    void line(const QString &text) { lines_ << text; }
     QString finish() {
         lines_ << QStringLiteral("</body>") << QStringLiteral("</business>");
         return lines_.join(kCrLf);
@@ -52,9 +54,11 @@ private:
     QStringList lines_;
 };
 
-bool isItemRow(const QString& first) { return !first.isEmpty() && first != QStringLiteral("合计"); }
+bool isItemRow(const QString &first) {
+    return !first.isEmpty() && first != QStringLiteral("合计");
+}
 
-QString fieldLabel(const QString& element) {
+QString fieldLabel(const QString &element) {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("servletip"), QStringLiteral("开票服务器域名")},
         {QStringLiteral("servletport"), QStringLiteral("服务器端口号")},
@@ -99,7 +103,7 @@ QString fieldLabel(const QString& element) {
 
 // First occurrence of every element name of a well-formed reply, with its own character data; nullopt
 // when the reply is not well formed.
-std::optional<QHash<QString, QString>> firstElements(const QString& reply) {
+std::optional<QHash<QString, QString>> firstElements(const QString &reply) {
     struct Open {
         QString name;
         bool claimed;
@@ -143,9 +147,9 @@ std::optional<QHash<QString, QString>> firstElements(const QString& reply) {
 // The old reading of a reply that is not well formed: every name replaced by "【", the text split there,
 // the values taken from the numbered pieces with their ">" and "</" removed. Pieces that are not there
 // give nullopt.
-std::vector<std::optional<QString>> splitValues(QString reply, const QStringList& names, const QList<int>& pieces) {
+std::vector<std::optional<QString>> splitValues(QString reply, const QStringList &names, const QList<int> &pieces) {
     reply.remove(kCrLf);
-    for (const QString& name : names)
+    for (const QString &name : names)
         reply.replace(name, QStringLiteral("【"));
     const QStringList parts = reply.split(QStringLiteral("【"));
     std::vector<std::optional<QString>> out;
@@ -163,7 +167,7 @@ std::vector<std::optional<QString>> splitValues(QString reply, const QStringList
 }
 
 // Two values read together: by name from a well-formed reply, else pieces 1 and 3 of the split text.
-std::pair<QString, QString> readPair(const QString& reply, const QString& first, const QString& second) {
+std::pair<QString, QString> readPair(const QString &reply, const QString &first, const QString &second) {
     if (const auto values = firstElements(reply))
         return {values->value(first), values->value(second)};
     const auto v = splitValues(reply, {first, second}, {1, 3});
@@ -172,11 +176,11 @@ std::pair<QString, QString> readPair(const QString& reply, const QString& first,
 
 } // namespace
 
-QString QueryTypeCode(const QString& typeText) {
+QString QueryTypeCode(const QString &typeText) {
     return typeText.contains(QStringLiteral("普通发票")) ? QStringLiteral("007") : QStringLiteral("004");
 }
 
-std::optional<QString> IssueTypeCode(const QString& typeText) {
+std::optional<QString> IssueTypeCode(const QString &typeText) {
     if (typeText.contains(QStringLiteral("普通发票")))
         return QStringLiteral("007");
     if (typeText.contains(QStringLiteral("专用发票")))
@@ -184,7 +188,7 @@ std::optional<QString> IssueTypeCode(const QString& typeText) {
     return std::nullopt;
 }
 
-QString XmlText(const QString& value) {
+QString XmlText(const QString &value) {
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
@@ -200,7 +204,7 @@ QString XmlText(const QString& value) {
     return out;
 }
 
-QString BuildParameterRequest(const InvoicingContext& ctx) {
+QString BuildParameterRequest(const InvoicingContext &ctx) {
     RequestWriter w(QStringLiteral("20001"), QStringLiteral("参数设置"));
     w.element(QStringLiteral("servletip"), ctx.ServerHost);
     w.element(QStringLiteral("servletport"), ctx.ServerPort);
@@ -209,20 +213,20 @@ QString BuildParameterRequest(const InvoicingContext& ctx) {
     return w.finish();
 }
 
-QString BuildKeyQueryRequest(const InvoicingContext& ctx) {
+QString BuildKeyQueryRequest(const InvoicingContext &ctx) {
     RequestWriter w(QStringLiteral("20002"), QStringLiteral("税控钥匙信息查询"));
     w.element(QStringLiteral("keypwd"), ctx.KeyPassword);
     return w.finish();
 }
 
-QString BuildNumberQueryRequest(const InvoicingContext& ctx, const QString& typeText) {
+QString BuildNumberQueryRequest(const InvoicingContext &ctx, const QString &typeText) {
     RequestWriter w(QStringLiteral("10004"), QStringLiteral("查询当前未开票号"));
     w.element(QStringLiteral("kpzdbs"), ctx.KeyId);
     w.element(QStringLiteral("fplxdm"), QueryTypeCode(typeText));
     return w.finish();
 }
 
-QString BuildMarginRequest(const QString& typeText, int top, int left) {
+QString BuildMarginRequest(const QString &typeText, int top, int left) {
     RequestWriter w(QStringLiteral("20003"), QStringLiteral("页边距设置"));
     w.element(QStringLiteral("fplxdm"), QueryTypeCode(typeText));
     w.element(QStringLiteral("top"), QString::number(top));
@@ -230,7 +234,7 @@ QString BuildMarginRequest(const QString& typeText, int top, int left) {
     return w.finish();
 }
 
-QString BuildIssueRequestText(const InvoicingContext& ctx, const InvoiceForm& form, const QString& typeCode) {
+QString BuildIssueRequestText(const InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode) {
     const bool positive = form.Text1[9] == QStringLiteral("正数票开具");
     RequestWriter w(QStringLiteral("10008"), QStringLiteral("发票开具"));
     w.element(QStringLiteral("kpzdbs"), ctx.KeyId);
@@ -300,8 +304,8 @@ QString BuildIssueRequestText(const InvoicingContext& ctx, const InvoiceForm& fo
     return w.finish();
 }
 
-QString BuildPrintRequest(const InvoicingContext& ctx, const QString& typeCode, const QString& invoiceCode,
-                          const QString& invoiceNo) {
+QString BuildPrintRequest(const InvoicingContext &ctx, const QString &typeCode, const QString &invoiceCode,
+                          const QString &invoiceNo) {
     RequestWriter w(QStringLiteral("20004"), QStringLiteral("发票打印"));
     w.element(QStringLiteral("kpzdbs"), ctx.KeyId);
     w.element(QStringLiteral("fplxdm"), typeCode);
@@ -313,8 +317,8 @@ QString BuildPrintRequest(const InvoicingContext& ctx, const QString& typeCode, 
     return w.finish();
 }
 
-QString BuildVoidRequest(const InvoicingContext& ctx, const InvoiceForm& form, const QString& typeCode,
-                         const QString& invoiceCode, const QString& invoiceNo) {
+QString BuildVoidRequest(const InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode,
+                         const QString &invoiceCode, const QString &invoiceNo) {
     RequestWriter w(QStringLiteral("10009"), QStringLiteral("发票作废"));
     w.element(QStringLiteral("kpzdbs"), ctx.KeyId);
     w.element(QStringLiteral("fplxdm"), typeCode);
@@ -326,11 +330,11 @@ QString BuildVoidRequest(const InvoicingContext& ctx, const InvoiceForm& form, c
     return w.finish();
 }
 
-std::optional<RefusedField> FindUnencodableField(const QString& request) {
+std::optional<RefusedField> FindUnencodableField(const QString &request) {
     static const QRegularExpression elementLine(QStringLiteral("^\\s*<([A-Za-z0-9_]+)>(.*)</\\1>$"));
     static const QRegularExpression groupLine(QStringLiteral("^\\s*<group xh = \"(\\d+)\">$"));
     QString group;
-    for (const QString& line : request.split(kCrLf)) {
+    for (const QString &line : request.split(kCrLf)) {
         if (const auto g = groupLine.match(line); g.hasMatch()) {
             group = g.captured(1);
             continue;
@@ -353,13 +357,13 @@ std::optional<RefusedField> FindUnencodableField(const QString& request) {
     return std::nullopt;
 }
 
-QString RefusedFieldText(const RefusedField& field) {
+QString RefusedFieldText(const RefusedField &field) {
     if (field.character.isEmpty())
         return field.label + QStringLiteral("中含有税控服务器不能接受的字符");
     return field.label + QStringLiteral("中含有税控服务器不能接受的字符“") + field.character + QStringLiteral("”");
 }
 
-TaxReply SendTaxServerRequest(const QString& request) {
+TaxReply SendTaxServerRequest(const QString &request) {
     TaxReply reply;
     const std::optional<QByteArray> bytes = core::gbk::encode(request);
     if (!bytes) {
@@ -383,7 +387,7 @@ TaxReply SendTaxServerRequest(const QString& request) {
     return reply;
 }
 
-std::optional<QString> ReplyElement(const QString& reply, const QString& name) {
+std::optional<QString> ReplyElement(const QString &reply, const QString &name) {
     if (const auto values = firstElements(reply)) {
         const auto it = values->constFind(name);
         if (it == values->cend())
@@ -393,11 +397,11 @@ std::optional<QString> ReplyElement(const QString& reply, const QString& name) {
     return splitValues(reply, {name}, {1})[0];
 }
 
-QString ParseReturnMessage(const QString& reply) {
+QString ParseReturnMessage(const QString &reply) {
     return ReplyElement(reply, QStringLiteral("returnmsg")).value_or(QString());
 }
 
-ReplyVerdict JudgeReply(const TaxReply& reply, const QStringList& needed) {
+ReplyVerdict JudgeReply(const TaxReply &reply, const QStringList &needed) {
     if (!reply.fault.isEmpty())
         return {false, reply.fault};
     const std::optional<QString> message = ReplyElement(reply.text, QStringLiteral("returnmsg"));
@@ -411,13 +415,13 @@ ReplyVerdict JudgeReply(const TaxReply& reply, const QStringList& needed) {
         return {false, *message};
     if (!codeOk)
         return {false, *message + QStringLiteral("（返回代码：") + code->trimmed() + QStringLiteral("）")};
-    for (const QString& name : needed)
+    for (const QString &name : needed)
         if (!ReplyElement(reply.text, name))
             return {false, QStringLiteral("返回报文缺少<%1>").arg(name)};
     return {true, {}};
 }
 
-QString ShownErrorText(const InvoicingContext& ctx, const QString& errorText) {
+QString ShownErrorText(const InvoicingContext &ctx, const QString &errorText) {
     // Very short passwords are left alone: masking them would blank out ordinary digits of the text.
     if (ctx.KeyPassword.size() < 4 || !errorText.contains(ctx.KeyPassword))
         return errorText;
@@ -425,23 +429,23 @@ QString ShownErrorText(const InvoicingContext& ctx, const QString& errorText) {
     return shown.replace(ctx.KeyPassword, QStringLiteral("******"));
 }
 
-void ParseKeyNumber(InvoicingContext& ctx, const QString& reply) {
+void ParseKeyNumber(InvoicingContext &ctx, const QString &reply) {
     ctx.QueriedKeyNo = ReplyElement(reply, QStringLiteral("keyno")).value_or(QString());
 }
 
-void ParseCurrentNumber(InvoicingContext& ctx, const QString& reply) {
+void ParseCurrentNumber(InvoicingContext &ctx, const QString &reply) {
     ctx.InvoiceCode.clear();
     ctx.InvoiceNo.clear();
     std::tie(ctx.InvoiceCode, ctx.InvoiceNo) = readPair(reply, QStringLiteral("dqfpdm"), QStringLiteral("dqfphm"));
 }
 
-void ParseIssuedNumber(InvoicingContext& ctx, const QString& reply) {
+void ParseIssuedNumber(InvoicingContext &ctx, const QString &reply) {
     ctx.InvoiceCode.clear();
     ctx.InvoiceNo.clear();
     std::tie(ctx.InvoiceCode, ctx.InvoiceNo) = readPair(reply, QStringLiteral("fpdm"), QStringLiteral("fphm"));
 }
 
-std::optional<int> MarginValue(const QVariant& stored) {
+std::optional<int> MarginValue(const QVariant &stored) {
     if (stored.isNull())
         return 0;
     bool ok = false;
@@ -456,13 +460,13 @@ std::optional<int> MarginValue(const QVariant& stored) {
     }
     if (!ok || !std::isfinite(value))
         return std::nullopt;
-    const double rounded = std::nearbyint(value);  // the default rounding mode: a half to the even one
+    const double rounded = std::nearbyint(value); // the default rounding mode: a half to the even one
     if (rounded < -32768.0 || rounded > 32767.0)
         return std::nullopt;
     return static_cast<int>(rounded);
 }
 
-bool SetPrintMargins(const InvoicingContext& ctx, const InvoiceForm& form) {
+bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form) {
     const QString failure = QStringLiteral("打印页边距设置报文返回错误信息：") + kCrLf + QStringLiteral("【%1】");
     try {
         const std::optional<DeptMargins> margins = ReadActiveDeptMargins(data::login().CurrentDeptCode);
@@ -483,15 +487,15 @@ bool SetPrintMargins(const InvoicingContext& ctx, const InvoiceForm& form) {
             return true;
         info(failure.arg(ShownErrorText(ctx, verdict.errorText)));
         return false;
-    } catch (const data::DbError& e) {
+    } catch (const data::DbError &e) {
         info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
-    } catch (const platform::TaxLibraryError& e) {
+    } catch (const platform::TaxLibraryError &e) {
         info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.description()));
     }
     return false;
 }
 
-QString BuildIssueRequest(InvoicingContext& ctx, const InvoiceForm& form, const QString& typeCode) {
+QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode) {
     ctx.RequestSerial.clear();
     // Refuse text the server cannot take before a serial is spent on it.
     if (const auto refused = FindUnencodableField(BuildIssueRequestText(ctx, form, typeCode))) {

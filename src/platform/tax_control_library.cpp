@@ -13,13 +13,13 @@
 namespace platform {
 namespace {
 
-using PostAndRecvExFn = int (*)(const char* request, char* reply);
+using PostAndRecvExFn = int (*)(const char *request, char *reply);
 
 } // namespace
 
 QString TaxControlLibrary::configuredPath() {
-    QString name = getSetting(QStringLiteral("TaxControl"), QStringLiteral("Library"), QStringLiteral("NISEC_SKSC"))
-                       .trimmed();
+    QString name =
+        getSetting(QStringLiteral("TaxControl"), QStringLiteral("Library"), QStringLiteral("NISEC_SKSC")).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("NISEC_SKSC");
     if (QFileInfo(name).isAbsolute())
@@ -29,7 +29,7 @@ QString TaxControlLibrary::configuredPath() {
 
 TaxControlLibrary::TaxControlLibrary(QString path) : path_(std::move(path)) {}
 
-TaxLibraryReply TaxControlLibrary::postAndRecv(const QByteArray& request) const {
+TaxLibraryReply TaxControlLibrary::postAndRecv(const QByteArray &request) const {
     // Never unloaded: unloading would drop the library's session state between two requests.
     QLibrary lib(path_);
     const QString shown = QDir::toNativeSeparators(path_);
@@ -40,13 +40,13 @@ TaxLibraryReply TaxControlLibrary::postAndRecv(const QByteArray& request) const 
         throw TaxLibraryError(453, QStringLiteral("找不到 DLL 入口点 PostAndRecvEx 于 %1").arg(shown));
 
     std::vector<char> buffer(static_cast<size_t>(kReplyBufferBytes), '\0');
-    const QByteArray terminated = request;  // QByteArray keeps a zero byte after its data
+    const QByteArray terminated = request; // QByteArray keeps a zero byte after its data
     (void)post(terminated.constData(), buffer.data());
 
     TaxLibraryReply reply;
-    const auto* begin = buffer.data();
-    const auto* end = begin + buffer.size();
-    const auto* nul = std::find(begin, end, '\0');
+    const auto *begin = buffer.data();
+    const auto *end = begin + buffer.size();
+    const auto *nul = std::find(begin, end, '\0');
     reply.terminated = nul != end;
     reply.bytes = QByteArray(begin, nul - begin);
     return reply;

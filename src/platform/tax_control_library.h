@@ -12,10 +12,10 @@ namespace platform {
 // operator's error box reads as it always has.
 class TaxLibraryError : public std::runtime_error {
 public:
-    TaxLibraryError(int number, const QString& description)
+    TaxLibraryError(int number, const QString &description)
         : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
     int number() const { return number_; }
-    const QString& description() const { return description_; }
+    const QString &description() const { return description_; }
 
 private:
     int number_;
@@ -24,8 +24,8 @@ private:
 
 // What the library left in the reply buffer.
 struct TaxLibraryReply {
-    QByteArray bytes;        // the buffer's content up to its first zero byte
-    bool terminated = true;  // false when the whole buffer was written without a zero byte
+    QByteArray bytes;       // the buffer's content up to its first zero byte
+    bool terminated = true; // false when the whole buffer was written without a zero byte
 };
 
 // The tax-control vendor's client library, loaded by name and called through PostAndRecvEx(request,
@@ -41,12 +41,12 @@ public:
     static QString configuredPath();
 
     explicit TaxControlLibrary(QString path = configuredPath());
-    const QString& path() const { return path_; }
+    const QString &path() const { return path_; }
 
     // Sends a request (already in code page 936; a terminating zero byte is added) and returns the reply.
     // Throws TaxLibraryError when the library or its function cannot be found. The library stays loaded
     // for the rest of the run: it keeps the server parameters of request 20001 in its own memory.
-    TaxLibraryReply postAndRecv(const QByteArray& request) const;
+    TaxLibraryReply postAndRecv(const QByteArray &request) const;
 
 private:
     QString path_;

@@ -15,15 +15,17 @@
 
 namespace testsupport {
 
-inline QString taxsimPath() { return QStringLiteral(DEP_BINARY_DIR "/tools/libtaxsim.so"); }
+inline QString taxsimPath() {
+    return QStringLiteral(DEP_BINARY_DIR "/tools/libtaxsim.so");
+}
 
 class TaxSim {
 public:
-    static constexpr const char* kHost = "tax.example.cn";
-    static constexpr const char* kPort = "8001";
-    static constexpr const char* kKeyId = "661234567890";
-    static constexpr const char* kKeyNo = "A1B2C3";
-    static constexpr const char* kPassword = "k<p>&1secret";
+    static constexpr const char *kHost = "tax.example.cn";
+    static constexpr const char *kPort = "8001";
+    static constexpr const char *kKeyId = "661234567890";
+    static constexpr const char *kKeyNo = "A1B2C3";
+    static constexpr const char *kPassword = "k<p>&1secret";
 
     // Call after the settings root is set (TestDb does that).
     TaxSim() {
@@ -43,9 +45,9 @@ public:
 
     QString statePath() const { return dir_.filePath(QStringLiteral("taxsim.json")); }
 
-    int control(const QByteArray& command) const {
+    int control(const QByteArray &command) const {
         QLibrary lib(taxsimPath());
-        auto fn = reinterpret_cast<int (*)(const char*)>(lib.resolve("TaxSimControl"));
+        auto fn = reinterpret_cast<int (*)(const char *)>(lib.resolve("TaxSimControl"));
         return fn ? fn(command.constData()) : -2;
     }
 
@@ -59,17 +61,17 @@ public:
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    void write(const QJsonObject& state) const {
+    void write(const QJsonObject &state) const {
         QFile f(statePath());
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(QJsonDocument(state).toJson());
     }
-    void edit(const QString& member, const QJsonValue& value) const {
+    void edit(const QString &member, const QJsonValue &value) const {
         QJsonObject s = state();
         s[member] = value;
         write(s);
     }
-    void addFault(const QJsonObject& fault) const {
+    void addFault(const QJsonObject &fault) const {
         QJsonObject s = state();
         QJsonArray faults = s.value("faults").toArray();
         faults.append(fault);
@@ -80,7 +82,7 @@ public:
     // The business ids of the logged requests, in order.
     QStringList requestIds() const {
         QStringList ids;
-        for (const QJsonValue& e : log()) {
+        for (const QJsonValue &e : log()) {
             const QString r = e.toObject().value("request").toString();
             const qsizetype at = r.indexOf(QStringLiteral("business id=\""));
             ids << (at < 0 ? QStringLiteral("?") : r.mid(at + 13, 5));

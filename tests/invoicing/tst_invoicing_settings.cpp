@@ -23,27 +23,31 @@ using namespace invoicing;
 
 namespace {
 
-void writeGbk(const QString& path, const QString& text) {
+void writeGbk(const QString &path, const QString &text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(*core::gbk::encode(text));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
-QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
+QVariant nullText() {
+    return QVariant(QMetaType::fromType<QString>());
+}
 
-void insertKey(const QString& dept, const QVariant& keyId, const QVariant& serialNo, const QVariant& address,
-               const QVariant& bank, const QVariant& parent, const QVariant& deleted = {},
-               const QVariant& diskId = {}) {
-    data::execute(QStringLiteral("INSERT INTO 开票部门对应税控钥匙设置 (部门代号, 税控钥匙标识, 税控钥匙密码, 税控钥匙SN, "
-                                 "营业地址及电话, 开户银行及账号, 上级部门名称, 删除日期, 开票机器硬盘ID) VALUES (?,?,?,?,?,?,?,?,?)"),
-                  {dept, keyId, QStringLiteral("pw-") + keyId.toString(), serialNo, address, bank, parent, deleted, diskId});
+void insertKey(const QString &dept, const QVariant &keyId, const QVariant &serialNo, const QVariant &address,
+               const QVariant &bank, const QVariant &parent, const QVariant &deleted = {},
+               const QVariant &diskId = {}) {
+    data::execute(
+        QStringLiteral(
+            "INSERT INTO 开票部门对应税控钥匙设置 (部门代号, 税控钥匙标识, 税控钥匙密码, 税控钥匙SN, "
+            "营业地址及电话, 开户银行及账号, 上级部门名称, 删除日期, 开票机器硬盘ID) VALUES (?,?,?,?,?,?,?,?,?)"),
+        {dept, keyId, QStringLiteral("pw-") + keyId.toString(), serialNo, address, bank, parent, deleted, diskId});
 }
 
 } // namespace
@@ -54,7 +58,7 @@ class InvoicingSettingsTest : public QObject {
     std::unique_ptr<testsupport::TestDb> db_;
     std::unique_ptr<testsupport::ScriptedHost> host_;
 
-    QString file(const QString& name) const { return platform::programFile(name); }
+    QString file(const QString &name) const { return platform::programFile(name); }
 
 private slots:
     void init() {
@@ -74,13 +78,26 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        const QString ini = QStringLiteral("[开票人]\r\n收款人=王五\r\n复核人 = 赵六 \r\n[纳税人]\r\n纳税单位名称=\"某某 公司\"\r\n");
-        QTest::newRow("value") << ini << "开票人" << "收款人" << "王五";
-        QTest::newRow("blanks around") << ini << "开票人" << "复核人" << "赵六";
-        QTest::newRow("quotes removed") << ini << "纳税人" << "纳税单位名称" << "某某 公司";
-        QTest::newRow("missing key") << ini << "开票人" << "开票人" << "";
-        QTest::newRow("missing section") << ini << "其他" << "收款人" << "";
-        QTest::newRow("missing file") << QString() << "开票人" << "收款人" << "";
+        const QString ini =
+            QStringLiteral("[开票人]\r\n收款人=王五\r\n复核人 = 赵六 \r\n[纳税人]\r\n纳税单位名称=\"某某 公司\"\r\n");
+        QTest::newRow("value") << ini << "开票人"
+                               << "收款人"
+                               << "王五";
+        QTest::newRow("blanks around") << ini << "开票人"
+                                       << "复核人"
+                                       << "赵六";
+        QTest::newRow("quotes removed") << ini << "纳税人"
+                                        << "纳税单位名称"
+                                        << "某某 公司";
+        QTest::newRow("missing key") << ini << "开票人"
+                                     << "开票人"
+                                     << "";
+        QTest::newRow("missing section") << ini << "其他"
+                                         << "收款人"
+                                         << "";
+        QTest::newRow("missing file") << QString() << "开票人"
+                                      << "收款人"
+                                      << "";
     }
     void iniValues() {
         QFETCH(QString, content);
@@ -116,7 +133,8 @@ private slots:
     }
 
     void serverSettingsThenDepartmentThenTaxpayer() {
-        data::execute(QStringLiteral("INSERT INTO 开票服务器及纳税人设置 VALUES ('10.1.1.1', '8001', 'T-1', '总公司', '总部地址', '总部银行')"));
+        data::execute(QStringLiteral(
+            "INSERT INTO 开票服务器及纳税人设置 VALUES ('10.1.1.1', '8001', 'T-1', '总公司', '总部地址', '总部银行')"));
         insertKey(QStringLiteral("0101"), QStringLiteral("K1"), QStringLiteral("A1-B2-C3"), QStringLiteral("分部地址"),
                   QStringLiteral("分部银行"), QStringLiteral("Halvesk 物业"));
         writeGbk(file(QStringLiteral("Halvesk_纳税人信息.ini")), QStringLiteral("[纳税人]\r\n纳税单位识别号=T-9\r\n"));
@@ -158,14 +176,14 @@ private slots:
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("message");
-        QTest::newRow("deleted row still used") << QVariant(QStringLiteral("S-1")) << QVariant(QStringLiteral("地址")) << true
-                                                << true << QString();
-        QTest::newRow("null address becomes empty") << QVariant(QStringLiteral("S-1")) << nullText() << false << true
-                                                    << QString();
+        QTest::newRow("deleted row still used")
+            << QVariant(QStringLiteral("S-1")) << QVariant(QStringLiteral("地址")) << true << true << QString();
+        QTest::newRow("null address becomes empty")
+            << QVariant(QStringLiteral("S-1")) << nullText() << false << true << QString();
         QTest::newRow("null serial number") << nullText() << QVariant(QStringLiteral("地址")) << false << false
                                             << QStringLiteral("错误代码：94 错误描述：无效使用 Null");
-        QTest::newRow("empty serial number") << QVariant(QString("")) << QVariant(QStringLiteral("地址")) << false << true
-                                             << QString();
+        QTest::newRow("empty serial number")
+            << QVariant(QString("")) << QVariant(QStringLiteral("地址")) << false << true << QString();
     }
     void departmentKey() {
         QFETCH(QVariant, serialNo);
@@ -188,7 +206,7 @@ private slots:
             QCOMPARE(ctx.SellerAddressPhone, address.toString());
             QCOMPARE(form.MSFlexGrid3[2], address.toString());
         } else {
-            QCOMPARE(ctx.KeyId, QStringLiteral("K1"));  // set before the failure
+            QCOMPARE(ctx.KeyId, QStringLiteral("K1")); // set before the failure
             QCOMPARE(form.MSFlexGrid3[2], QStringLiteral("grid"));
         }
     }
@@ -242,15 +260,15 @@ private slots:
         QTemporaryDir root;
         setDeviceRoot(root.path());
         writeFile(root.filePath("sys/block/sda/device/serial"), "DISK-1");
-        insertKey(QStringLiteral("0101"), QStringLiteral("OLD"), QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("b"),
-                  nullText(), QVariant(QDate(2024, 1, 1)), QStringLiteral("DISK-1"));
+        insertKey(QStringLiteral("0101"), QStringLiteral("OLD"), QStringLiteral("S"), QStringLiteral("a"),
+                  QStringLiteral("b"), nullText(), QVariant(QDate(2024, 1, 1)), QStringLiteral("DISK-1"));
         insertKey(QStringLiteral("0101"), QStringLiteral("OTHER"), QStringLiteral("S"), QStringLiteral("a"),
                   QStringLiteral("b"), nullText(), QVariant(), QStringLiteral("DISK-2"));
         InvoicingContext ctx;
         QVERIFY(!LoadKeyByMachine(ctx));
         QCOMPARE(ctx.MachineDiskId, QStringLiteral("DISK-1"));
-        insertKey(QStringLiteral("0101"), QStringLiteral("MINE"), QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("b"),
-                  nullText(), QVariant(), QStringLiteral("DISK-1"));
+        insertKey(QStringLiteral("0101"), QStringLiteral("MINE"), QStringLiteral("S"), QStringLiteral("a"),
+                  QStringLiteral("b"), nullText(), QVariant(), QStringLiteral("DISK-1"));
         QVERIFY(LoadKeyByMachine(ctx));
         QCOMPARE(ctx.KeyId, QStringLiteral("MINE"));
         QCOMPARE(ctx.KeyPassword, QStringLiteral("pw-MINE"));

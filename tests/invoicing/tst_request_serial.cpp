@@ -18,20 +18,24 @@ namespace {
 
 const QString kYear = QString::number(QDate::currentDate().year());
 
-void insertRow(const QString& serial, const QString& dept, const QVariant& n, int year) {
-    data::execute(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, 发票请求年度) "
-                                 "VALUES (?, ?, '004', ?, ?)"),
-                  {serial, dept, n, year});
+void insertRow(const QString &serial, const QString &dept, const QVariant &n, int year) {
+    data::execute(
+        QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, 发票请求年度) "
+                       "VALUES (?, ?, '004', ?, ?)"),
+        {serial, dept, n, year});
 }
 
-QVariant storedNo(const QString& serial) {
-    const auto r = data::selectFirst(QStringLiteral("SELECT 流水号, 部门代号, 百旺发票类型代码, 发票请求年度 FROM 发票请求流水号 "
-                                                    "WHERE 发票请求流水号 = ?"),
-                                     {serial});
+QVariant storedNo(const QString &serial) {
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT 流水号, 部门代号, 百旺发票类型代码, 发票请求年度 FROM 发票请求流水号 "
+                                         "WHERE 发票请求流水号 = ?"),
+                          {serial});
     return r ? r->value(0) : QVariant();
 }
 
-int rowCount() { return static_cast<int>(data::select(QStringLiteral("SELECT * FROM 发票请求流水号")).size()); }
+int rowCount() {
+    return static_cast<int>(data::select(QStringLiteral("SELECT * FROM 发票请求流水号")).size());
+}
 
 } // namespace
 
@@ -69,20 +73,19 @@ private slots:
     }
 
     void sequence_data() {
-        QTest::addColumn<QStringList>("existing");  // serial|dept|n|year
+        QTest::addColumn<QStringList>("existing"); // serial|dept|n|year
         QTest::addColumn<QString>("serial");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("first of the department") << QStringList{"X202400000009|X|9|2024"}
-                                                 << QStringLiteral("0101") + kYear + "00000001" << qint64(1);
+        QTest::newRow("first of the department")
+            << QStringList{"X202400000009|X|9|2024"} << QStringLiteral("0101") + kYear + "00000001" << qint64(1);
         QTest::newRow("count goes on across years") << QStringList{"0101202300000123|0101|123|2023"}
                                                     << QStringLiteral("0101") + kYear + "00000124" << qint64(124);
-        QTest::newRow("null number counts as none") << QStringList{"0101-typed|0101||2023"}
-                                                    << QStringLiteral("0101") + kYear + "00000001" << qint64(1);
+        QTest::newRow("null number counts as none")
+            << QStringList{"0101-typed|0101||2023"} << QStringLiteral("0101") + kYear + "00000001" << qint64(1);
         // A serial typed in by hand for another department: the number is raised until the serial is free.
-        QTest::newRow("taken serial is skipped")
-            << QStringList{QStringLiteral("0101") + kYear + "00000001|HAND|0|2024",
-                           QStringLiteral("0101") + kYear + "00000002|HAND|0|2024"}
-            << QStringLiteral("0101") + kYear + "00000003" << qint64(3);
+        QTest::newRow("taken serial is skipped") << QStringList{QStringLiteral("0101") + kYear + "00000001|HAND|0|2024",
+                                                                QStringLiteral("0101") + kYear + "00000002|HAND|0|2024"}
+                                                 << QStringLiteral("0101") + kYear + "00000003" << qint64(3);
         QTest::newRow("nine-digit number") << QStringList{"0101202300000000|0101|99999999|2023"}
                                            << QStringLiteral("0101") + kYear + "100000000" << qint64(100000000);
     }
@@ -90,16 +93,17 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(QString, serial);
         QFETCH(qint64, stored);
-        for (const QString& e : existing) {
+        for (const QString &e : existing) {
             const QStringList f = e.split(u'|');
             insertRow(f[0], f[1], f[2].isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(f[2].toLongLong()),
                       f[3].toInt());
         }
         QCOMPARE(NextInvoiceRequestSerial(QStringLiteral("007")), serial);
         QCOMPARE(storedNo(serial).toLongLong(), stored);
-        const auto r = data::selectFirst(QStringLiteral("SELECT 部门代号, 百旺发票类型代码, 发票请求年度, 发票代码 FROM 发票请求流水号 "
-                                                        "WHERE 发票请求流水号 = ?"),
-                                         {serial});
+        const auto r = data::selectFirst(
+            QStringLiteral("SELECT 部门代号, 百旺发票类型代码, 发票请求年度, 发票代码 FROM 发票请求流水号 "
+                           "WHERE 发票请求流水号 = ?"),
+            {serial});
         QCOMPARE(r->value(0).toString(), QStringLiteral("0101"));
         QCOMPARE(r->value(1).toString(), QStringLiteral("007"));
         QCOMPARE(r->value(2).toInt(), QDate::currentDate().year());
@@ -116,7 +120,7 @@ private slots:
     void duplicateKeyRetriesWithNextNumber() {
         // Another screen inserts the same serial between the existence test and the insert.
         bool raced = false;
-        data::setStatementHook([&](const QString& sql, const QVariantList& params) {
+        data::setStatementHook([&](const QString &sql, const QVariantList &params) {
             if (raced || !sql.startsWith(QStringLiteral("INSERT INTO 发票请求流水号")))
                 return;
             raced = true;
@@ -135,7 +139,8 @@ private slots:
         QTest::newRow("beyond 32 bits") << true
                                         << QStringLiteral("发票请求流水号函数出错！\r\n错误代码: 6 错误描述: 溢出");
         QTest::newRow("database error") << false
-                                        << QStringLiteral("发票请求流水号函数出错！\r\n错误代码: 0 错误描述: disk I/O error");
+                                        << QStringLiteral(
+                                               "发票请求流水号函数出错！\r\n错误代码: 0 错误描述: disk I/O error");
     }
     void failures() {
         QFETCH(bool, overflow);
@@ -143,7 +148,7 @@ private slots:
         if (overflow)
             insertRow(QStringLiteral("old"), QStringLiteral("0101"), qint64(2147483647), 2023);
         else
-            data::setStatementHook([](const QString& sql, const QVariantList&) {
+            data::setStatementHook([](const QString &sql, const QVariantList &) {
                 if (sql.startsWith(QStringLiteral("INSERT")))
                     throw data::DbError(QStringLiteral("disk I/O error"));
             });
@@ -174,7 +179,8 @@ private slots:
         InvoiceForm form;
         const QString text = BuildIssueRequest(ctx, form, QStringLiteral("004"));
         QCOMPARE(ctx.RequestSerial, QStringLiteral("0101") + kYear + "00000001");
-        QVERIFY(text.contains(QStringLiteral("\r\n  <fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>\r\n")));
+        QVERIFY(
+            text.contains(QStringLiteral("\r\n  <fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>\r\n")));
         QCOMPARE(rowCount(), 1);
     }
 };

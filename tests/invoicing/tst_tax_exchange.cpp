@@ -24,7 +24,8 @@ using testsupport::TaxSim;
 
 namespace {
 
-const QString kUnreachable = QStringLiteral("获取税控服务器信息失败！\r\n请检查是否插入税控钥匙！\r\n税控钥匙标识是【661234567890】");
+const QString kUnreachable =
+    QStringLiteral("获取税控服务器信息失败！\r\n请检查是否插入税控钥匙！\r\n税控钥匙标识是【661234567890】");
 const QString kReopen = QStringLiteral("\r\n\r\n请关闭发票打印画面，重新调用打印画面！");
 
 InvoicingContext simContext() {
@@ -50,28 +51,36 @@ InvoiceForm issueForm() {
     form.Text1[9] = QStringLiteral("正数票开具");
     form.MSFlexGrid1 = {QStringLiteral("甲&乙公司"), QStringLiteral("91110105X"), QStringLiteral("上海 021-1"),
                         QStringLiteral("建设银行 1100")};
-    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(), QStringLiteral("次"), QStringLiteral("1"),
-                           QStringLiteral("100.00"), QStringLiteral("100.00"), QStringLiteral("0.06"),
-                           QStringLiteral("6.00"), QStringLiteral("3040502")};
+    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(),
+                           QStringLiteral("次"),     QStringLiteral("1"),
+                           QStringLiteral("100.00"), QStringLiteral("100.00"),
+                           QStringLiteral("0.06"),   QStringLiteral("6.00"),
+                           QStringLiteral("3040502")};
     form.MSFlexGrid2[9][0] = QStringLiteral("合计");
     form.MSFlexGrid2[9][5] = QStringLiteral("100.00");
     form.MSFlexGrid2[9][7] = QStringLiteral("6.00");
     return form;
 }
 
-void insertDeptKey(const QString& dept, const QVariant& serialNo, const QVariant& deleted, const QVariant& top,
-                   const QVariant& left) {
-    data::execute(QStringLiteral("INSERT INTO 开票部门对应税控钥匙设置 (部门代号, 部门名称, 税控钥匙标识, 税控钥匙密码, 税控钥匙SN, "
-                                 "营业地址及电话, 开户银行及账号, 打印上边距, 打印左边距, 删除日期) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                  {dept, QStringLiteral("财务部"), QString::fromLatin1(TaxSim::kKeyId), QString::fromLatin1(TaxSim::kPassword),
-                   serialNo, QStringLiteral("北京"), QStringLiteral("工行"), top, left, deleted});
+void insertDeptKey(const QString &dept, const QVariant &serialNo, const QVariant &deleted, const QVariant &top,
+                   const QVariant &left) {
+    data::execute(
+        QStringLiteral(
+            "INSERT INTO 开票部门对应税控钥匙设置 (部门代号, 部门名称, 税控钥匙标识, 税控钥匙密码, 税控钥匙SN, "
+            "营业地址及电话, 开户银行及账号, 打印上边距, 打印左边距, 删除日期) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+        {dept, QStringLiteral("财务部"), QString::fromLatin1(TaxSim::kKeyId), QString::fromLatin1(TaxSim::kPassword),
+         serialNo, QStringLiteral("北京"), QStringLiteral("工行"), top, left, deleted});
 }
 
-QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
+QVariant nullInt() {
+    return QVariant(QMetaType::fromType<int>());
+}
 
-TaxReply send(const QString& request) { return SendTaxServerRequest(request); }
+TaxReply send(const QString &request) {
+    return SendTaxServerRequest(request);
+}
 
-QString issue(InvoicingContext& ctx, const InvoiceForm& form, ReplyVerdict* verdict = nullptr) {
+QString issue(InvoicingContext &ctx, const InvoiceForm &form, ReplyVerdict *verdict = nullptr) {
     const TaxReply r = send(BuildIssueRequest(ctx, form, QStringLiteral("004")));
     const ReplyVerdict v = JudgeReply(r, {QStringLiteral("fpdm"), QStringLiteral("fphm")});
     if (verdict)
@@ -91,10 +100,10 @@ class TaxExchangeTest : public QObject {
     std::unique_ptr<testsupport::ScriptedHost> host_;
 
     void checkPasswordNeverShownOrWritten() {
-        for (const QString& t : host_->texts())
+        for (const QString &t : host_->texts())
             QVERIFY2(!t.contains(QString::fromLatin1(TaxSim::kPassword)), qPrintable(t));
         QVERIFY(!sim_->rawState().contains("secret"));
-        for (const QJsonValue& e : sim_->log()) {
+        for (const QJsonValue &e : sim_->log()) {
             const QString r = e.toObject().value("request").toString();
             if (r.contains(QStringLiteral("<keypwd>")))
                 QVERIFY(r.contains(QStringLiteral("<keypwd>******</keypwd>")));
@@ -170,21 +179,24 @@ private slots:
         QTest::addColumn<bool>("keyOk");
 
         const QString pw = QString::fromLatin1(TaxSim::kPassword);
-        QTest::newRow("20001 refused") << QStringLiteral("wrong-password") << QJsonObject()
-                                       << QStringList{QStringLiteral("参数设置报文返回错误信息：\r\n【税控钥匙密码错误】"), kUnreachable}
-                                       << QStringList{"20001"} << false;
+        QTest::newRow("20001 refused")
+            << QStringLiteral("wrong-password") << QJsonObject()
+            << QStringList{QStringLiteral("参数设置报文返回错误信息：\r\n【税控钥匙密码错误】"), kUnreachable}
+            << QStringList{"20001"} << false;
         QTest::newRow("20002 refused")
             << pw << QJsonObject{{"fault", "fail"}, {"request", "20002"}, {"returnmsg", "税控钥匙未插入"}}
             << QStringList{QStringLiteral("查询税控钥匙信息报文返回错误信息：\r\n【税控钥匙未插入】") + kReopen}
             << QStringList{"20001", "20002"} << false;
         QTest::newRow("20002 garbled")
             << pw << QJsonObject{{"fault", "garbled"}, {"request", "20002"}}
-            << QStringList{QStringLiteral("查询税控钥匙信息报文返回错误信息：\r\n【税控服务器返回的报文无法识别】") + kReopen}
+            << QStringList{QStringLiteral("查询税控钥匙信息报文返回错误信息：\r\n【税控服务器返回的报文无法识别】") +
+                           kReopen}
             << QStringList{"20001", "20002"} << false;
         QTest::newRow("key mismatch")
             << pw << QJsonObject{{"fault", "keyMismatch"}}
-            << QStringList{QStringLiteral("开票部门【财务部】\r\n设置的税控钥匙SN是【A1B2C3】\r\n查询的税控钥匙SN是【A1B2C3X】\r\n"
-                                          "两个税控钥匙序列号不一致，请检查！")}
+            << QStringList{QStringLiteral(
+                   "开票部门【财务部】\r\n设置的税控钥匙SN是【A1B2C3】\r\n查询的税控钥匙SN是【A1B2C3X】\r\n"
+                   "两个税控钥匙序列号不一致，请检查！")}
             << QStringList{"20001", "20002"} << false;
         QTest::newRow("second 20001 refused")
             << pw << QJsonObject{{"fault", "fail"}, {"request", "20001"}, {"after", 1}, {"returnmsg", "服务器忙"}}
@@ -192,7 +204,8 @@ private slots:
             << QStringList{"20001", "20002", "20001"} << true;
         QTest::newRow("10004 roll exhausted")
             << pw << QJsonObject{{"fault", "rollExhausted"}, {"request", "10004"}}
-            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【当前发票卷已用完，请领购发票】") + kReopen}
+            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【当前发票卷已用完，请领购发票】") +
+                           kReopen}
             << QStringList{"20001", "20002", "20001", "10004"} << true;
         QTest::newRow("10004 success without element")
             << pw << QJsonObject{{"fault", "successWithoutElement"}, {"request", "10004"}}
@@ -200,11 +213,13 @@ private slots:
             << QStringList{"20001", "20002", "20001", "10004"} << true;
         QTest::newRow("10004 failure without returnmsg")
             << pw << QJsonObject{{"fault", "failNoMessage"}, {"request", "10004"}}
-            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【返回报文缺少<returnmsg>】") + kReopen}
+            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【返回报文缺少<returnmsg>】") +
+                           kReopen}
             << QStringList{"20001", "20002", "20001", "10004"} << true;
         QTest::newRow("10004 no reply")
             << pw << QJsonObject{{"fault", "noReply"}, {"request", "10004"}}
-            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【没有收到税控服务器的返回报文】") + kReopen}
+            << QStringList{QStringLiteral("查询当前未开票号报文返回错误信息：\r\n【没有收到税控服务器的返回报文】") +
+                           kReopen}
             << QStringList{"20001", "20002", "20001", "10004"} << true;
     }
     void activationStops() {
@@ -215,7 +230,7 @@ private slots:
         QFETCH(bool, keyOk);
         if (!fault.isEmpty())
             sim_->addFault(fault);
-        for (const QString& m : messages)
+        for (const QString &m : messages)
             host_->expect(m);
         InvoicingContext ctx = simContext();
         ctx.KeyPassword = password;
@@ -237,7 +252,7 @@ private slots:
             QCOMPARE(form.Text1[2], QString());
             QCOMPARE(ctx.InvoiceCode, QStringLiteral("kept"));
         }
-        for (const ui::Message& m : host_->messages()) {
+        for (const ui::Message &m : host_->messages()) {
             QCOMPARE(m.icon, ui::Icon::Information);
             QCOMPARE(m.title, QStringLiteral("系统提示"));
         }
@@ -271,15 +286,16 @@ private slots:
 
     void exchangeFaults_data() {
         QTest::addColumn<QJsonObject>("fault");
-        QTest::addColumn<QString>("error");  // "" = success with the key number read
-        QTest::newRow("no reply") << QJsonObject{{"fault", "noReply"}} << QStringLiteral("没有收到税控服务器的返回报文");
+        QTest::addColumn<QString>("error"); // "" = success with the key number read
+        QTest::newRow("no reply") << QJsonObject{{"fault", "noReply"}}
+                                  << QStringLiteral("没有收到税控服务器的返回报文");
         QTest::newRow("garbled") << QJsonObject{{"fault", "garbled"}} << QStringLiteral("税控服务器返回的报文无法识别");
-        QTest::newRow("failure with returnmsg") << QJsonObject{{"fault", "fail"}, {"returnmsg", "钥匙忙"}}
-                                                << QStringLiteral("钥匙忙");
-        QTest::newRow("failure without returnmsg") << QJsonObject{{"fault", "failNoMessage"}}
-                                                   << QStringLiteral("返回报文缺少<returnmsg>");
-        QTest::newRow("success without element") << QJsonObject{{"fault", "successWithoutElement"}}
-                                                 << QStringLiteral("返回报文缺少<keyno>");
+        QTest::newRow("failure with returnmsg")
+            << QJsonObject{{"fault", "fail"}, {"returnmsg", "钥匙忙"}} << QStringLiteral("钥匙忙");
+        QTest::newRow("failure without returnmsg")
+            << QJsonObject{{"fault", "failNoMessage"}} << QStringLiteral("返回报文缺少<returnmsg>");
+        QTest::newRow("success without element")
+            << QJsonObject{{"fault", "successWithoutElement"}} << QStringLiteral("返回报文缺少<keyno>");
         QTest::newRow("longer than 2000 bytes") << QJsonObject{{"fault", "overlong"}, {"bytes", 3000}} << QString();
         QTest::newRow("buffer filled without terminator")
             << QJsonObject{{"fault", "overlong"},
@@ -321,7 +337,8 @@ private slots:
         QTest::newRow("total with tax") << 3 << QStringLiteral("价税合计与合计金额、合计税额之和不符");
         QTest::newRow("item count") << 4 << QStringLiteral("商品明细行数与count不一致");
         QTest::newRow("element order") << 5 << QStringLiteral("报文格式错误：元素不符");
-        QTest::newRow("special invoice buyer") << 6 << QStringLiteral("专用发票的购买方识别号、地址电话和开户行账号不能为空");
+        QTest::newRow("special invoice buyer")
+            << 6 << QStringLiteral("专用发票的购买方识别号、地址电话和开户行账号不能为空");
         QTest::newRow("key identifier") << 7 << QStringLiteral("开票终端标识不正确");
         QTest::newRow("print of an unknown invoice") << 8 << QStringLiteral("发票不存在");
         QTest::newRow("void of an unknown invoice") << 9 << QStringLiteral("发票不存在");
@@ -338,27 +355,50 @@ private slots:
             QVERIFY(JudgeReply(send(BuildParameterRequest(ctx))).ok);
         QString request;
         switch (variant) {
-        case 0: request = BuildNumberQueryRequest(ctx, form.Text1[0]); break;
-        case 1: form.MSFlexGrid2[9][5] = QStringLiteral("101.00"); break;
-        case 2: form.MSFlexGrid2[9][7] = QStringLiteral("6.01"); break;
-        case 3: form.Text1[8] = QStringLiteral("106.01"); break;
+        case 0:
+            request = BuildNumberQueryRequest(ctx, form.Text1[0]);
+            break;
+        case 1:
+            form.MSFlexGrid2[9][5] = QStringLiteral("101.00");
+            break;
+        case 2:
+            form.MSFlexGrid2[9][7] = QStringLiteral("6.01");
+            break;
+        case 3:
+            form.Text1[8] = QStringLiteral("106.01");
+            break;
         case 4:
             request = BuildIssueRequestText(ctx, form, QStringLiteral("004"))
                           .replace(QStringLiteral("count = \"1\""), QStringLiteral("count = \"2\""));
             break;
         case 5:
-            request = BuildIssueRequestText(ctx, form, QStringLiteral("004"))
-                          .replace(QStringLiteral("  <ghdwsbh>91110105X</ghdwsbh>\r\n  <ghdwmc>甲&amp;乙公司</ghdwmc>"),
-                                   QStringLiteral("  <ghdwmc>甲&amp;乙公司</ghdwmc>\r\n  <ghdwsbh>91110105X</ghdwsbh>"));
+            request =
+                BuildIssueRequestText(ctx, form, QStringLiteral("004"))
+                    .replace(QStringLiteral("  <ghdwsbh>91110105X</ghdwsbh>\r\n  <ghdwmc>甲&amp;乙公司</ghdwmc>"),
+                             QStringLiteral("  <ghdwmc>甲&amp;乙公司</ghdwmc>\r\n  <ghdwsbh>91110105X</ghdwsbh>"));
             break;
-        case 6: form.MSFlexGrid1[2].clear(); break;
-        case 7: ctx.KeyId = QStringLiteral("other"); break;
-        case 8: request = BuildPrintRequest(ctx, QStringLiteral("004"), QStringLiteral("1100231130"), QStringLiteral("00000009")); break;
+        case 6:
+            form.MSFlexGrid1[2].clear();
+            break;
+        case 7:
+            ctx.KeyId = QStringLiteral("other");
+            break;
+        case 8:
+            request =
+                BuildPrintRequest(ctx, QStringLiteral("004"), QStringLiteral("1100231130"), QStringLiteral("00000009"));
+            break;
         case 9:
-            request = BuildVoidRequest(ctx, form, QStringLiteral("004"), QStringLiteral("1100231130"), QStringLiteral("00000009"));
+            request = BuildVoidRequest(ctx, form, QStringLiteral("004"), QStringLiteral("1100231130"),
+                                       QStringLiteral("00000009"));
             break;
-        case 10: request = BuildMarginRequest(form.Text1[0], 1, 2).replace(QStringLiteral("<top>1</top>"), QStringLiteral("<top>1.5</top>")); break;
-        case 11: ctx.KeyPassword = QStringLiteral("nope"); request = BuildKeyQueryRequest(ctx); break;
+        case 10:
+            request = BuildMarginRequest(form.Text1[0], 1, 2)
+                          .replace(QStringLiteral("<top>1</top>"), QStringLiteral("<top>1.5</top>"));
+            break;
+        case 11:
+            ctx.KeyPassword = QStringLiteral("nope");
+            request = BuildKeyQueryRequest(ctx);
+            break;
         }
         if (request.isEmpty())
             request = BuildIssueRequestText(ctx, form, QStringLiteral("004"));
@@ -456,21 +496,23 @@ private slots:
         QTest::addColumn<QVariant>("top");
         QTest::addColumn<QVariant>("left");
         QTest::addColumn<bool>("deleted");
-        QTest::addColumn<QString>("message");  // "" = sent and accepted
+        QTest::addColumn<QString>("message"); // "" = sent and accepted
         QTest::addColumn<QString>("sent");
         QTest::newRow("negative and null") << QVariant(-12) << nullInt() << false << QString()
                                            << QStringLiteral("  <top>-12</top>\r\n  <left>0</left>");
         QTest::newRow("fraction rounded") << QVariant(2.5) << QVariant(7) << false << QString()
                                           << QStringLiteral("  <top>2</top>\r\n  <left>7</left>");
-        QTest::newRow("out of range") << QVariant(40000) << QVariant(0) << false
-                                       << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【打印上边距不是-32768到32767之间的整数】")
-                                       << QString();
-        QTest::newRow("not a number") << QVariant(0) << QVariant(QStringLiteral("x1")) << false
-                                      << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【打印左边距不是-32768到32767之间的整数】")
-                                      << QString();
-        QTest::newRow("only a deleted row") << QVariant(1) << QVariant(1) << true
-                                            << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【开票部门没有有效的税控钥匙设置】")
-                                            << QString();
+        QTest::newRow("out of range")
+            << QVariant(40000) << QVariant(0) << false
+            << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【打印上边距不是-32768到32767之间的整数】")
+            << QString();
+        QTest::newRow("not a number")
+            << QVariant(0) << QVariant(QStringLiteral("x1")) << false
+            << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【打印左边距不是-32768到32767之间的整数】")
+            << QString();
+        QTest::newRow("only a deleted row")
+            << QVariant(1) << QVariant(1) << true
+            << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【开票部门没有有效的税控钥匙设置】") << QString();
     }
     void printMargins() {
         QFETCH(QVariant, top);
@@ -478,8 +520,8 @@ private slots:
         QFETCH(bool, deleted);
         QFETCH(QString, message);
         QFETCH(QString, sent);
-        insertDeptKey(QStringLiteral("0101"), QStringLiteral("A1B2C3"), deleted ? QVariant(QDate(2024, 1, 1)) : QVariant(),
-                      top, left);
+        insertDeptKey(QStringLiteral("0101"), QStringLiteral("A1B2C3"),
+                      deleted ? QVariant(QDate(2024, 1, 1)) : QVariant(), top, left);
         InvoicingContext ctx = simContext();
         QVERIFY(SetServerParameters(ctx));
         InvoiceForm form = issueForm();
@@ -499,16 +541,20 @@ private slots:
         QFile demo(QStringLiteral(DEP_SOURCE_DIR "/tools/taxsim/demo-state.json"));
         QVERIFY(demo.open(QIODevice::ReadOnly));
         sim_->write(QJsonDocument::fromJson(demo.readAll()).object());
+        // The demo database holds the request of the invoice the simulator already knows.
+        data::execute(QStringLiteral(
+            "INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 流水号) VALUES ('0101202600000001', '0101', 1)"));
         InvoicingContext ctx = simContext();
         ctx.ServerHost = QStringLiteral("127.0.0.1");
-        ctx.KeyId = QStringLiteral("DEMO-KEY-01");
-        ctx.KeyPassword = QStringLiteral("demo-key-2024");
-        ctx.KeySerialNo = QStringLiteral("DEMOSN0001");
+        ctx.ServerPort = QStringLiteral("12366");
+        ctx.KeyId = QStringLiteral("661100000001");
+        ctx.KeyPassword = QStringLiteral("88888888");
+        ctx.KeySerialNo = QStringLiteral("661100000001");
         InvoiceForm form = issueForm();
         QVERIFY(CheckTaxKey(ctx, form));
         QueryNextInvoiceNumber(ctx, form);
-        QCOMPARE(form.Text1[2], QStringLiteral("00000001"));
-        QCOMPARE(issue(ctx, form), QStringLiteral("00000001"));
+        QCOMPARE(form.Text1[2], QStringLiteral("20000001"));
+        QCOMPARE(issue(ctx, form), QStringLiteral("20000001"));
         QVERIFY(JudgeReply(send(BuildPrintRequest(ctx, QStringLiteral("004"), ctx.InvoiceCode, ctx.InvoiceNo))).ok);
         QVERIFY2(host_->clean(), qPrintable(host_->report()));
     }

@@ -35,37 +35,30 @@ InvoiceForm sampleForm() {
     form.Text1[9] = QStringLiteral("正数票开具");
     form.MSFlexGrid1 = {QStringLiteral("甲&乙公司"), QStringLiteral("91110105X"), QString(),
                         QStringLiteral("建设银行 1100")};
-    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(), QStringLiteral("次"), QStringLiteral("1"),
-                           QStringLiteral("100.00"), QStringLiteral("100.00"), QStringLiteral("0.06"),
-                           QStringLiteral("6.00"), QStringLiteral("3040502")};
-    form.MSFlexGrid2[2] = {QStringLiteral("损坏赔偿"), QStringLiteral("A<B>"), QStringLiteral("项"), QStringLiteral("2"),
-                           QStringLiteral("25.00"), QStringLiteral("50.00"), QStringLiteral("0.06"),
-                           QStringLiteral("3.00"), QStringLiteral("3040503")};
+    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(),
+                           QStringLiteral("次"),     QStringLiteral("1"),
+                           QStringLiteral("100.00"), QStringLiteral("100.00"),
+                           QStringLiteral("0.06"),   QStringLiteral("6.00"),
+                           QStringLiteral("3040502")};
+    form.MSFlexGrid2[2] = {QStringLiteral("损坏赔偿"), QStringLiteral("A<B>"),  QStringLiteral("项"),
+                           QStringLiteral("2"),        QStringLiteral("25.00"), QStringLiteral("50.00"),
+                           QStringLiteral("0.06"),     QStringLiteral("3.00"),  QStringLiteral("3040503")};
     form.MSFlexGrid2[9][0] = QStringLiteral("合计");
     form.MSFlexGrid2[9][5] = QStringLiteral("150.00");
     form.MSFlexGrid2[9][7] = QStringLiteral("9.00");
     return form;
 }
 
-QStringList group(const QString& xh, const QStringList& v) {
-    return {QStringLiteral("    <group xh = \"%1\">").arg(xh),
-            QStringLiteral("      <fphxz>0</fphxz>"),
-            QStringLiteral("      <spmc>%1</spmc>").arg(v[0]),
-            QStringLiteral("      <spsm></spsm>"),
-            QStringLiteral("      <ggxh>%1</ggxh>").arg(v[1]),
-            QStringLiteral("      <dw>%1</dw>").arg(v[2]),
-            QStringLiteral("      <spsl>%1</spsl>").arg(v[3]),
-            QStringLiteral("      <dj>%1</dj>").arg(v[4]),
-            QStringLiteral("      <je>%1</je>").arg(v[5]),
-            QStringLiteral("      <sl>%1</sl>").arg(v[6]),
-            QStringLiteral("      <se>%1</se>").arg(v[7]),
-            QStringLiteral("      <hsbz>0</hsbz>"),
-            QStringLiteral("      <spbm>%1</spbm>").arg(v[8]),
-            QStringLiteral("      <zxbm></zxbm>"),
-            QStringLiteral("      <yhzcbs>0</yhzcbs>"),
-            QStringLiteral("      <lslbs></lslbs>"),
-            QStringLiteral("      <zzstsgl></zzstsgl>"),
-            QStringLiteral("    </group>")};
+QStringList group(const QString &xh, const QStringList &v) {
+    return {QStringLiteral("    <group xh = \"%1\">").arg(xh), QStringLiteral("      <fphxz>0</fphxz>"),
+            QStringLiteral("      <spmc>%1</spmc>").arg(v[0]), QStringLiteral("      <spsm></spsm>"),
+            QStringLiteral("      <ggxh>%1</ggxh>").arg(v[1]), QStringLiteral("      <dw>%1</dw>").arg(v[2]),
+            QStringLiteral("      <spsl>%1</spsl>").arg(v[3]), QStringLiteral("      <dj>%1</dj>").arg(v[4]),
+            QStringLiteral("      <je>%1</je>").arg(v[5]),     QStringLiteral("      <sl>%1</sl>").arg(v[6]),
+            QStringLiteral("      <se>%1</se>").arg(v[7]),     QStringLiteral("      <hsbz>0</hsbz>"),
+            QStringLiteral("      <spbm>%1</spbm>").arg(v[8]), QStringLiteral("      <zxbm></zxbm>"),
+            QStringLiteral("      <yhzcbs>0</yhzcbs>"),        QStringLiteral("      <lslbs></lslbs>"),
+            QStringLiteral("      <zzstsgl></zzstsgl>"),       QStringLiteral("    </group>")};
 }
 
 QStringList issueLines() {
@@ -103,14 +96,14 @@ QStringList issueLines() {
     return l;
 }
 
-QStringList frame(const QString& id, const QString& comment, const QStringList& body) {
+QStringList frame(const QString &id, const QString &comment, const QStringList &body) {
     return QStringList{QStringLiteral("<?xml version=\"1.0\" encoding=\"gbk\"?>"),
                        QStringLiteral("<business id=\"%1\" comment=\"%2\">").arg(id, comment),
                        QStringLiteral("<body yylxdm=\"1\">")} +
            body + QStringList{QStringLiteral("</body>"), QStringLiteral("</business>")};
 }
 
-QString reply(const QStringList& body) {
+QString reply(const QStringList &body) {
     return frame(QStringLiteral("10004"), QStringLiteral("查询当前未开票号"), body).join(kCrLf);
 }
 
@@ -134,22 +127,26 @@ private slots:
                                          "  <keypwd>k&lt;p&gt;&amp;1</keypwd>", "  <servlettype></servlettype>"})
                                << QByteArray("<business id=\"20001\" comment=\"\xb2\xce\xca\xfd\xc9\xe8\xd6\xc3\">");
         QTest::newRow("20002") << BuildKeyQueryRequest(ctx)
-                               << frame("20002", QStringLiteral("税控钥匙信息查询"), {"  <keypwd>k&lt;p&gt;&amp;1</keypwd>"})
+                               << frame("20002", QStringLiteral("税控钥匙信息查询"),
+                                        {"  <keypwd>k&lt;p&gt;&amp;1</keypwd>"})
                                << QByteArray("<business id=\"20002\" comment=\""
                                              "\xcb\xb0\xbf\xd8\xd4\xbf\xb3\xd7\xd0\xc5\xcf\xa2\xb2\xe9\xd1\xaf\">");
         QTest::newRow("10004 special") << BuildNumberQueryRequest(ctx, QStringLiteral("增值税专用发票"))
                                        << frame("10004", QStringLiteral("查询当前未开票号"),
                                                 {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>004</fplxdm>"})
-                                       << QByteArray("<business id=\"10004\" comment=\""
-                                                     "\xb2\xe9\xd1\xaf\xb5\xb1\xc7\xb0\xce\xb4\xbf\xaa\xc6\xb1\xba\xc5\">");
+                                       << QByteArray(
+                                              "<business id=\"10004\" comment=\""
+                                              "\xb2\xe9\xd1\xaf\xb5\xb1\xc7\xb0\xce\xb4\xbf\xaa\xc6\xb1\xba\xc5\">");
         QTest::newRow("10004 any other type is 004")
             << BuildNumberQueryRequest(ctx, QStringLiteral("收据"))
-            << frame("10004", QStringLiteral("查询当前未开票号"), {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>004</fplxdm>"})
+            << frame("10004", QStringLiteral("查询当前未开票号"),
+                     {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>004</fplxdm>"})
             << QByteArray("<business id=\"10004\" comment=\""
                           "\xb2\xe9\xd1\xaf\xb5\xb1\xc7\xb0\xce\xb4\xbf\xaa\xc6\xb1\xba\xc5\">");
         QTest::newRow("10004 both words give 007")
             << BuildNumberQueryRequest(ctx, QStringLiteral("增值税普通发票(专用发票纸)"))
-            << frame("10004", QStringLiteral("查询当前未开票号"), {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>007</fplxdm>"})
+            << frame("10004", QStringLiteral("查询当前未开票号"),
+                     {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>007</fplxdm>"})
             << QByteArray("<business id=\"10004\" comment=\""
                           "\xb2\xe9\xd1\xaf\xb5\xb1\xc7\xb0\xce\xb4\xbf\xaa\xc6\xb1\xba\xc5\">");
         QTest::newRow("20003 negative and zero")
@@ -158,7 +155,8 @@ private slots:
                      {"  <fplxdm>007</fplxdm>", "  <top>-12</top>", "  <left>0</left>"})
             << QByteArray("<business id=\"20003\" comment=\"\xd2\xb3\xb1\xdf\xbe\xe0\xc9\xe8\xd6\xc3\">");
         QTest::newRow("10008 positive") << BuildIssueRequestText(ctx, form, QStringLiteral("004")) << issueLines()
-                                        << QByteArray("<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
+                                        << QByteArray(
+                                               "<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
 
         // Only kplx, yfpdm and yfphm depend on the issue kind.
         form.Text1[9] = QStringLiteral("负数票开具");
@@ -168,11 +166,13 @@ private slots:
         negative.replace(negative.indexOf("  <yfpdm></yfpdm>"), "  <yfpdm>1100231130</yfpdm>");
         negative.replace(negative.indexOf("  <yfphm></yfphm>"), "  <yfphm>00000007|x</yfphm>");
         QTest::newRow("10008 negative") << BuildIssueRequestText(ctx, form, QStringLiteral("004")) << negative
-                                        << QByteArray("<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
+                                        << QByteArray(
+                                               "<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
         // Any kind other than exactly "正数票开具" is a negative invoice, the empty one included.
         form.Text1[9].clear();
-        QTest::newRow("10008 empty kind") << BuildIssueRequestText(ctx, form, QStringLiteral("004")) << negative
-                                          << QByteArray("<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
+        QTest::newRow("10008 empty kind")
+            << BuildIssueRequestText(ctx, form, QStringLiteral("004")) << negative
+            << QByteArray("<business id=\"10008\" comment=\"\xb7\xa2\xc6\xb1\xbf\xaa\xbe\xdf\">");
 
         form = sampleForm();
         QTest::newRow("20004") << BuildPrintRequest(ctx, QStringLiteral("007"), QStringLiteral("011002300111"),
@@ -185,8 +185,8 @@ private slots:
         QTest::newRow("10009") << BuildVoidRequest(ctx, form, QStringLiteral("004"), QStringLiteral("1100231130"),
                                                    QStringLiteral("00000001"))
                                << frame("10009", QStringLiteral("发票作废"),
-                                        {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>004</fplxdm>", "  <zflx>1</zflx>",
-                                         "  <fpdm>1100231130</fpdm>", "  <fphm>00000001</fphm>",
+                                        {"  <kpzdbs>661234567890</kpzdbs>", "  <fplxdm>004</fplxdm>",
+                                         "  <zflx>1</zflx>", "  <fpdm>1100231130</fpdm>", "  <fphm>00000001</fphm>",
                                          "  <hjje>150.00</hjje>", QStringLiteral("  <zfr>李四</zfr>")})
                                << QByteArray("<business id=\"10009\" comment=\"\xb7\xa2\xc6\xb1\xd7\xf7\xb7\xcf\">");
     }
@@ -238,7 +238,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("buyer name") << 0 << QStringLiteral("购买方名称中含有税控服务器不能接受的字符“😀”");
         QTest::newRow("item") << 1 << QStringLiteral("第2行项目中含有税控服务器不能接受的字符“😀”");
-        QTest::newRow("password: no character shown") << 2 << QStringLiteral("税控钥匙密码中含有税控服务器不能接受的字符");
+        QTest::newRow("password: no character shown")
+            << 2 << QStringLiteral("税控钥匙密码中含有税控服务器不能接受的字符");
         QTest::newRow("all encodable") << 3 << QString();
     }
     void unencodableFields() {
@@ -268,26 +269,34 @@ private slots:
 
         QTest::newRow("good") << reply({"  <returncode>0</returncode>", "  <returnmsg>查询成功</returnmsg>",
                                         "  <dqfpdm>1100231130</dqfpdm>", "  <dqfphm>00000001</dqfphm>"})
-                              << "1100231130" << "00000001";
+                              << "1100231130"
+                              << "00000001";
         QTest::newRow("swapped") << reply({"  <returnmsg>查询成功</returnmsg>", "  <dqfphm>00000001</dqfphm>",
                                            "  <dqfpdm>1100231130</dqfpdm>"})
-                                 << "1100231130" << "00000001";
+                                 << "1100231130"
+                                 << "00000001";
         // The names also stand inside a longer element and inside a text: only the exact element counts.
         QTest::newRow("colliding") << reply({"  <returnmsg>dqfpdm dqfphm 查询成功</returnmsg>",
                                              "  <xdqfpdm>9</xdqfpdm>", "  <dqfpdm>1100231130</dqfpdm>",
                                              "  <dqfphm>00000001</dqfphm>", "  <dqfpdm>7777</dqfpdm>"})
-                                   << "1100231130" << "00000001";
-        QTest::newRow("marker in text") << reply({"  <returnmsg>【查询】成功</returnmsg>", "  <dqfpdm>1100231130</dqfpdm>",
-                                                  "  <dqfphm>00000001</dqfphm>"})
-                                        << "1100231130" << "00000001";
+                                   << "1100231130"
+                                   << "00000001";
+        QTest::newRow("marker in text") << reply({"  <returnmsg>【查询】成功</returnmsg>",
+                                                  "  <dqfpdm>1100231130</dqfpdm>", "  <dqfphm>00000001</dqfphm>"})
+                                        << "1100231130"
+                                        << "00000001";
         // A bare ampersand: not well formed, so the reply is read by splitting at the names.
         QTest::newRow("not well formed") << reply({"  <returnmsg>A&B成功</returnmsg>", "  <dqfpdm>1100231130</dqfpdm>",
                                                    "  <dqfphm>00000001</dqfphm>"})
-                                         << "1100231130" << "00000001";
-        QTest::newRow("failed, no elements") << reply({"  <returncode>-1</returncode>", "  <returnmsg>失败</returnmsg>"})
-                                             << "" << "";
-        QTest::newRow("garbled") << QStringLiteral("\uFFFD<<dqfpdm") << "" << "";
-        QTest::newRow("empty") << QString() << "" << "";
+                                         << "1100231130"
+                                         << "00000001";
+        QTest::newRow("failed, no elements")
+            << reply({"  <returncode>-1</returncode>", "  <returnmsg>失败</returnmsg>"}) << ""
+            << "";
+        QTest::newRow("garbled") << QStringLiteral("\uFFFD<<dqfpdm") << ""
+                                 << "";
+        QTest::newRow("empty") << QString() << ""
+                               << "";
     }
     void readers() {
         QFETCH(QString, text);
@@ -325,29 +334,31 @@ private slots:
 
         QTest::newRow("success") << reply({"  <returncode>0</returncode>", "  <returnmsg>参数设置成功</returnmsg>"})
                                  << "" << QStringList() << true << "";
-        QTest::newRow("success without code") << reply({"  <returnmsg>成功</returnmsg>"}) << "" << QStringList() << true << "";
+        QTest::newRow("success without code")
+            << reply({"  <returnmsg>成功</returnmsg>"}) << "" << QStringList() << true << "";
         QTest::newRow("不成功") << reply({"  <returnmsg>发票开具不成功</returnmsg>"}) << "" << QStringList() << false
-                             << QStringLiteral("发票开具不成功");
+                                << QStringLiteral("发票开具不成功");
         QTest::newRow("未成功") << reply({"  <returnmsg>打印未成功</returnmsg>"}) << "" << QStringList() << false
-                             << QStringLiteral("打印未成功");
+                                << QStringLiteral("打印未成功");
         QTest::newRow("成功 and 失败") << reply({"  <returnmsg>连接成功，开具失败</returnmsg>"}) << "" << QStringList()
-                                   << false << QStringLiteral("连接成功，开具失败");
+                                       << false << QStringLiteral("连接成功，开具失败");
         QTest::newRow("nonzero code") << reply({"  <returncode>3</returncode>", "  <returnmsg>成功</returnmsg>"}) << ""
                                       << QStringList() << false << QStringLiteral("成功（返回代码：3）");
         QTest::newRow("成功 outside returnmsg") << reply({"  <returncode>-1</returncode>", "  <note>成功</note>"}) << ""
-                                              << QStringList() << false << QStringLiteral("返回报文缺少<returnmsg>");
-        QTest::newRow("element missing") << reply({"  <returnmsg>成功</returnmsg>"}) << "" << QStringList{"keyno"} << false
-                                         << QStringLiteral("返回报文缺少<keyno>");
+                                                << QStringList() << false << QStringLiteral("返回报文缺少<returnmsg>");
+        QTest::newRow("element missing") << reply({"  <returnmsg>成功</returnmsg>"}) << "" << QStringList{"keyno"}
+                                         << false << QStringLiteral("返回报文缺少<keyno>");
         QTest::newRow("element present") << reply({"  <returnmsg>成功</returnmsg>", "  <keyno></keyno>"}) << ""
                                          << QStringList{"keyno"} << true << "";
-        QTest::newRow("marker in error text") << reply({"  <returnmsg>失败【E01】钥匙</returnmsg>"}) << "" << QStringList()
-                                              << false << QStringLiteral("失败【E01】钥匙");
+        QTest::newRow("marker in error text") << reply({"  <returnmsg>失败【E01】钥匙</returnmsg>"}) << ""
+                                              << QStringList() << false << QStringLiteral("失败【E01】钥匙");
         QTest::newRow("not well formed") << reply({"  <returnmsg>A&B成功</returnmsg>", "  <keyno>K</keyno>"}) << ""
                                          << QStringList{"keyno"} << true << "";
-        QTest::newRow("not well formed, no returnmsg") << QStringLiteral("成功 <a>") << "" << QStringList() << false
-                                                       << QStringLiteral("返回报文缺少<returnmsg>");
-        QTest::newRow("fault") << reply({"  <returnmsg>成功</returnmsg>"}) << QStringLiteral("没有收到税控服务器的返回报文")
-                               << QStringList() << false << QStringLiteral("没有收到税控服务器的返回报文");
+        QTest::newRow("not well formed, no returnmsg")
+            << QStringLiteral("成功 <a>") << "" << QStringList() << false << QStringLiteral("返回报文缺少<returnmsg>");
+        QTest::newRow("fault") << reply({"  <returnmsg>成功</returnmsg>"})
+                               << QStringLiteral("没有收到税控服务器的返回报文") << QStringList() << false
+                               << QStringLiteral("没有收到税控服务器的返回报文");
     }
     void verdicts() {
         QFETCH(QString, text);
@@ -361,9 +372,10 @@ private slots:
     }
 
     void returnMessage() {
-        QCOMPARE(ParseReturnMessage(reply({"  <returnmsg>钥匙&lt;1&gt;未插入</returnmsg>"})), QStringLiteral("钥匙<1>未插入"));
+        QCOMPARE(ParseReturnMessage(reply({"  <returnmsg>钥匙&lt;1&gt;未插入</returnmsg>"})),
+                 QStringLiteral("钥匙<1>未插入"));
         QCOMPARE(ParseReturnMessage(reply({"  <returncode>-1</returncode>"})), QString());
-        QCOMPARE(ParseReturnMessage(QStringLiteral("returnmsg")), QString());  // split fallback, one piece short
+        QCOMPARE(ParseReturnMessage(QStringLiteral("returnmsg")), QString()); // split fallback, one piece short
     }
 
     void passwordMaskedInShownText() {
@@ -374,7 +386,7 @@ private slots:
 
     void margins_data() {
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<int>("value");  // -99999: refused
+        QTest::addColumn<int>("value"); // -99999: refused
         QTest::newRow("null") << QVariant(QMetaType::fromType<int>()) << 0;
         QTest::newRow("whole") << QVariant(12) << 12;
         QTest::newRow("negative") << QVariant(-5) << -5;

@@ -2,43 +2,29 @@
 
 #include "data/connection.h"
 #include "data/sql.h"
+#include "data/sql_script.h"
 #include "platform/program_dir.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTextStream>
 
 namespace testsupport {
 
 QString schemaPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/schema.sql"); }
 QString demoPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/demo.sql"); }
 
-void runSqlFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw data::DbError(QStringLiteral("cannot read ") + path);
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
-    QString statement;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const QString t = line.trimmed();
-        if (t.startsWith(QStringLiteral("--")) || (t.isEmpty() && statement.isEmpty()))
-            continue;
-        statement += line + u'\n';
-        if (t.endsWith(u';')) {
-            try {
-                data::execute(statement);
-            } catch (const data::DbError& e) {
-                throw data::DbError(e.text() + QStringLiteral("\nin: ") + statement.left(300));
-            }
-            statement.clear();
-        }
-    }
-    if (!statement.trimmed().isEmpty())
-        data::execute(statement);
+void runSqlFile(const QString& path) { data::runSqlFile(path); }
+
+TempProgramDir::TempProgramDir() {
+    platform::setProgramDir(dir_.path());
+    platform::setSettingsRoot(dir_.path() + QStringLiteral("/settings"));
+}
+
+TempProgramDir::~TempProgramDir() {
+    platform::setProgramDir({});
+    platform::setSettingsRoot({});
 }
 
 TestDb::TestDb(bool withDemo) : dir_(std::make_unique<QTemporaryDir>()) {

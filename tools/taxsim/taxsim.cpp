@@ -13,9 +13,10 @@
 //   "faults":  [{"fault": "<kind>", "request": "<id>" (optional), "times": n (default 1, -1 always), ...}]
 //   "log":     [{"request": "<text, key password masked>", "reply": "<text>"}]
 //
-// demo-state.json beside this file is a starting state for the demo: copy it to the file TAXSIM_STATE
-// names. It expects server 127.0.0.1:8001, key identifier DEMO-KEY-01 with the demo key password
-// "demo-key-2024" and key number DEMOSN0001, and has 500 numbers in each roll.
+// Without TAXSIM_STATE the state file is taxsim-state.json beside the library itself. demo-state.json
+// beside this source is the demo's starting state, matching the demo database: server 127.0.0.1:12366,
+// key 661100000001 with key number 661100000001, and rolls of the demo's VAT receipt books (007
+// 031001900104 from 10000002, 004 3100193130 from 20000001).
 //
 // A fault may name the request it strikes and "after": n requests to let pass first.
 // Fault kinds: noReply, garbled, fail (returncode, returnmsg), failNoMessage, successWithoutElement,
@@ -28,7 +29,9 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +44,7 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -62,19 +66,19 @@ struct Node {
     QString text;
     std::vector<Node> children;
 
-    const Node* child(const QString& n) const {
-        for (const Node& c : children)
+    const Node *child(const QString &n) const {
+        for (const Node &c : children)
             if (c.name == n)
                 return &c;
         return nullptr;
     }
-    QString value(const QString& n) const {
-        const Node* c = child(n);
+    QString value(const QString &n) const {
+        const Node *c = child(n);
         return c ? c->text : QString();
     }
 };
 
-std::optional<Node> parseXml(const QString& text) {
+std::optional<Node> parseXml(const QString &text) {
     QXmlStreamReader r(text);
     std::vector<Node> stack;
     std::optional<Node> root;
@@ -112,29 +116,31 @@ struct Reply {
     bool ok() const { return code == QStringLiteral("0"); }
 };
 
-Reply failure(const QString& message, const QString& code = QStringLiteral("-1")) {
+Reply failure(const QString &message, const QString &code = QStringLiteral("-1")) {
     Reply r;
     r.code = code;
     r.message = message;
     return r;
 }
 
-Reply success(const QString& message, QList<std::pair<QString, QString>> elements = {}) {
+Reply success(const QString &message, QList<std::pair<QString, QString>> elements = {}) {
     Reply r;
     r.message = message;
     r.elements = std::move(elements);
     return r;
 }
 
-QString escape(const QString& v) {
+QString escape(const QString &v) {
     QString out = v;
-    out.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    out.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
     return out;
 }
 
-QString replyText(const QString& id, const QString& comment, const std::optional<QString>& code,
-                  const std::optional<QString>& message, const QList<std::pair<QString, QString>>& elements,
-                  const QString& padding = {}) {
+QString replyText(const QString &id, const QString &comment, const std::optional<QString> &code,
+                  const std::optional<QString> &message, const QList<std::pair<QString, QString>> &elements,
+                  const QString &padding = {}) {
     QStringList lines;
     lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"gbk\"?>")
           << QStringLiteral("<business id=\"%1\" comment=\"%2\">").arg(escape(id), escape(comment))
@@ -143,7 +149,7 @@ QString replyText(const QString& id, const QString& comment, const std::optional
         lines << QStringLiteral("  <returncode>%1</returncode>").arg(escape(*code));
     if (message)
         lines << QStringLiteral("  <returnmsg>%1</returnmsg>").arg(escape(*message));
-    for (const auto& [name, value] : elements)
+    for (const auto &[name, value] : elements)
         lines << QStringLiteral("  <%1>%2</%1>").arg(name, escape(value));
     if (!padding.isEmpty())
         lines << QStringLiteral("  <detail>%1</detail>").arg(padding);
@@ -156,7 +162,7 @@ QString maskPassword(QString request) {
     return request.replace(keypwd, QStringLiteral("<keypwd>******</keypwd>"));
 }
 
-QString passwordHash(const QString& salt, const QString& password) {
+QString passwordHash(const QString &salt, const QString &password) {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -164,10 +170,10 @@ QString passwordHash(const QString& salt, const QString& password) {
 class Simulator {
 public:
     explicit Simulator(QJsonObject state) : state_(std::move(state)) {}
-    QJsonObject& state() { return state_; }
+    QJsonObject &state() { return state_; }
 
     // The first fault of one of these kinds that applies to the request, used up by one.
-    std::optional<QJsonObject> takeFault(const QString& id, const QStringList& kinds) {
+    std::optional<QJsonObject> takeFault(const QString &id, const QStringList &kinds) {
         QJsonArray faults = state_.value(QStringLiteral("faults")).toArray();
         for (int i = 0; i < faults.size(); ++i) {
             QJsonObject f = faults[i].toObject();
@@ -195,7 +201,7 @@ public:
         return std::nullopt;
     }
 
-    Reply handle(const QString& id, const Node& body) {
+    Reply handle(const QString &id, const Node &body) {
         if (id == QStringLiteral("20001"))
             return parameters(body);
         if (!g_parametersSet)
@@ -218,27 +224,27 @@ public:
 private:
     QJsonObject state_;
 
-    QJsonObject section(const char* name) const { return state_.value(QString::fromLatin1(name)).toObject(); }
+    QJsonObject section(const char *name) const { return state_.value(QString::fromLatin1(name)).toObject(); }
 
-    bool passwordMatches(const QString& password) const {
+    bool passwordMatches(const QString &password) const {
         const QJsonObject key = section("key");
         const QString hash = key.value(QStringLiteral("sha256")).toString();
         return !hash.isEmpty() && passwordHash(key.value(QStringLiteral("salt")).toString(), password) == hash;
     }
 
-    std::optional<Reply> checkKey(const Node& body) const {
+    std::optional<Reply> checkKey(const Node &body) const {
         if (body.value(QStringLiteral("kpzdbs")) != section("key").value(QStringLiteral("id")).toString())
             return failure(QStringLiteral("开票终端标识不正确"));
         return std::nullopt;
     }
 
-    std::optional<Reply> checkType(const QString& type) const {
+    std::optional<Reply> checkType(const QString &type) const {
         if (type != QStringLiteral("004") && type != QStringLiteral("007"))
             return failure(QStringLiteral("发票类型代码不正确"));
         return std::nullopt;
     }
 
-    Reply parameters(const Node& body) {
+    Reply parameters(const Node &body) {
         g_parametersSet = false;
         const QJsonObject server = section("server");
         if (body.value(QStringLiteral("servletip")) != server.value(QStringLiteral("host")).toString() ||
@@ -252,7 +258,7 @@ private:
         return success(QStringLiteral("参数设置成功"));
     }
 
-    Reply keyQuery(const Node& body) {
+    Reply keyQuery(const Node &body) {
         if (!passwordMatches(body.value(QStringLiteral("keypwd"))))
             return failure(QStringLiteral("税控钥匙密码错误"));
         QString keyno = section("key").value(QStringLiteral("keyno")).toString();
@@ -262,7 +268,7 @@ private:
     }
 
     // The roll of a type with a number left, or the reason there is none.
-    std::optional<Reply> checkRoll(const QString& id, const QString& type) {
+    std::optional<Reply> checkRoll(const QString &id, const QString &type) {
         if (auto bad = checkType(type))
             return bad;
         const QJsonObject roll = section("rolls").value(type).toObject();
@@ -276,7 +282,7 @@ private:
 
     static QString number(qint64 n) { return QString::number(n).rightJustified(8, u'0'); }
 
-    Reply numberQuery(const Node& body) {
+    Reply numberQuery(const Node &body) {
         if (auto bad = checkKey(body))
             return *bad;
         const QString type = body.value(QStringLiteral("fplxdm"));
@@ -288,7 +294,7 @@ private:
                         {QStringLiteral("dqfphm"), number(roll.value(QStringLiteral("next")).toInteger())}});
     }
 
-    static std::optional<int> whole16(const QString& text) {
+    static std::optional<int> whole16(const QString &text) {
         static const QRegularExpression whole(QStringLiteral("^-?\\d{1,6}$"));
         if (!whole.match(text).hasMatch())
             return std::nullopt;
@@ -298,7 +304,7 @@ private:
         return v;
     }
 
-    Reply margins(const Node& body) {
+    Reply margins(const Node &body) {
         const QString type = body.value(QStringLiteral("fplxdm"));
         if (auto bad = checkType(type))
             return *bad;
@@ -312,17 +318,18 @@ private:
         return success(QStringLiteral("页边距设置成功"));
     }
 
-    static std::optional<core::Money> amount(const QString& text) {
+    static std::optional<core::Money> amount(const QString &text) {
         if (!core::isWholeNumber(text))
             return std::nullopt;
         return core::Money::tryParse(text);
     }
 
-    int findInvoice(const QString& code, const QString& no) const {
+    int findInvoice(const QString &code, const QString &no) const {
         const QJsonArray invoices = state_.value(QStringLiteral("invoices")).toArray();
         for (int i = 0; i < invoices.size(); ++i) {
             const QJsonObject inv = invoices[i].toObject();
-            if (inv.value(QStringLiteral("fpdm")).toString() == code && inv.value(QStringLiteral("fphm")).toString() == no)
+            if (inv.value(QStringLiteral("fpdm")).toString() == code &&
+                inv.value(QStringLiteral("fphm")).toString() == no)
                 return i;
         }
         return -1;
@@ -330,7 +337,7 @@ private:
 
     QJsonObject invoiceAt(int i) const { return state_.value(QStringLiteral("invoices")).toArray()[i].toObject(); }
 
-    void storeInvoice(int i, const QJsonObject& inv) {
+    void storeInvoice(int i, const QJsonObject &inv) {
         QJsonArray invoices = state_.value(QStringLiteral("invoices")).toArray();
         if (i < 0)
             invoices.append(inv);
@@ -340,7 +347,7 @@ private:
     }
 
     // Takes the next number of a roll and records the invoice.
-    QJsonObject takeNumber(const QString& type, QJsonObject invoice) {
+    QJsonObject takeNumber(const QString &type, QJsonObject invoice) {
         QJsonObject rolls = section("rolls");
         QJsonObject roll = rolls.value(type).toObject();
         const qint64 n = roll.value(QStringLiteral("next")).toInteger();
@@ -356,7 +363,7 @@ private:
         return invoice;
     }
 
-    Reply issue(const Node& body) {
+    Reply issue(const Node &body) {
         if (auto bad = checkKey(body))
             return *bad;
         const QString type = body.value(QStringLiteral("fplxdm"));
@@ -389,20 +396,23 @@ private:
                                          {QStringLiteral("ghdwmc"), body.value(QStringLiteral("ghdwmc"))},
                                          {QStringLiteral("ghdwsbh"), body.value(QStringLiteral("ghdwsbh"))},
                                          {QStringLiteral("kpr"), body.value(QStringLiteral("kpr"))},
-                                         {QStringLiteral("items"), static_cast<int>(body.child(QStringLiteral("fyxm"))->children.size())}});
+                                         {QStringLiteral("items"),
+                                          static_cast<int>(body.child(QStringLiteral("fyxm"))->children.size())}});
         QJsonObject serials = section("serials");
         serials[serial] = QJsonObject{{QStringLiteral("fpdm"), inv.value(QStringLiteral("fpdm"))},
                                       {QStringLiteral("fphm"), inv.value(QStringLiteral("fphm"))}};
         state_[QStringLiteral("serials")] = serials;
-        return success(QStringLiteral("发票开具成功"), {{QStringLiteral("fpdm"), inv.value(QStringLiteral("fpdm")).toString()},
-                                                    {QStringLiteral("fphm"), inv.value(QStringLiteral("fphm")).toString()}});
+        return success(QStringLiteral("发票开具成功"),
+                       {{QStringLiteral("fpdm"), inv.value(QStringLiteral("fpdm")).toString()},
+                        {QStringLiteral("fphm"), inv.value(QStringLiteral("fphm")).toString()}});
     }
 
-    std::optional<Reply> checkContent(const Node& body, const QString& type) const {
+    std::optional<Reply> checkContent(const Node &body, const QString &type) const {
         const QString kplx = body.value(QStringLiteral("kplx"));
         if (kplx != QStringLiteral("0") && kplx != QStringLiteral("1"))
             return failure(QStringLiteral("开票类型不正确"));
-        if (body.value(QStringLiteral("tspz")) != QStringLiteral("00") || body.value(QStringLiteral("qdbz")) != QStringLiteral("0") ||
+        if (body.value(QStringLiteral("tspz")) != QStringLiteral("00") ||
+            body.value(QStringLiteral("qdbz")) != QStringLiteral("0") ||
             body.value(QStringLiteral("zsfs")) != QStringLiteral("0"))
             return failure(QStringLiteral("特殊票种、清单标志或征税方式不正确"));
         if (body.value(QStringLiteral("xhdwsbh")).isEmpty() || body.value(QStringLiteral("xhdwmc")).isEmpty())
@@ -425,13 +435,13 @@ private:
                 return failure(QStringLiteral("负数发票对应的原发票不存在或已作废"));
         }
 
-        const Node* items = body.child(QStringLiteral("fyxm"));
+        const Node *items = body.child(QStringLiteral("fyxm"));
         const int count = items->attributes.value(QStringLiteral("count")).toInt();
         if (items->children.empty() || count != static_cast<int>(items->children.size()))
             return failure(QStringLiteral("商品明细行数与count不一致"));
         core::Money sumAmount, sumTax;
         int xh = 0;
-        for (const Node& group : items->children) {
+        for (const Node &group : items->children) {
             ++xh;
             if (group.attributes.value(QStringLiteral("xh")).toString() != QString::number(xh))
                 return failure(QStringLiteral("商品明细序号不连续"));
@@ -459,7 +469,7 @@ private:
     }
 
     // The issued invoice a print or void names, or why there is none.
-    std::pair<int, std::optional<Reply>> issuedInvoice(const Node& body) const {
+    std::pair<int, std::optional<Reply>> issuedInvoice(const Node &body) const {
         const int i = findInvoice(body.value(QStringLiteral("fpdm")), body.value(QStringLiteral("fphm")));
         if (i < 0 || invoiceAt(i).value(QStringLiteral("fplxdm")).toString() != body.value(QStringLiteral("fplxdm")))
             return {-1, failure(QStringLiteral("发票不存在"))};
@@ -468,7 +478,7 @@ private:
         return {i, std::nullopt};
     }
 
-    Reply print(const Node& body) {
+    Reply print(const Node &body) {
         if (auto bad = checkKey(body))
             return *bad;
         if (auto bad = checkType(body.value(QStringLiteral("fplxdm"))))
@@ -476,7 +486,8 @@ private:
         const auto [i, bad] = issuedInvoice(body);
         if (bad)
             return *bad;
-        if (body.value(QStringLiteral("dylx")) != QStringLiteral("0") || body.value(QStringLiteral("dyfs")) != QStringLiteral("0"))
+        if (body.value(QStringLiteral("dylx")) != QStringLiteral("0") ||
+            body.value(QStringLiteral("dyfs")) != QStringLiteral("0"))
             return failure(QStringLiteral("打印类型或打印方式不正确"));
         if (takeFault(QStringLiteral("20004"), {QStringLiteral("printerFailure")}))
             return failure(QStringLiteral("打印机未就绪，发票打印失败"));
@@ -486,7 +497,7 @@ private:
         return success(QStringLiteral("发票打印成功"));
     }
 
-    Reply voidInvoice(const Node& body) {
+    Reply voidInvoice(const Node &body) {
         if (auto bad = checkKey(body))
             return *bad;
         if (auto bad = checkType(body.value(QStringLiteral("fplxdm"))))
@@ -505,9 +516,9 @@ private:
         if (takeFault(QStringLiteral("10009"), {QStringLiteral("voidRefused")}))
             return failure(QStringLiteral("该发票已跨月，不能作废"));
         inv[QStringLiteral("status")] = QStringLiteral("voided");
-        inv[QStringLiteral("void")] = QJsonObject{
-            {QStringLiteral("zfr"), body.value(QStringLiteral("zfr"))},
-            {QStringLiteral("date"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
+        inv[QStringLiteral("void")] =
+            QJsonObject{{QStringLiteral("zfr"), body.value(QStringLiteral("zfr"))},
+                        {QStringLiteral("date"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
         storeInvoice(i, inv);
         return success(QStringLiteral("发票作废成功"));
     }
@@ -518,7 +529,7 @@ struct Business {
     QStringList elements;
 };
 
-const QHash<QString, Business>& businesses() {
+const QHash<QString, Business> &businesses() {
     static const QHash<QString, Business> all = {
         {QStringLiteral("20001"), {QStringLiteral("参数设置"), {"servletip", "servletport", "keypwd", "servlettype"}}},
         {QStringLiteral("20002"), {QStringLiteral("税控钥匙信息查询"), {"keypwd"}}},
@@ -526,9 +537,9 @@ const QHash<QString, Business>& businesses() {
         {QStringLiteral("20003"), {QStringLiteral("页边距设置"), {"fplxdm", "top", "left"}}},
         {QStringLiteral("10008"),
          {QStringLiteral("发票开具"),
-          {"kpzdbs", "fplxdm", "fpqqlsh", "kplx", "tspz", "xhdwsbh", "xhdwmc", "xhdwdzdh", "xhdwyhzh", "ghdwsbh",
-           "ghdwmc", "ghdwdzdh", "ghdwyhzh", "qdbz", "zsfs", "fyxm", "hjje", "hjse", "jshj", "kce", "bz", "skr",
-           "fhr", "kpr", "tzdbh", "yfpdm", "yfphm"}}},
+          {"kpzdbs",  "fplxdm", "fpqqlsh",  "kplx",     "tspz", "xhdwsbh", "xhdwmc", "xhdwdzdh", "xhdwyhzh",
+           "ghdwsbh", "ghdwmc", "ghdwdzdh", "ghdwyhzh", "qdbz", "zsfs",    "fyxm",   "hjje",     "hjse",
+           "jshj",    "kce",    "bz",       "skr",      "fhr",  "kpr",     "tzdbh",  "yfpdm",    "yfphm"}}},
         {QStringLiteral("20004"),
          {QStringLiteral("发票打印"), {"kpzdbs", "fplxdm", "fpdm", "fphm", "dylx", "dyfs", "printername"}}},
         {QStringLiteral("10009"),
@@ -537,18 +548,18 @@ const QHash<QString, Business>& businesses() {
     return all;
 }
 
-const QStringList kGroupElements = {"fphxz", "spmc", "spsm", "ggxh", "dw",  "spsl",   "dj",    "je",
+const QStringList kGroupElements = {"fphxz", "spmc", "spsm", "ggxh", "dw",   "spsl",   "dj",    "je",
                                     "sl",    "se",   "hsbz", "spbm", "zxbm", "yhzcbs", "lslbs", "zzstsgl"};
 
-QStringList names(const std::vector<Node>& nodes) {
+QStringList names(const std::vector<Node> &nodes) {
     QStringList out;
-    for (const Node& n : nodes)
+    for (const Node &n : nodes)
         out << n.name;
     return out;
 }
 
 // The frame and the elements, in order, that a request of this business must have.
-std::optional<QString> frameFault(const Node& root, QString* id) {
+std::optional<QString> frameFault(const Node &root, QString *id) {
     if (root.name != QStringLiteral("business"))
         return QStringLiteral("报文格式错误：根元素不是business");
     *id = root.attributes.value(QStringLiteral("id")).toString();
@@ -560,18 +571,28 @@ std::optional<QString> frameFault(const Node& root, QString* id) {
     if (root.children.size() != 1 || root.children[0].name != QStringLiteral("body") ||
         root.children[0].attributes.value(QStringLiteral("yylxdm")).toString() != QStringLiteral("1"))
         return QStringLiteral("报文格式错误：缺少body");
-    const Node& body = root.children[0];
+    const Node &body = root.children[0];
     if (names(body.children) != it->elements)
         return QStringLiteral("报文格式错误：元素不符");
-    if (const Node* items = body.child(QStringLiteral("fyxm"))) {
-        for (const Node& g : items->children)
+    if (const Node *items = body.child(QStringLiteral("fyxm"))) {
+        for (const Node &g : items->children)
             if (g.name != QStringLiteral("group") || names(g.children) != kGroupElements)
                 return QStringLiteral("报文格式错误：商品明细元素不符");
     }
     return std::nullopt;
 }
 
-QString statePath() { return qEnvironmentVariable("TAXSIM_STATE"); }
+QString statePath() {
+    const QString named = qEnvironmentVariable("TAXSIM_STATE");
+    if (!named.isEmpty())
+        return named;
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<const void *>(&statePath), &self) == 0 || !self.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(self.dli_fname))
+        .absoluteDir()
+        .filePath(QStringLiteral("taxsim-state.json"));
+}
 
 std::optional<QJsonObject> loadState() {
     const QString path = statePath();
@@ -589,7 +610,7 @@ std::optional<QJsonObject> loadState() {
     return doc.object();
 }
 
-bool saveState(const QJsonObject& state) {
+bool saveState(const QJsonObject &state) {
     QSaveFile f(statePath());
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -597,26 +618,30 @@ bool saveState(const QJsonObject& state) {
     return f.commit();
 }
 
-void writeReply(char* reply, const QByteArray& bytes, bool terminate = true) {
+void writeReply(char *reply, const QByteArray &bytes, bool terminate = true) {
     std::memcpy(reply, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (terminate)
         reply[bytes.size()] = '\0';
 }
 
-QByteArray gbk(const QString& text) { return core::gbk::encode(text).value_or(QByteArray()); }
+QByteArray gbk(const QString &text) {
+    return core::gbk::encode(text).value_or(QByteArray());
+}
 
-void appendLog(QJsonObject& state, const QString& request, const QString& reply) {
+void appendLog(QJsonObject &state, const QString &request, const QString &reply) {
     QJsonArray log = state.value(QStringLiteral("log")).toArray();
     log.append(QJsonObject{{QStringLiteral("request"), maskPassword(request)}, {QStringLiteral("reply"), reply}});
     state[QStringLiteral("log")] = log;
 }
 
-int post(const char* request, char* reply) {
-    const QString requestText = core::gbk::decode(QByteArrayView(request, static_cast<qsizetype>(std::strlen(request))));
+int post(const char *request, char *reply) {
+    const QString requestText =
+        core::gbk::decode(QByteArrayView(request, static_cast<qsizetype>(std::strlen(request))));
     const QString fallbackId = QStringLiteral("0");
     std::optional<QJsonObject> loaded = loadState();
     if (!loaded) {
-        writeReply(reply, gbk(replyText(fallbackId, {}, QStringLiteral("-1"), QStringLiteral("模拟器状态文件不可用"), {})));
+        writeReply(reply,
+                   gbk(replyText(fallbackId, {}, QStringLiteral("-1"), QStringLiteral("模拟器状态文件不可用"), {})));
         return 0;
     }
     Simulator sim(*loaded);
@@ -643,8 +668,8 @@ int post(const char* request, char* reply) {
             QThread::msleep(static_cast<unsigned long>(f->value(QStringLiteral("ms")).toInt(100)));
     }
     if (const auto f = bad ? std::nullopt
-                           : sim.takeFault(id, {QStringLiteral("noReply"), QStringLiteral("garbled"), QStringLiteral("fail"),
-                                                QStringLiteral("failNoMessage")})) {
+                           : sim.takeFault(id, {QStringLiteral("noReply"), QStringLiteral("garbled"),
+                                                QStringLiteral("fail"), QStringLiteral("failNoMessage")})) {
         const QString kind = f->value(QStringLiteral("fault")).toString();
         const QString code = f->value(QStringLiteral("returncode")).toString(QStringLiteral("-1"));
         if (kind == QStringLiteral("noReply")) {
@@ -653,7 +678,8 @@ int post(const char* request, char* reply) {
             bytes = QByteArray("<?xml \xff\xfe\xff returnmsg \x81", 22);
             text = QStringLiteral("<garbled>");
         } else if (kind == QStringLiteral("fail")) {
-            text = replyText(id, comment, code, f->value(QStringLiteral("returnmsg")).toString(QStringLiteral("税控服务器处理失败")), {});
+            text = replyText(id, comment, code,
+                             f->value(QStringLiteral("returnmsg")).toString(QStringLiteral("税控服务器处理失败")), {});
         } else {
             text = replyText(id, comment, code, std::nullopt, {});
         }
@@ -669,7 +695,8 @@ int post(const char* request, char* reply) {
             const int target = overlong->value(QStringLiteral("bytes")).toInt(3000);
             terminate = overlong->value(QStringLiteral("terminate")).toBool(true);
             if (terminate) {
-                const int base = static_cast<int>(gbk(replyText(id, comment, r.code, r.message, r.elements, QStringLiteral("x"))).size());
+                const int base = static_cast<int>(
+                    gbk(replyText(id, comment, r.code, r.message, r.elements, QStringLiteral("x"))).size());
                 padding = QString(qMax(1, target - base + 1), u'x');
             } else {
                 bytes = QByteArray(target, 'x');
@@ -693,7 +720,7 @@ int post(const char* request, char* reply) {
 
 } // namespace
 
-TAXSIM_EXPORT int PostAndRecvEx(const char* request, char* reply) {
+TAXSIM_EXPORT int PostAndRecvEx(const char *request, char *reply) {
     if (!request || !reply)
         return -1;
     return post(request, reply);
@@ -702,7 +729,7 @@ TAXSIM_EXPORT int PostAndRecvEx(const char* request, char* reply) {
 // Control commands for tests and the demo:
 //   "reset-session"               forget the parameter setting, as a new process would
 //   "set-key-password <password>" store a salted hash of the key password in the state file
-TAXSIM_EXPORT int TaxSimControl(const char* command) {
+TAXSIM_EXPORT int TaxSimControl(const char *command) {
     const QString text = QString::fromUtf8(command ? command : "");
     if (text == QStringLiteral("reset-session")) {
         g_parametersSet = false;

@@ -1,0 +1,146 @@
+#include "core/money.h"
+
+#include <QtTest>
+
+using core::Money;
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void leadingNumber_data();
+    void leadingNumber();
+    void wholeNumber_data();
+    void wholeNumber();
+    void format_data();
+    void format();
+    void arithmetic();
+    void quotient_data();
+    void quotient();
+};
+
+void TestMoney::leadingNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value"); // "0.0000" form, empty when overflow
+
+    QTest::newRow("empty") << "" << false << "0.0000";
+    QTest::newRow("blanks") << "   " << false << "0.0000";
+    QTest::newRow("plain") << "12.34" << true << "12.3400";
+    QTest::newRow("leading blanks") << "  7" << true << "7.0000";
+    QTest::newRow("plus sign") << "+5.5" << true << "5.5000";
+    QTest::newRow("minus sign") << "-5.5" << true << "-5.5000";
+    QTest::newRow("sign only") << "-" << false << "0.0000";
+    QTest::newRow("point only") << "." << false << "0.0000";
+    QTest::newRow("thousands separator stops") << "1,234.00" << true << "1.0000";
+    QTest::newRow("trailing text") << "12abc" << true << "12.0000";
+    QTest::newRow("text first") << "abc12" << false << "0.0000";
+    QTest::newRow("no whole part") << ".5" << true << "0.5000";
+    QTest::newRow("second point stops") << "1.2.3" << true << "1.2000";
+    QTest::newRow("blank after sign is no number") << "- 5" << false << "0.0000";
+    QTest::newRow("fifth decimal rounds up") << "0.00005" << true << "0.0001";
+    QTest::newRow("fifth decimal below half") << "0.00004" << true << "0.0000";
+    QTest::newRow("negative half away from zero") << "-0.00005" << true << "-0.0001";
+    QTest::newRow("largest amount") << "922337203685477.5807" << true << "922337203685477.5807";
+    QTest::newRow("huge overflows") << "99999999999999999999" << true << "";
+    QTest::newRow("full-width digits are text") << "１２" << false << "0.0000";
+}
+
+void TestMoney::leadingNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    const core::LeadingNumber n = core::readLeadingNumber(text);
+    QCOMPARE(n.found, found);
+    if (value.isEmpty()) {
+        QVERIFY(n.overflow);
+        QCOMPARE(Money::parse(text), Money());
+        QVERIFY(!Money::tryParse(text).has_value());
+    } else {
+        QVERIFY(!n.overflow);
+        QCOMPARE(Money::fromRaw(n.raw).format(4), value);
+        QCOMPARE(Money::parse(text).format(4), value);
+    }
+}
+
+void TestMoney::wholeNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("number") << "12.50" << true;
+    QTest::newRow("blanks around") << " 3 " << true;
+    QTest::newRow("negative") << "-1" << true;
+    QTest::newRow("trailing text") << "12abc" << false;
+    QTest::newRow("comma") << "1,000" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("sign only") << "+" << false;
+}
+
+void TestMoney::wholeNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QCOMPARE(core::isWholeNumber(text), whole);
+}
+
+void TestMoney::format_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two decimals") << "12.3" << 2 << "12.30";
+    QTest::newRow("half rounds away from zero") << "2.345" << 2 << "2.35";
+    QTest::newRow("negative half away from zero") << "-2.345" << 2 << "-2.35";
+    QTest::newRow("below half") << "2.3449" << 2 << "2.34";
+    QTest::newRow("negative rounding to zero has no sign") << "-0.004" << 2 << "0.00";
+    QTest::newRow("zero") << "0" << 2 << "0.00";
+    QTest::newRow("whole") << "2.5" << 0 << "3";
+    QTest::newRow("carry") << "9.995" << 2 << "10.00";
+    QTest::newRow("large") << "123456789012.345" << 2 << "123456789012.35";
+}
+
+void TestMoney::format() {
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(Money::parse(text).format(decimals), expected);
+}
+
+void TestMoney::arithmetic() {
+    const Money a = Money::parse(u"10.25");
+    const Money b = Money::parse(u"0.75");
+    QCOMPARE((a + b).toText2(), QStringLiteral("11.00"));
+    QCOMPARE((a - b).toText2(), QStringLiteral("9.50"));
+    QCOMPARE((b - a).toText2(), QStringLiteral("-9.50"));
+    QCOMPARE(a.times(3).toText2(), QStringLiteral("30.75"));
+    // rate multiplication rounds to four decimals
+    QCOMPARE(Money::parse(u"40").times(Money::parse(u"0.06")).format(4), QStringLiteral("2.4000"));
+    QCOMPARE(Money::parse(u"0.0001").times(Money::parse(u"0.5")).format(4), QStringLiteral("0.0001"));
+    QCOMPARE(Money::parse(u"2.4").dividedBy(Money::parse(u"1.06")).format(4), QStringLiteral("2.2642"));
+    QCOMPARE(Money::parse(u"1").dividedBy(Money()), Money());
+    QVERIFY(a > b);
+    QVERIFY(Money::parse(u"1.00") == Money::fromUnits(1));
+    QCOMPARE(Money::parse(u"2.5").toPlainText(), QStringLiteral("2.5"));
+    QCOMPARE(Money::parse(u"3.000").toPlainText(), QStringLiteral("3"));
+    QCOMPARE(Money::parse(u"2.345").rounded(2).format(4), QStringLiteral("2.3500"));
+}
+
+void TestMoney::quotient_data() {
+    QTest::addColumn<qint64>("num");
+    QTest::addColumn<qint64>("den");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unit price without tax") << qint64(400000) << qint64(10600) << 6 << "37.735849";
+    QTest::newRow("exact") << qint64(1) << qint64(4) << 2 << "0.25";
+    QTest::newRow("half away") << qint64(1) << qint64(8) << 2 << "0.13";
+    QTest::newRow("negative half away") << qint64(-1) << qint64(8) << 2 << "-0.13";
+    QTest::newRow("negative denominator") << qint64(1) << qint64(-8) << 2 << "-0.13";
+    QTest::newRow("zero denominator") << qint64(5) << qint64(0) << 2 << "0.00";
+}
+
+void TestMoney::quotient() {
+    QFETCH(qint64, num);
+    QFETCH(qint64, den);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(core::formatQuotient(num, den, decimals), expected);
+}
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"
