@@ -153,7 +153,13 @@ private slots:
         platform::saveSetting(QStringLiteral("TaxControl"), QStringLiteral("Library"), QString());
         QCOMPARE(platform::TaxControlLibrary::configuredPath(), db_->folder() + QStringLiteral("/NISEC_SKSC"));
         QFile::copy(testsupport::taxsimPath(), db_->folder() + QStringLiteral("/libNISEC_SKSC.so"));
+        // As in the demo: no TAXSIM_STATE, the state file stands beside the library.
+        QFile::copy(sim_->statePath(), db_->folder() + QStringLiteral("/taxsim-state.json"));
+        qunsetenv("TAXSIM_STATE");
         QVERIFY(JudgeReply(send(BuildParameterRequest(simContext()))).ok);
+        QFile beside(db_->folder() + QStringLiteral("/taxsim-state.json"));
+        QVERIFY(beside.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(beside.readAll()).object().value("log").toArray().size(), 1);
     }
 
     void activation() {
