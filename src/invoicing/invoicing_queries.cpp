@@ -1,0 +1,96 @@
+#include "invoicing/invoicing_queries.h"
+
+#include "data/dialect.h"
+#include "data/sql.h"
+
+#include <QSqlRecord>
+
+namespace invoicing {
+namespace {
+
+QString text(const QSqlRecord &r, const char *column) {
+    return r.value(QString::fromUtf8(column)).toString();
+}
+
+// SQL Server ignores trailing blanks when it compares texts; the codes are compared the same way here.
+QString sameCode(const QString &column) {
+    return data::dialect::rtrim(column) + QStringLiteral(" = rtrim(?)");
+}
+
+} // namespace
+
+std::optional<ServerSettingRow> ReadServerSetting() {
+    const auto r = data::selectFirst(
+        QStringLiteral("SELECT 开票服务器域名, 服务器端口号, 纳税人识别号, 纳税人名称, 纳税人地址电话, 纳税人银行账号 "
+                       "FROM 开票服务器及纳税人设置"));
+    if (!r)
+        return std::nullopt;
+    return ServerSettingRow{text(*r, "开票服务器域名"), text(*r, "服务器端口号"),   text(*r, "纳税人识别号"),
+                            text(*r, "纳税人名称"),     text(*r, "纳税人地址电话"), text(*r, "纳税人银行账号")};
+}
+
+std::optional<DeptKeyRow> ReadDeptKey(const QString &deptCode) {
+    const auto r = data::selectFirst(
+        QStringLiteral("SELECT 税控钥匙标识, 税控钥匙密码, 税控钥匙SN, 营业地址及电话, 开户银行及账号, 上级部门名称 "
+                       "FROM 开票部门对应税控钥匙设置 WHERE ") +
+            sameCode(QStringLiteral("部门代号")),
+        {deptCode});
+    if (!r)
+        return std::nullopt;
+    return DeptKeyRow{r->value(0), r->value(1), r->value(2), r->value(3), r->value(4), r->value(5)};
+}
+
+std::optional<DeptMargins> ReadActiveDeptMargins(const QString &deptCode) {
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT 打印上边距, 打印左边距 FROM 开票部门对应税控钥匙设置 WHERE ") +
+                              sameCode(QStringLiteral("部门代号")) + QStringLiteral(" AND 删除日期 IS NULL"),
+                          {deptCode});
+    if (!r)
+        return std::nullopt;
+    return DeptMargins{r->value(0), r->value(1)};
+}
+
+std::optional<KeyPair> ReadMachineKey(const QString &deptCode, const QString &machineDiskId) {
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT 税控钥匙标识, 税控钥匙密码 FROM 开票部门对应税控钥匙设置 WHERE ") +
+                              sameCode(QStringLiteral("部门代号")) + QStringLiteral(" AND ") +
+                              sameCode(QStringLiteral("开票机器硬盘ID")) + QStringLiteral(" AND 删除日期 IS NULL"),
+                          {deptCode, machineDiskId});
+    if (!r)
+        return std::nullopt;
+    return KeyPair{r->value(0), r->value(1)};
+}
+
+std::optional<KeyPair> ReadOfficeKey(const QString &officeCode) {
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT 税控钥匙标识, 税控钥匙密码 FROM 开票管理处对应税控钥匙设置 WHERE ") +
+                              sameCode(QStringLiteral("管理处代号")) + QStringLiteral(" AND 删除日期 IS NULL"),
+                          {officeCode});
+    if (!r)
+        return std::nullopt;
+    return KeyPair{r->value(0), r->value(1)};
+}
+
+QVariant MaxRequestSerialNo(const QString &deptCode) {
+    const auto r = data::selectFirst(QStringLiteral("SELECT max(流水号) FROM 发票请求流水号 WHERE ") +
+                                         sameCode(QStringLiteral("部门代号")),
+                                     {deptCode});
+    return r ? r->value(0) : QVariant();
+}
+
+bool RequestSerialExists(const QString &serial) {
+    return data::selectFirst(QStringLiteral("SELECT 发票请求流水号 FROM 发票请求流水号 WHERE ") +
+                                 sameCode(QStringLiteral("发票请求流水号")),
+                             {serial})
+        .has_value();
+}
+
+void InsertRequestSerial(const QString &serial, const QString &deptCode, const QString &typeCode, qint64 serialNo,
+                         int year) {
+    data::executeExpect(
+        QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, 发票请求年度) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {serial, deptCode, typeCode, serialNo, year}, 1, QStringLiteral("发票请求流水号"));
+}
+
+} // namespace invoicing
