@@ -17,6 +17,16 @@ QString demoPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/demo.sql"); }
 
 void runSqlFile(const QString& path) { data::runSqlFile(path); }
 
+TempProgramDir::TempProgramDir() {
+    platform::setProgramDir(dir_.path());
+    platform::setSettingsRoot(dir_.path() + QStringLiteral("/settings"));
+}
+
+TempProgramDir::~TempProgramDir() {
+    platform::setProgramDir({});
+    platform::setSettingsRoot({});
+}
+
 TestDb::TestDb(bool withDemo) : dir_(std::make_unique<QTemporaryDir>()) {
     platform::setProgramDir(dir_->path());
     platform::setSettingsRoot(dir_->path() + QStringLiteral("/settings"));

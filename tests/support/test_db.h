@@ -12,6 +12,18 @@ void runSqlFile(const QString& path);
 QString schemaPath();  // db/schema.sql of the source tree
 QString demoPath();    // db/demo.sql
 
+// A temporary folder standing in for the program's folder (and the settings store) while it lives.
+class TempProgramDir {
+public:
+    TempProgramDir();
+    ~TempProgramDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
 // A fresh SQLite file database loaded from the schema, opened as the shared connection through
 // OpenConnection, in a temporary folder that also serves as the program folder and settings root.
 // One per test function: create it in init(), drop it in cleanup().
