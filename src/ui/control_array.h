@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+#include <cstddef>
+
+namespace ui {
+
+// The objectName of member i of a control array: "Text6(3)".
+inline QString controlArrayName(const QString& name, int index) {
+    return name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
+// Creates the members 0 .. N-1 of a control array as children of parent, each named "name(i)".
+// Members are indexed as on the design: array[3] is "Text6(3)".
+template <class W, std::size_t N>
+std::array<W*, N> makeControlArray(QWidget* parent, const QString& name) {
+    std::array<W*, N> controls{};
+    for (std::size_t i = 0; i < N; ++i) {
+        controls[i] = new W(parent);
+        controls[i]->setObjectName(controlArrayName(name, int(i)));
+    }
+    return controls;
+}
+
+// The same with the count known only at run time.
+template <class W>
+QVector<W*> makeControlArray(QWidget* parent, const QString& name, int count) {
+    QVector<W*> controls;
+    controls.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto* w = new W(parent);
+        w->setObjectName(controlArrayName(name, i));
+        controls.append(w);
+    }
+    return controls;
+}
+
+} // namespace ui

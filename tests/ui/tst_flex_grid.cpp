@@ -1,0 +1,534 @@
+#include "ui/flex_grid.h"
+#include "ui/busy.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using ui::FlexGrid;
+
+namespace {
+
+const QString kRefundLines = QStringLiteral("<项  目                     |<摘  要                      |^单位  |>数量     |>单价 "
+                                            "       |>押金        |>退押金        |>违约金      |>押金余额    |<对应科"
+                                            "目               |||");
+const QString kReceipts = QStringLiteral("^序 |<入库单编号         |<票据编号                   |<开票日期       |");
+
+// The statistics header: two fixed rows, equal texts to be joined.
+void setupStatistics(FlexGrid& g) {
+    const QStringList top = {"序",     "入库单编号", "票据编号", "地址",   "付款人", "收押金", "收押金", "收押金",
+                             "退押金", "退押金",     "退押金",   "退押金", "备注",   "结存额", ""};
+    const QStringList bottom = {"序",   "入库单编号", "票据编号", "地址",   "付款人", "日期", "金额", "收款人",
+                                "日期", "金额",       "收款人",   "说明",   "备注",   "结存额", ""};
+    g.setCols(15);
+    g.setRows(2);
+    g.setFixedRows(2);
+    g.setFixedCols(1);
+    for (int c = 0; c < 15; ++c) {
+        g.setTextMatrix(0, c, top[c]);
+        g.setTextMatrix(1, c, bottom[c]);
+    }
+    g.setColWidth(14, 0);
+    g.setRowHeight(0, 500);
+    g.setRowHeight(1, 500);
+    g.setWordWrap(true);
+    g.mergeHeaderRows();
+}
+
+} // namespace
+
+class TestFlexGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void formatStringShape_data();
+    void formatStringShape();
+    void formatStringAlignment_data();
+    void formatStringAlignment();
+    void formatStringWidths();
+    void hiddenColumns();
+    void headerRowAndTextMatrix();
+    void outOfRangeIsHarmless();
+    void rowsCutBackToHeader();
+    void addAndRemoveItems();
+    void clearEmptiesTextsKeepsShape();
+    void mergedHeaderRows();
+    void vbColors_data();
+    void vbColors();
+    void cellColours();
+    void selection();
+    void clickSetsCellBeforeSignal();
+    void clickOnHeaderKeepsCurrentCell();
+    void keysStayOutOfFixedCells();
+    void cellGeometry();
+    void headerStaysInViewWhenScrolled();
+    void redrawSuspends();
+};
+
+void TestFlexGrid::formatStringShape_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("probe");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("trailing bars open empty columns") << kRefundLines << 13 << 12 << "";
+    QTest::newRow("caption keeps its blanks") << kRefundLines << 13 << 0 << "项  目                     ";
+    QTest::newRow("one trailing bar") << kReceipts << 5 << 4 << "";
+    QTest::newRow("centred first column") << kReceipts << 5 << 0 << "序 ";
+    QTest::newRow("no sign") << QStringLiteral("序  |<收费项目 |>税率（%）|") << 4 << 0 << "序  ";
+    QTest::newRow("empty field in the middle") << QStringLiteral("<a||>b") << 3 << 1 << "";
+    QTest::newRow("no trailing bar") << QStringLiteral("<序  |<备注      ") << 2 << 1 << "备注      ";
+}
+
+void TestFlexGrid::formatStringShape() {
+    QFETCH(QString, format);
+    QFETCH(int, cols);
+    QFETCH(int, probe);
+    QFETCH(QString, caption);
+    FlexGrid g;
+    g.setFormatString(format);
+    QCOMPARE(g.Cols(), cols);
+    QCOMPARE(g.TextMatrix(0, probe), caption);
+    QVERIFY(g.ColWidth(probe) > 0);
+}
+
+void TestFlexGrid::formatStringAlignment_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("alignment");
+    QTest::newRow("<") << 0 << int(FlexGrid::flexAlignLeftCenter);
+    QTest::newRow("^") << 1 << int(FlexGrid::flexAlignCenterCenter);
+    QTest::newRow(">") << 2 << int(FlexGrid::flexAlignRightCenter);
+    QTest::newRow("none") << 3 << int(FlexGrid::flexAlignGeneral);
+    QTest::newRow("empty") << 4 << int(FlexGrid::flexAlignGeneral);
+}
+
+void TestFlexGrid::formatStringAlignment() {
+    QFETCH(int, col);
+    QFETCH(int, alignment);
+    FlexGrid g;
+    g.setFixedCols(1);
+    g.setFormatString(QStringLiteral("<左|^中|>右|无|"));
+    QCOMPARE(int(g.ColAlignment(col)), alignment);
+    // The sign is no part of the caption.
+    QVERIFY(!g.TextMatrix(0, col).startsWith(QLatin1Char('<')));
+
+    // The column's alignment reaches its data cells, the fixed first column included.
+    g.setRows(2);
+    g.setTextMatrix(1, col, QStringLiteral("x"));
+    const auto a = Qt::Alignment(g.model()->index(1, col).data(Qt::TextAlignmentRole).toInt());
+    const Qt::Alignment expected = alignment == FlexGrid::flexAlignCenterCenter ? Qt::AlignHCenter
+                                   : alignment == FlexGrid::flexAlignRightCenter ? Qt::AlignRight
+                                                                                 : Qt::AlignLeft;
+    QCOMPARE(a & Qt::AlignHorizontal_Mask, expected);
+}
+
+void TestFlexGrid::formatStringWidths() {
+    FlexGrid g;
+    g.setFormatString(QStringLiteral("<单位|<单位      |<单位|"));
+    QVERIFY2(g.ColWidth(1) > g.ColWidth(0), "trailing blanks widen the column");
+    QCOMPARE(g.ColWidth(2), g.ColWidth(0));
+    QVERIFY(g.ColWidth(3) > 0);
+    QVERIFY(g.ColWidth(3) < g.ColWidth(0));
+    QVERIFY(!g.isColumnHidden(3));
+    // The width in pixels follows the twips.
+    QCOMPARE(g.columnWidth(1), ui::twips(g.ColWidth(1)));
+}
+
+void TestFlexGrid::hiddenColumns() {
+    FlexGrid g;
+    g.setFormatString(kRefundLines);
+    g.setRows(1);
+    for (int c : {10, 11, 12})
+        g.setColWidth(c, 0);
+    for (int c : {10, 11, 12}) {
+        QCOMPARE(g.ColWidth(c), 0);
+        QVERIFY(g.isColumnHidden(c));
+        QCOMPARE(g.cellRect(0, c), QRect(-1, -1, -1, -1));
+    }
+    // A hidden column still holds its text (keys and codes live there).
+    g.AddItem(QStringLiteral("a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\t42"));
+    QCOMPARE(g.TextMatrix(1, 12), QStringLiteral("42"));
+
+    g.setColWidth(11, 1200);
+    QVERIFY(!g.isColumnHidden(11));
+    QCOMPARE(g.ColWidth(11), 1200);
+    QCOMPARE(g.columnWidth(11), 80);
+}
+
+void TestFlexGrid::headerRowAndTextMatrix() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(kReceipts);
+    g.setRows(3);
+    g.setTextMatrix(1, 1, QStringLiteral("A001"));
+    g.setTextMatrix(2, 3, QStringLiteral("2024-01-31"));
+
+    QCOMPARE(g.Rows(), 3);
+    QCOMPARE(g.TextMatrix(0, 1), QStringLiteral("入库单编号         "));
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("A001"));
+    QCOMPARE(g.model()->index(1, 1).data().toString(), QStringLiteral("A001"));
+    QCOMPARE(g.model()->index(2, 3).data().toString(), QStringLiteral("2024-01-31"));
+    QCOMPARE(g.TextMatrix(2, 0), QString());
+
+    // Row 0 is a header: not selectable; data rows are.
+    QVERIFY(!(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsSelectable));
+    QVERIFY(g.model()->flags(g.model()->index(1, 1)) & Qt::ItemIsSelectable);
+    QVERIFY(!(g.model()->flags(g.model()->index(1, 1)) & Qt::ItemIsEditable));
+
+    // Text is the current cell's.
+    g.setRow(2);
+    g.setCol(3);
+    QCOMPARE(g.Text(), QStringLiteral("2024-01-31"));
+    g.setText(QStringLiteral("x"));
+    QCOMPARE(g.TextMatrix(2, 3), QStringLiteral("x"));
+}
+
+void TestFlexGrid::outOfRangeIsHarmless() {
+    FlexGrid g;
+    g.setRows(2);
+    g.setCols(2);
+    g.setTextMatrix(5, 0, QStringLiteral("x"));
+    g.setTextMatrix(0, -1, QStringLiteral("x"));
+    g.setCellBackColor(9, 9, 0xFF);
+    QCOMPARE(g.Rows(), 2);
+    QCOMPARE(g.Cols(), 2);
+    QCOMPARE(g.TextMatrix(5, 0), QString());
+    QCOMPARE(g.ColWidth(7), -1);
+    g.setRow(5);
+    QCOMPARE(g.Row(), 1);
+}
+
+void TestFlexGrid::rowsCutBackToHeader() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(kReceipts);
+    for (int i = 1; i <= 5; ++i)
+        g.AddItem(QString::number(i) + QStringLiteral("\tB\tN"));
+    g.setCellBackColor(3, 1, 0xE0E0E0);
+    g.setRow(4);
+    g.setRows(1);
+    QCOMPARE(g.Rows(), 1);
+    QCOMPARE(g.TextMatrix(0, 0), QStringLiteral("序 "));
+    QVERIFY(g.Row() < g.Rows());
+
+    // Rows added again start empty, without the colours of the rows that were cut.
+    g.setRows(4);
+    QCOMPARE(g.TextMatrix(1, 0), QString());
+    QCOMPARE(g.TextMatrix(3, 1), QString());
+    QVERIFY(!g.CellBackColor(3, 1).isValid());
+}
+
+void TestFlexGrid::addAndRemoveItems() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setCols(3);
+    g.setRows(1);
+    g.AddItem(QStringLiteral("a\t\tc"));
+    g.AddItem(QStringLiteral("d\te\tf\textra"));  // fields beyond the last column are dropped
+    g.AddItem(QStringLiteral("only"));
+    g.AddItem(QStringLiteral("first"), 1);
+    QCOMPARE(g.Rows(), 5);
+    QCOMPARE(g.TextMatrix(1, 0), QStringLiteral("first"));
+    QCOMPARE(g.TextMatrix(2, 0), QStringLiteral("a"));
+    QCOMPARE(g.TextMatrix(2, 1), QString());
+    QCOMPARE(g.TextMatrix(2, 2), QStringLiteral("c"));
+    QCOMPARE(g.TextMatrix(3, 2), QStringLiteral("f"));
+    QCOMPARE(g.TextMatrix(4, 1), QString());
+
+    QVERIFY(g.RemoveItem(2));
+    QCOMPARE(g.Rows(), 4);
+    QCOMPARE(g.TextMatrix(2, 0), QStringLiteral("d"));
+    QVERIFY(!g.RemoveItem(0));  // the header row stays
+    QVERIFY(!g.RemoveItem(4));
+    QCOMPARE(g.Rows(), 4);
+
+    g.AddItem(QStringLiteral("into the header"), 0);
+    QCOMPARE(g.Rows(), 4);
+}
+
+void TestFlexGrid::clearEmptiesTextsKeepsShape() {
+    FlexGrid g;
+    g.setFormatString(kReceipts);
+    g.setRows(1);
+    g.AddItem(QStringLiteral("1\tA"));
+    g.setCellBackColor(1, 1, 0xFF);
+    g.setColWidth(4, 0);
+    g.Clear();
+    QCOMPARE(g.Rows(), 2);
+    QCOMPARE(g.Cols(), 5);
+    QCOMPARE(g.TextMatrix(0, 1), QString());
+    QCOMPARE(g.TextMatrix(1, 1), QString());
+    QVERIFY(!g.CellBackColor(1, 1).isValid());
+    QCOMPARE(g.ColWidth(4), 0);
+}
+
+void TestFlexGrid::mergedHeaderRows() {
+    FlexGrid g;
+    setupStatistics(g);
+    // Equal texts down a column.
+    for (int c : {0, 1, 2, 3, 4, 12, 13}) {
+        QCOMPARE(g.rowSpan(0, c), 2);
+        QCOMPARE(g.columnSpan(0, c), 1);
+    }
+    // Equal texts across row 0; row 1 keeps its own cells.
+    QCOMPARE(g.columnSpan(0, 5), 3);
+    QCOMPARE(g.columnSpan(0, 8), 4);
+    QCOMPARE(g.rowSpan(0, 5), 1);
+    for (int c = 5; c <= 11; ++c)
+        QCOMPARE(g.columnSpan(1, c), 1);
+    // Empty header cells are not joined.
+    QCOMPARE(g.rowSpan(0, 14), 1);
+
+    // Data rows are never joined, equal texts or not.
+    g.AddItem(QStringLiteral("1\tA\tA"));
+    g.AddItem(QStringLiteral("1\tA\tA"));
+    g.mergeHeaderRows();
+    QCOMPARE(g.rowSpan(2, 0), 1);
+    QCOMPARE(g.columnSpan(2, 1), 1);
+    QCOMPARE(g.rowSpan(0, 0), 2);
+
+    // Cutting back to the header keeps the joined header.
+    g.setRows(2);
+    QCOMPARE(g.columnSpan(0, 8), 4);
+    QCOMPARE(g.TextMatrix(1, 11), QStringLiteral("说明"));
+
+    // The header's word wrap reaches the cells drawn over the scrolling rows as well.
+    for (QTableView* v : g.findChildren<QTableView*>())
+        QVERIFY(v->wordWrap());
+    QCOMPARE(g.RowHeight(0), 500);
+
+    // The joined cell is drawn as one: the block's geometry covers its columns.
+    g.resize(1600, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const QRect block = g.cellRect(0, 5);
+    QCOMPARE(block.left(), g.cellRect(1, 5).left());
+    QCOMPARE(block.right(), g.cellRect(1, 7).right());
+}
+
+void TestFlexGrid::vbColors_data() {
+    QTest::addColumn<quint32>("bgr");
+    QTest::addColumn<QColor>("rgb");
+    QTest::newRow("&H8080FF") << quint32(0x8080FF) << QColor(255, 128, 128);
+    QTest::newRow("&HC0C000") << quint32(0xC0C000) << QColor(0, 192, 192);
+    QTest::newRow("&HE0E0E0") << quint32(0xE0E0E0) << QColor(224, 224, 224);
+    QTest::newRow("&HFFFFFF") << quint32(0xFFFFFF) << QColor(255, 255, 255);
+    QTest::newRow("&H000000FF") << quint32(0x000000FF) << QColor(255, 0, 0);
+    QTest::newRow("&H00800000") << quint32(0x00800000) << QColor(0, 0, 128);
+    QTest::newRow("&HFFC0C0") << quint32(0xFFC0C0) << QColor(192, 192, 255);
+    QTest::newRow("&H00C0C0FF") << quint32(0x00C0C0FF) << QColor(255, 192, 192);
+    QTest::newRow("black") << quint32(0) << QColor(0, 0, 0);
+}
+
+void TestFlexGrid::vbColors() {
+    QFETCH(quint32, bgr);
+    QFETCH(QColor, rgb);
+    QCOMPARE(ui::vbColor(bgr), rgb);
+}
+
+void TestFlexGrid::cellColours() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(QStringLiteral("<a|<b|<c|"));
+    g.setRows(1);
+    g.AddItem(QStringLiteral("x\ty\tz"));
+    g.setCellBackColor(0, 2, 0x8080FF);
+    QCOMPARE(g.CellBackColor(0, 2), QColor(255, 128, 128));
+    QCOMPARE(g.model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 128, 128));
+
+    // A row painted from column 1 to the end, then given back the window colour.
+    g.setRowBackColor(1, 0xE0E0E0, 1);
+    QVERIFY(!g.CellBackColor(1, 0).isValid());
+    QCOMPARE(g.CellBackColor(1, 1), QColor(224, 224, 224));
+    QCOMPARE(g.CellBackColor(1, 3), QColor(224, 224, 224));
+    g.setRowBackColor(1, ui::vbWindowBackground, 1);
+    QCOMPARE(g.CellBackColor(1, 3), QApplication::palette().color(QPalette::Base));
+
+    g.setCellForeColor(1, 0, 0xFF);
+    QCOMPARE(g.CellForeColor(1, 0), QColor(255, 0, 0));
+    // Colours leave the text alone.
+    QCOMPARE(g.TextMatrix(1, 0), QStringLiteral("x"));
+}
+
+void TestFlexGrid::selection() {
+    FlexGrid g;
+    g.setFixedCols(1);
+    g.setFormatString(QStringLiteral("^序|<a|<b|<c"));
+    for (int i = 0; i < 4; ++i)
+        g.AddItem(QStringLiteral("%1\ta\tb\tc").arg(i + 1));
+    QSignalSpy enter(&g, &FlexGrid::EnterCell);
+
+    g.setRow(2);
+    g.setCol(1);
+    QCOMPARE(g.Row(), 2);
+    QCOMPARE(g.Col(), 1);
+    QCOMPARE(g.RowSel(), 2);
+    QCOMPARE(g.ColSel(), 1);
+    QVERIFY(enter.count() >= 1);
+    QCOMPARE(g.currentIndex(), g.model()->index(2, 1));
+
+    // The whole row from the first column: the fixed column is not highlighted.
+    g.setCol(0);
+    g.setColSel(g.Cols() - 1);
+    QItemSelectionModel* sel = g.selectionModel();
+    QVERIFY(!sel->isSelected(g.model()->index(2, 0)));
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(sel->isSelected(g.model()->index(2, c)));
+    QVERIFY(!sel->isSelected(g.model()->index(1, 2)));
+
+    // A block, then setting Row collapses it onto the current cell.
+    g.setCol(1);
+    g.setRowSel(4);
+    g.setColSel(2);
+    QVERIFY(sel->isSelected(g.model()->index(4, 2)));
+    QVERIFY(sel->isSelected(g.model()->index(3, 1)));
+    g.setRow(3);
+    QCOMPARE(g.RowSel(), 3);
+    QCOMPARE(g.ColSel(), 1);
+    QVERIFY(!sel->isSelected(g.model()->index(4, 2)));
+    QVERIFY(sel->isSelected(g.model()->index(3, 1)));
+}
+
+void TestFlexGrid::clickSetsCellBeforeSignal() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(QStringLiteral("<a    |<b    |<c    "));
+    for (int i = 0; i < 5; ++i)
+        g.AddItem(QStringLiteral("a%1\tb%1\tc%1").arg(i + 1));
+    g.resize(400, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    int rowAtClick = -1, colAtClick = -1;
+    connect(&g, &FlexGrid::Click, this, [&] {
+        rowAtClick = g.Row();
+        colAtClick = g.Col();
+    });
+    QSignalSpy dbl(&g, &FlexGrid::DblClick);
+    const QRect cell = g.visualRect(g.model()->index(3, 2));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(rowAtClick, 3);
+    QCOMPARE(colAtClick, 2);
+    QCOMPARE(g.RowSel(), 3);
+
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(dbl.count(), 1);
+}
+
+void TestFlexGrid::clickOnHeaderKeepsCurrentCell() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(QStringLiteral("<a    |<b    |<c    "));
+    g.AddItem(QStringLiteral("1\t2\t3"));
+    g.AddItem(QStringLiteral("4\t5\t6"));
+    g.resize(400, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setRow(2);
+    g.setCol(1);
+
+    QSignalSpy click(&g, &FlexGrid::Click);
+    QWidget* under = g.childAt(g.cellRect(0, 2).center());
+    QVERIFY(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&g, g.cellRect(0, 2).center()));
+    QCOMPARE(click.count(), 1);
+    QCOMPARE(g.Row(), 2);
+    QCOMPARE(g.Col(), 1);
+}
+
+void TestFlexGrid::keysStayOutOfFixedCells() {
+    FlexGrid g;
+    g.setFixedCols(1);
+    g.setFormatString(QStringLiteral("^序|<a|<b"));
+    g.AddItem(QStringLiteral("1\ta\tb"));
+    g.AddItem(QStringLiteral("2\ta\tb"));
+    g.resize(300, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setFocus();
+    g.setRow(1);
+    g.setCol(1);
+    QSignalSpy keys(&g, &FlexGrid::KeyPress);
+    QTest::keyClick(&g, Qt::Key_Up);
+    QTest::keyClick(&g, Qt::Key_Left);
+    QCOMPARE(g.Row(), 1);
+    QCOMPARE(g.Col(), 1);
+    QTest::keyClick(&g, Qt::Key_Down);
+    QCOMPARE(g.Row(), 2);
+    QCOMPARE(keys.count(), 3);
+    QCOMPARE(keys.at(2).at(0).toInt(), int(Qt::Key_Down));
+}
+
+void TestFlexGrid::cellGeometry() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setFormatString(QStringLiteral("<a|<b|<c|<d"));
+    g.setColWidth(0, 1500);
+    g.setColWidth(1, 0);
+    g.setColWidth(2, 900);
+    g.AddItem(QStringLiteral("1\t2\t3\t4"));
+    g.setRowHeight(1, 450);
+    g.resize(500, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    g.setRow(1);
+    g.setCol(2);
+    // The editor laid over the current cell covers exactly that cell.
+    const QRect expected(g.viewport()->mapTo(&g, g.visualRect(g.model()->index(1, 2)).topLeft()),
+                         g.visualRect(g.model()->index(1, 2)).size());
+    QCOMPARE(QRect(g.CellLeft(), g.CellTop(), g.CellWidth(), g.CellHeight()), expected);
+    // The hidden column takes no room: column 2 follows column 0 directly.
+    QCOMPARE(g.cellRect(1, 2).left(), g.cellRect(1, 0).left() + 100);
+    // Row 1 starts where the header row ends (a cell's rectangle leaves out the grid line).
+    QCOMPARE(g.cellRect(1, 0).top(), g.cellRect(0, 0).bottom() + 2);
+    QCOMPARE(g.RowHeight(1), 450);
+    QCOMPARE(g.rowHeight(1), 30);
+}
+
+void TestFlexGrid::headerStaysInViewWhenScrolled() {
+    FlexGrid g;
+    g.setFixedCols(1);
+    g.setFormatString(QStringLiteral("^序  |<编号      |<名称      "));
+    for (int i = 1; i <= 200; ++i)
+        g.AddItem(QStringLiteral("%1\tA%1\tB%1").arg(i));
+    g.resize(400, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    const QRect headerBefore = g.cellRect(0, 1);
+    QCOMPARE(g.TopRow(), 1);
+    g.setTopRow(50);
+    QCOMPARE(g.TopRow(), 50);
+    QVERIFY(g.verticalScrollBar()->value() > 0);
+    // The header row has not moved and row 50 sits right below it.
+    QCOMPARE(g.cellRect(0, 1), headerBefore);
+    QCOMPARE(g.cellRect(50, 1).top(), headerBefore.bottom() + 2);
+    // ... and is painted there, over the rows scrolled beneath it.
+    const QImage shot = g.grab().toImage();
+    const QPoint inHeader(headerBefore.right() - 3, headerBefore.center().y());
+    QCOMPARE(QColor(shot.pixel(inHeader)), QApplication::palette().color(QPalette::Button));
+
+    // Moving the current cell above the top row scrolls it out from under the header.
+    g.setRow(40);
+    g.scrollTo(g.model()->index(40, 1));
+    QVERIFY(g.cellRect(40, 1).top() > headerBefore.bottom());
+}
+
+void TestFlexGrid::redrawSuspends() {
+    FlexGrid g;
+    QVERIFY(g.Redraw());
+    g.setRedraw(false);
+    QVERIFY(!g.Redraw());
+    QVERIFY(!g.updatesEnabled());
+    g.AddItem(QStringLiteral("a"));
+    g.setRedraw(true);
+    QVERIFY(g.updatesEnabled());
+    QCOMPARE(g.TextMatrix(2, 0), QStringLiteral("a"));
+}
+
+QTEST_MAIN(TestFlexGrid)
+#include "tst_flex_grid.moc"
