@@ -82,11 +82,10 @@ Money TaxItemCatalog::查找当前税率(const QString& code) {
     return rateFromPercent(i->TaxRate);
 }
 
-Money applyChosenItem(TaxItemCatalog& catalog, PenaltyLineCells& line, const QString& nodeText) {
+Money applyChosenItem(TaxItemCatalog& catalog, PenaltyLineCells& line, const QString& code, const QString& name) {
     using namespace penaltycol;
-    const qsizetype blank = nodeText.indexOf(u' ');
-    line[Item] = blank < 0 ? QString() : nodeText.mid(blank + 1);
-    line[ChargeItem] = blank < 0 ? nodeText : nodeText.left(blank);
+    line[Item] = name;
+    line[ChargeItem] = code;
 
     catalog.currentTaxRate = catalog.查找当前税率(line[ChargeItem]);
     const LineTax t = computeLineTax(line[UnitPrice], line[Amount], catalog.currentTaxRate);

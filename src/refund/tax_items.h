@@ -73,9 +73,9 @@ enum : int {
 };
 } // namespace penaltycol
 
-// Writes the item chosen in the tree (its node text "code name") into a penalty line: item name and code,
-// then, from the catalogue's current item, rate, tax, the amounts without tax, accounts and tax-disk code
-// and name. Returns the exact rate the tax was worked out with.
-core::Money applyChosenItem(TaxItemCatalog& catalog, PenaltyLineCells& line, const QString& nodeText);
+// Writes the item chosen in the tree into a penalty line: item name and code, then, from the catalogue's
+// current item, rate, tax, the amounts without tax, accounts and tax-disk code and name. Returns the
+// exact rate the tax was worked out with.
+core::Money applyChosenItem(TaxItemCatalog& catalog, PenaltyLineCells& line, const QString& code, const QString& name);
 
 } // namespace refund

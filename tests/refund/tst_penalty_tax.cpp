@@ -102,7 +102,7 @@ void tst_penalty_tax::chosenItemFillsTheLine() {
     line[refund::penaltycol::Amount] = QStringLiteral("40.00");
     line[refund::penaltycol::ChargeItem] = QStringLiteral("101");  // the deposit item, until an item is chosen
 
-    const Money rate = refund::applyChosenItem(catalog, line, QStringLiteral("501 违约金收入"));
+    const Money rate = refund::applyChosenItem(catalog, line, QStringLiteral("501"), QStringLiteral("违约金收入"));
     QCOMPARE(rate, Money::parse(u"0.06"));
     const QStringList expected = {"违约金收入", "", "", "1", "40.00", "40.00", "0.06", "2.26", "", "6001", "222101",
                                   "501", "3040", "违约金", "37.735849", "37.74"};
@@ -111,7 +111,7 @@ void tst_penalty_tax::chosenItemFillsTheLine() {
     QCOMPARE(catalog.currentItemAccountName, QStringLiteral("其他业务收入"));
 
     // An item without a rate is accepted: no tax, the amounts without tax equal the amounts.
-    refund::applyChosenItem(catalog, line, QStringLiteral("502 无税项目"));
+    refund::applyChosenItem(catalog, line, QStringLiteral("502"), QStringLiteral("无税项目"));
     QCOMPARE(line[refund::penaltycol::TaxRate], QStringLiteral("0.00"));
     QCOMPARE(line[refund::penaltycol::Tax], QStringLiteral("0.00"));
     QCOMPARE(line[refund::penaltycol::UnitPriceExTax], QStringLiteral("40.000000"));
