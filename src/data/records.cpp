@@ -1,0 +1,84 @@
+#include "data/records.h"
+
+#include "data/sql.h"
+
+#include <QDateTime>
+
+namespace data {
+
+QString depositReceiptRemark(const QString& operatorRemark) {
+    return operatorRemark.isEmpty() ? words::DepositRemark : words::DepositRemark + QStringLiteral("，") + operatorRemark;
+}
+
+QString penaltyReceiptRemark(const QString& depositReceiptNo) {
+    return words::PenaltyRemark + u' ' + depositReceiptNo;
+}
+
+QString freeNumberCondition(const QString& alias) {
+    const QString p = alias.isEmpty() ? QString() : alias + u'.';
+    return QStringLiteral("%1开票日期 IS NULL AND %1作废日期 IS NULL").arg(p);
+}
+
+bool isFreeNumber(const QVariant& issueDate, const QVariant& voidDate) { return issueDate.isNull() && voidDate.isNull(); }
+
+QVariant householdIdValue(qint64 householdId) {
+    return householdId == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(householdId));
+}
+
+QVariant contractNoValue(const QString& contractNo) { return nullIfEmpty(contractNo); }
+
+QString monthText(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate dateFromDb(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString t = v.toString().trimmed();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
+    return d;
+}
+
+void insertDepositRecords(const std::vector<DepositRecord>& records) {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO WYZJ (票据入库单编号, 发票号码, ZH_ID, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, 收款方式, "
+        "FWXZ_DH, GYD, 收款人, 备注, 收入, 单价, 实耗数, 合同编号) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const DepositRecord& r : records) {
+        const QVariant unitPrice = r.UnitPrice ? QVariant(r.UnitPrice->toPlainText()) : QVariant(QMetaType::fromType<QString>());
+        executeExpect(sql,
+                      {r.StockInNo, r.ReceiptNo, householdIdValue(r.HouseholdId), r.CollectionMonth, r.Amount.toPlainText(),
+                       r.ChargeItemCode, r.CollectionDate, r.UpdateDate, r.PaymentMethodName, nullIfEmpty(r.PropertyNatureCode),
+                       r.OfficeCode, r.CollectorName, r.Remark, r.Income.toPlainText(), unitPrice, nullIfEmpty(r.Quantity),
+                       contractNoValue(r.ContractNo)},
+                      1, QStringLiteral("补写押金记录 %1 %2").arg(r.StockInNo, r.ReceiptNo));
+    }
+}
+
+int depositRecordCount(const QString& stockInNo, const QString& receiptNo) {
+    const auto row = selectFirst(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ?"),
+                                 {stockInNo, receiptNo});
+    return row ? row->value(0).toInt() : 0;
+}
+
+void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
+    const auto open = selectFirst(
+        QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
+        {stockInNo, receiptNo});
+    const int openRecords = open ? open->value(0).toInt() : 0;
+    const QString what = QStringLiteral("押金退款 %1 %2").arg(stockInNo, receiptNo);
+    executeExpect(QStringLiteral("UPDATE WYZJ SET ZJ_TKRQ = ?, 退款说明 = ? "
+                                 "WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
+                  {refundDate, words::RefundReason, stockInNo, receiptNo}, openRecords, what);
+    executeExpect(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? WHERE 入库单编号 = ? AND 票据编号 = ?"),
+                  {refundDate, words::RefundReason, stockInNo, receiptNo}, 1, what);
+}
+
+} // namespace data

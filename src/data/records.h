@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace data {
+
+// One number of a receipt book (table 票据) and, once used, the issued receipt. Rows exist before use,
+// one free row per number; the program only updates them.
+struct Receipt {
+    qint64 Id = 0;                 // ID
+    QString StockInNo;             // 入库单编号: the receipt book
+    QString ReceiptNo;             // 票据编号, unique within its book
+    QString IssuingDeptCode;       // 开票部门编号
+    QDate IssueDate;               // 开票日期; null while the number is free
+    QString PayerName;             // 付款人
+    QString PayerTaxId;            // 税号
+    QString PayerAddress;          // 地址 (address and telephone)
+    QString PayerAccount;          // 账号 (bank and account)
+    QString Remark;                // 备注
+    QString IssuerName;            // 开票人
+    core::Money Amount;            // 金额, tax included
+    core::Money TaxAmount;         // 税额
+    QString OfficeCode;            // 管理处
+    qint64 HouseholdId = 0;        // ZH_ID; 0 = none (stored as null)
+    QString ContractNo;            // 合同编号; empty = none (stored as null)
+    QDate CollectionDate;          // 收款日期
+    QString CollectorName;         // 收款人
+    QString PaymentMethodName;     // 收款方式, the method's name
+    bool PreIssued = false;        // 预开; always written 0
+    QDate RefundDate;              // 退款日期; null = not refunded
+    QString RefundReason;          // 退款原因
+    QDate VoidDate;                // 作废日期; null = not voided
+    QString VoidReason;            // 作废原因
+    QString VoidedBy;              // 作废人
+    QString InvoiceCode;           // 发票代码
+    QDate WriteOffDate;            // 核销日期 (maintained outside the program)
+    QDate ExchangeDate;            // 内换日期 (maintained outside the program)
+    QString ExchangedReceiptNo;    // 被换票票据编号 (maintained outside the program)
+    std::optional<qint64> SerialNo;  // 流水号
+};
+
+// One line of an issued receipt (table 票据开票数据).
+struct ReceiptLine {
+    qint64 Id = 0;                 // ID
+    qint64 ReceiptId = 0;          // 票据ID
+    QString StockInNo;             // 入库单编号
+    QString ReceiptNo;             // 票据编号
+    QString ItemName;              // 项目
+    QString Summary;               // 摘要
+    QString Unit;                  // 单位
+    QString Quantity;              // 数量, kept as the text the database gives
+    core::Money UnitPrice;         // 单价
+    core::Money Amount;            // 金额
+    QString TaxRate;               // 税率, a fraction
+    core::Money TaxAmount;         // 税额
+    QString UnitPriceExTax;        // 不含税单价
+    core::Money AmountExTax;       // 不含税金额
+    QString AccountCode;           // 科目代号
+    QString TaxAccountCode;        // 应税科目
+    QString ChargeItemCode;        // 收费项目代号
+    bool NonRoutine = false;       // 非日常: 1 on refund lines, 0 on collection lines
+};
+
+// One deposit item collected on a deposit receipt (table WYZJ), found by the receipt's book and number.
+struct DepositRecord {
+    QString StockInNo;             // 票据入库单编号
+    QString ReceiptNo;             // 发票号码 (the deposit receipt's number)
+    qint64 HouseholdId = 0;        // ZH_ID; 0 = none (stored as null)
+    QString CollectionMonth;       // ZJ_CNY, "yyyymm"
+    core::Money Amount;            // ZJ_JE
+    QString ChargeItemCode;        // ZJ_LX
+    QString CollectionDate;        // ZJ_SKRQ, written as a "yyyy-mm-dd" text
+    QString UpdateDate;            // updatedate, written as a "yyyy-mm-dd" text
+    QString PaymentMethodName;     // 收款方式
+    QString PropertyNatureCode;    // FWXZ_DH; empty = null
+    QString OfficeCode;            // GYD
+    QString CollectorName;         // 收款人
+    QString Remark;                // 备注
+    core::Money Income;            // 收入 (equal to ZJ_JE as the program writes it)
+    std::optional<core::Money> UnitPrice;  // 单价; written only by the back-fill
+    QString Quantity;              // 实耗数; written only by the back-fill (empty = not written)
+    QString ContractNo;            // 合同编号; empty = null
+    QDate RefundDate;              // ZJ_TKRQ; null = not refunded
+    QString RefundNote;            // 退款说明
+};
+
+// The words that writers and readers in different screens must spell alike.
+namespace words {
+inline const QString DepositRemark = QStringLiteral("押金收款");
+inline const QString PenaltyRemark = QStringLiteral("押金违约金");
+inline const QString RefundReason = QStringLiteral("押金退款");
+inline const QString VoidSpoiled = QStringLiteral("打印错误");
+inline const QString VoidPaperInvoice = QStringLiteral("纸质发票打印作废");
+inline const QString CurrentHousehold = QStringLiteral("新进户");
+inline const QString MovedOutHousehold = QStringLiteral("迁出");
+inline const QString DepositCategory = QStringLiteral("押金");
+} // namespace words
+
+// A deposit receipt's 备注: "押金收款", or "押金收款，" and the operator's remark.
+QString depositReceiptRemark(const QString& operatorRemark);
+// A penalty receipt's 备注: "押金违约金 " and the number of the deposit receipt it bills.
+QString penaltyReceiptRemark(const QString& depositReceiptNo);
+
+// A free number has neither 开票日期 nor 作废日期; `alias` qualifies the columns ("p" gives p.开票日期).
+QString freeNumberCondition(const QString& alias = {});
+bool isFreeNumber(const QVariant& issueDate, const QVariant& voidDate);
+
+// Payer columns: a household id of 0 and an empty contract number are stored as null.
+QVariant householdIdValue(qint64 householdId);
+QVariant contractNoValue(const QString& contractNo);
+
+// Text forms used where a column receives text rather than a bound date.
+QString monthText(const QDate& d);  // "yyyymm"
+QString dateText(const QDate& d);   // "yyyy-mm-dd"
+// A date read back from the database, whether it was stored as a date or as a text.
+QDate dateFromDb(const QVariant& v);
+
+// Back-fills deposit records: one INSERT per record. Runs inside the caller's transaction.
+void insertDepositRecords(const std::vector<DepositRecord>& records);
+// How many deposit records the deposit receipt has.
+int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
+// Refund marks: the receipt's records that carry no refund date get ZJ_TKRQ and 退款说明; the receipt
+// gets 退款日期 and 退款原因 whatever it held. Runs inside the caller's transaction; throws DbError
+// when the receipt row is missing or a statement touches another number of rows than expected.
+void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate);
+
+} // namespace data

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/records.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace refund {
+
+// An open deposit receipt of a payer: a receipt with a deposit line, neither refunded, voided nor exchanged.
+struct OpenReceipt {
+    qint64 id = 0;
+    QString stockInNo;
+    QString receiptNo;
+    QString issueDate;  // "yyyy-mm-dd"
+};
+
+// A household's receipts under the office, or a contract's (any office). Deposit item codes go in as
+// bound values; an empty code list matches nothing.
+std::vector<OpenReceipt> openDepositReceipts(const QStringList& depositItemCodes, qint64 householdId,
+                                             const QString& officeCode, const QString& contractNo);
+
+// The header and every line of one receipt, as the refund panel shows them.
+struct DepositReceiptHeader {
+    QString stockInNo, receiptNo, issuer, paymentMethod, issueDate, payer, taxId, address, account, remark;
+};
+struct DepositReceiptLine {
+    qint64 id = 0;
+    QString item, summary, unit, quantity, accountCode, taxAccountCode, chargeItemCode;
+    core::Money unitPrice, amount;
+};
+struct DepositReceipt {
+    DepositReceiptHeader header;
+    std::vector<DepositReceiptLine> lines;
+};
+DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& receiptNo);
+
+// Records a refund without penalty in one transaction: back-fills the deposit records when the receipt
+// has none, then sets the refund marks. Throws data::DbError, having written nothing.
+void recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate,
+                                const std::vector<data::DepositRecord>& backfillIfMissing);
+
+} // namespace refund

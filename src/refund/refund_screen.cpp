@@ -1,0 +1,794 @@
+#include "refund/refund_screen.h"
+
+#include "core/money.h"
+#include "data/login_context.h"
+#include "data/shared_loaders.h"
+#include "data/sql.h"
+#include "refund/refund_queries.h"
+#include "ui/busy.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/host.h"
+#include "ui/in_cell_editor.h"
+#include "ui/keyed_tree.h"
+#include "ui/screen_routines.h"
+#include "ui/status_panels.h"
+#include "ui/tree_locator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QToolButton>
+
+using core::Money;
+using data::PayerNodeKey::Kind;
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+const QString kResidential = QStringLiteral("住宅物业");
+const QString kCommercial = QStringLiteral("商用物业");
+
+constexpr quint32 kRed = 0x0000FFu;
+constexpr quint32 kPayerHighlight = 0xC0C000u;
+constexpr quint32 kPenaltyMarker = 0x8080FFu;
+constexpr quint32 kEditorBack = 0xFFC0C0u;
+
+// Grid columns of the deposit lines.
+enum Line { cItem = 0, cSummary, cUnit, cQty, cPrice, cDeposit, cRefund, cPenalty, cRemainder, cAccount, cTaxAccount, cCode, cLineId };
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
+}
+
+template <class W>
+W* named(QWidget* parent, const QString& name) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
+    auto* l = new QLabel(text, parent);
+    place(l, left, top, width, 300);
+    return l;
+}
+
+Money valueOf(const QString& text) { return Money::parse(text); }
+
+// An entry typed into a refund or penalty cell is usable when empty or one plain number.
+bool isNumberOrEmpty(const QString& text) { return text.trimmed().isEmpty() || core::isWholeNumber(text); }
+
+} // namespace
+
+frm押金退款处理::frm押金退款处理(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frm押金退款处理"));
+    setWindowTitle(QStringLiteral("押金退款处理"));
+    setFont(QFont(QStringLiteral("微软雅黑"), 9));
+    buildControls();
+    Form_Load();
+}
+
+frm押金退款处理::~frm押金退款处理() = default;
+
+frm押金退款处理* frm押金退款处理::open(QMdiArea* area) {
+    ui::BusyPointer busy;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (auto* screen = dynamic_cast<frm押金退款处理*>(sub->widget())) {
+            area->setActiveSubWindow(sub);
+            sub->raise();
+            return screen;
+        }
+    }
+    auto* screen = new frm押金退款处理;
+    // Closed only by its 退出 command (or with the main window): no control box, no minimise button.
+    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
+        if (active == sub)
+            screen->Form_Activate();
+    });
+    sub->show();
+    area->setActiveSubWindow(sub);
+    screen->Form_Activate();
+    return screen;
+}
+
+void frm押金退款处理::buildControls() {
+    Picture5 = named<QWidget>(this, QStringLiteral("Picture5"));
+    Label1[9] = named<QLabel>(Picture5, QStringLiteral("Label1(9)"));
+    Label1[9]->setText(QStringLiteral("押金退款处理"));
+    Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
+    Label1[9]->setStyleSheet(QStringLiteral("color: #800000"));
+    place(Label1[9], 240, 120, 4000, 360);
+
+    // Left panel: office, payer tree, locate box and the payer's receipts.
+    Picture1 = named<QWidget>(this, QStringLiteral("Picture1"));
+    Frame1 = named<QGroupBox>(Picture1, QStringLiteral("Frame1"));
+    Frame1->setTitle(QStringLiteral("选择管理处"));
+    place(Frame1, 60, 0, 5445, 735);
+    caption(Frame1, QStringLiteral("管理处"), 120, 330, 700);
+    Combo1 = named<QComboBox>(Frame1, QStringLiteral("Combo1"));
+    place(Combo1, 840, 300, 4440, 330);
+    Label1[3] = named<QLabel>(Picture1, QStringLiteral("Label1(3)"));
+    Label1[3]->setText(QStringLiteral("选择业户"));
+    place(Label1[3], 120, 810, 1800, 300);
+    Label14 = named<QLabel>(Picture1, QStringLiteral("Label14"));
+    Label14->setText(QStringLiteral("物业性质"));
+    place(Label14, 3600, 810, 1800, 300);
+    TreeView1 = named<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
+    place(TreeView1, 60, 1140, 5445, 4000);
+
+    Picture9 = named<QWidget>(Picture1, QStringLiteral("Picture9"));
+    place(Picture9, 0, 5200, 5565, 3900);
+    Label3 = named<QLabel>(Picture9, QStringLiteral("Label3"));
+    Label3->setText(QStringLiteral("合同定位"));
+    place(Label3, 120, 90, 900, 300);
+    Text2 = named<QLineEdit>(Picture9, QStringLiteral("Text2"));
+    place(Text2, 1080, 60, 3240, 330);
+    Command4 = named<QPushButton>(Picture9, QStringLiteral("Command4"));
+    place(Command4, 4380, 45, 1065, 360);
+    Label1[5] = named<QLabel>(Picture9, QStringLiteral("Label1(5)"));
+    Label1[5]->setText(QStringLiteral("选择押金单据"));
+    place(Label1[5], 120, 480, 1800, 300);
+    MSFlexGrid3 = named<ui::FlexGrid>(Picture9, QStringLiteral("MSFlexGrid3"));
+    place(MSFlexGrid3, 60, 810, 5445, 3000);
+
+    // Main area: refund panel above, penalty-invoice panel below.
+    Picture2 = named<QWidget>(this, QStringLiteral("Picture2"));
+    Picture4 = named<QWidget>(Picture2, QStringLiteral("Picture4"));
+    Label1[14] = named<QLabel>(Picture4, QStringLiteral("Label1(14)"));
+    Label1[14]->setText(QStringLiteral("押金退款处理"));
+    Label1[14]->setFont(QFont(QStringLiteral("微软雅黑"), 9, QFont::Bold));
+    Label1[14]->setStyleSheet(QStringLiteral("color: #800000"));
+    place(Label1[14], 120, 60, 2400, 300);
+    const QStringList headerCaptions{QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票人"),
+                                     QStringLiteral("收款方式"),   QStringLiteral("开票日期"), QStringLiteral("付款人"),
+                                     QStringLiteral("税号"),       QStringLiteral("地址电话"), QStringLiteral("账号")};
+    for (int i = 0; i < 14; ++i)
+        Text6[i] = named<QLineEdit>(Picture4, QStringLiteral("Text6(%1)").arg(i));
+    for (int i = 0; i < 9; ++i) {
+        const int left = 120 + (i % 3) * 3900, top = 420 + (i / 3) * 420;
+        caption(Picture4, headerCaptions[i], left, top + 30, 1000);
+        place(Text6[i], left + 1020, top, 2760, 330);
+        Text6[i]->setStyleSheet(QStringLiteral("background: #E0E0E0"));
+    }
+    MSFlexGrid1 = named<ui::FlexGrid>(Picture4, QStringLiteral("MSFlexGrid1"));
+    Text1 = named<QLineEdit>(Picture4, QStringLiteral("Text1"));
+    Text1->setStyleSheet(QStringLiteral("background: %1").arg(ui::vbColor(kEditorBack).name()));
+    Picture14 = named<QWidget>(Picture4, QStringLiteral("Picture14"));
+    place(Picture14, 0, 0, 15000, 420);
+    const QStringList totalCaptions{QStringLiteral("备注"), QStringLiteral("押金"), QStringLiteral("退款"), QStringLiteral("违约"),
+                                    QStringLiteral("剩余")};
+    int left = 120;
+    for (int i = 9; i <= 13; ++i) {
+        Text6[i]->setParent(Picture14);
+        caption(Picture14, totalCaptions[i - 9], left, 60, 450);
+        const int width = i == 9 ? 2800 : 1200;
+        place(Text6[i], left + 480, 30, width, 330);
+        if (i == 11 || i == 12)
+            Text6[i]->setStyleSheet(QStringLiteral("color: red"));
+        left += 480 + width + 120;
+    }
+    caption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
+    DTPicker3 = named<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));
+    place(DTPicker3, left + 820, 30, 1500, 330);
+    Command10 = named<QPushButton>(Picture14, QStringLiteral("Command10"));
+    Command10->setText(QStringLiteral("确定退款"));
+    place(Command10, left + 2440, 15, 1200, 360);
+
+    SSTab1 = named<QTabWidget>(Picture2, QStringLiteral("SSTab1"));
+    auto* tab = new QWidget;
+    SSTab1->addTab(tab, QStringLiteral("违约金票据(含税票据)"));
+    caption(tab, QStringLiteral("票据类型"), 120, 150);
+    Combo2 = named<QComboBox>(tab, QStringLiteral("Combo2"));
+    place(Combo2, 1000, 120, 2800, 330);
+    caption(tab, QStringLiteral("票据簿"), 3960, 150);
+    Combo5 = named<QComboBox>(tab, QStringLiteral("Combo5"));
+    place(Combo5, 4800, 120, 2400, 330);
+    caption(tab, QStringLiteral("票据"), 7360, 150, 500);
+    Combo8 = named<QComboBox>(tab, QStringLiteral("Combo8"));
+    place(Combo8, 7900, 120, 2000, 330);
+    const QStringList buyerCaptions{QStringLiteral("付款人"), QStringLiteral("税号"), QStringLiteral("地址电话"), QStringLiteral("账号")};
+    for (int i = 0; i < 8; ++i)
+        Text5[i] = named<QLineEdit>(tab, QStringLiteral("Text5(%1)").arg(i));
+    for (int i = 0; i < 4; ++i) {
+        const int l = 120 + (i % 2) * 5400, top = 600 + (i / 2) * 420;
+        caption(tab, buyerCaptions[i], l, top + 30);
+        place(Text5[i], l + 900, top, 4300, 330);
+    }
+    Command3 = named<QPushButton>(tab, QStringLiteral("Command3"));
+    Command3->setText(QStringLiteral("发票抬头库"));
+    place(Command3, 10980, 570, 1400, 360);
+    MSFlexGrid2 = named<ui::FlexGrid>(tab, QStringLiteral("MSFlexGrid2"));
+    Command12 = named<QToolButton>(tab, QStringLiteral("Command12"));
+    Command12->setArrowType(Qt::DownArrow);
+    place(Command12, 0, 0, 255, 315);
+    Command12->hide();
+    TreeView2 = named<ui::KeyedTree>(tab, QStringLiteral("TreeView2"));
+    TreeView2->setToolTip(QStringLiteral("双击选中"));
+    place(TreeView2, 0, 0, 3345, 3195);
+    TreeView2->hide();
+    Picture12 = named<QWidget>(tab, QStringLiteral("Picture12"));
+    place(Picture12, 0, 0, 15000, 900);
+    const QStringList invoiceCaptions{QStringLiteral("备注"), QStringLiteral("金额合计"), QStringLiteral("收入合计"),
+                                      QStringLiteral("税额合计")};
+    left = 120;
+    for (int i = 4; i <= 7; ++i) {
+        Text5[i]->setParent(Picture12);
+        caption(Picture12, invoiceCaptions[i - 4], left, 60, 800);
+        const int width = i == 4 ? 2800 : 1200;
+        place(Text5[i], left + 820, 30, width, 330);
+        left += 820 + width + 120;
+    }
+    caption(Picture12, QStringLiteral("收款日期"), 120, 510, 800);
+    DTPicker2 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker2"));
+    place(DTPicker2, 940, 480, 1400, 330);
+    caption(Picture12, QStringLiteral("开票日期"), 2440, 510, 800);
+    DTPicker1 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker1"));
+    place(DTPicker1, 3260, 480, 1400, 330);
+    caption(Picture12, QStringLiteral("收款方式"), 4760, 510, 800);
+    Combo4 = named<QComboBox>(Picture12, QStringLiteral("Combo4"));
+    place(Combo4, 5580, 480, 1200, 330);
+    caption(Picture12, QStringLiteral("收款人"), 6880, 510, 700);
+    Combo6 = named<QComboBox>(Picture12, QStringLiteral("Combo6"));
+    place(Combo6, 7600, 480, 1200, 330);
+    caption(Picture12, QStringLiteral("开票人"), 8900, 510, 700);
+    Combo3 = named<QComboBox>(Picture12, QStringLiteral("Combo3"));
+    place(Combo3, 9620, 480, 1200, 330);
+    Check1 = named<QCheckBox>(Picture12, QStringLiteral("Check1"));
+    Check1->setText(QStringLiteral("无需打印票据"));
+    place(Check1, 10920, 30, 1600, 330);
+    Command2 = named<QPushButton>(Picture12, QStringLiteral("Command2"));
+    Command2->setText(QStringLiteral("确定收款"));
+    place(Command2, 10920, 450, 1100, 360);
+    Command8 = named<QPushButton>(Picture12, QStringLiteral("Command8"));
+    Command8->setText(QStringLiteral("票据打印"));
+    place(Command8, 12080, 450, 1100, 360);
+    Command9 = named<QPushButton>(Picture12, QStringLiteral("Command9"));
+    Command9->setText(QStringLiteral("开票项目设置"));
+    place(Command9, 13240, 450, 1400, 360);
+
+    Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
+    Picture3->setAutoFillBackground(true);
+    Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: #C0E0FF }"));
+    Command1 = named<QPushButton>(Picture3, QStringLiteral("Command1"));
+    Command1->setText(QStringLiteral("退出"));
+    place(Command1, 0, 60, 1200, 390);
+
+    StatusBar1 = new ui::StatusPanels(9, this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    Picture8 = named<QWidget>(this, QStringLiteral("Picture8"));
+    place(Picture8, 3000, 1500, 6540, 7125);
+    Picture8->hide();
+
+    for (auto* c : {Combo1, Combo2, Combo3, Combo4, Combo5, Combo6, Combo8})
+        c->setEditable(false);
+
+    editor_ = std::make_unique<ui::InCellEditor>(*Text1, *MSFlexGrid1);
+    editor_->onEnter = [this] { Text1_Enter(); };
+    editor_->onLostFocus = [this] { Text1_LostFocus(); };
+    locator_ = new ui::TreeLocator(*TreeView1, *Text2, *Command4, [this](ui::Node* n) { TreeView1_NodeClick(n); });
+
+    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(TreeView1, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView1_NodeClick(n); });
+    connect(MSFlexGrid3, &ui::FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
+    connect(MSFlexGrid1, &ui::FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+
+    resize(ui::twips(19200), ui::twips(11400));
+}
+
+void frm押金退款处理::setUpGrids() {
+    auto setUp = [](ui::FlexGrid* g, int fixedCols, const QString& format, std::initializer_list<int> hidden) {
+        g->setRedraw(false);
+        g->setFixedCols(fixedCols);
+        g->setFormatString(format);
+        g->setRows(1);
+        for (int c = 0; c < g->Cols(); ++c)
+            g->setCellAlignment(0, c, ui::FlexGrid::flexAlignCenterCenter);
+        for (int c : hidden)
+            g->setColWidth(c, 0);
+    };
+    setUp(MSFlexGrid1, 0,
+          QStringLiteral("<项  目                     |<摘  要                      |^单位  |>数量     |>单价        |>押金        "
+                         "|>退押金        |>违约金      |>押金余额    |<对应科目               |||"),
+          {10, 11, 12});
+    setUp(MSFlexGrid2, 0,
+          QStringLiteral("<项  目                     |<摘  要                      |^单位  |>数量     |>单价          |>金额          "
+                         "|>税率 |>税额          ||<对应科目               ||||||"),
+          {10, 11, 12, 13, 14, 15});
+    MSFlexGrid2->setCellBackColor(0, 8, kPenaltyMarker);
+    setUp(MSFlexGrid3, 1, QStringLiteral("^序 |<入库单编号         |<票据编号                   |<开票日期       |"), {4});
+    for (ui::FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
+        g->setRedraw(true);
+}
+
+void frm押金退款处理::Form_Load() {
+    ui::BusyPointer busy;
+    data::ShowLoginStatus(*StatusBar1);
+    for (ui::DatePicker* d : {DTPicker1, DTPicker2, DTPicker3}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setValue(QDate::currentDate());
+    }
+    Text2->clear();
+    for (QLineEdit* t : Text5) {
+        t->clear();
+        t->setReadOnly(true);
+    }
+    for (int i = 0; i <= 3; ++i)
+        Text5[i]->setReadOnly(false);
+    for (QLineEdit* t : Text6) {
+        t->clear();
+        t->setReadOnly(true);
+    }
+    setUpGrids();
+    Picture4->setEnabled(false);
+    SSTab1->setEnabled(false);
+    Label14->hide();
+    data::LoadManagementOffices(*Combo1);
+    data::LoadIssuerPayeeLists(*Combo3, *Combo6);
+    data::LoadPaymentMethods(*Combo4);
+    LoadReceiptTypes();
+    try {
+        depositItemCodes = data::LoadDepositItemCodes();
+    } catch (const data::DbError&) {
+        // Without the list every payer shows "没有定义押金收费项目！", which tells the operator enough.
+        depositItemCodes.clear();
+    }
+}
+
+void frm押金退款处理::Form_Activate() { ui::MaximiseOnActivate(*this); }
+
+void frm押金退款处理::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Form_Resize();
+}
+
+void frm押金退款处理::Form_Resize() {
+    // Docked regions first: banner on top, status bar at the bottom, left panel on the left.
+    const int w = width(), h = height();
+    const int banner = ui::twips(570), status = StatusBar1->sizeHint().height(), bar = ui::twips(570);
+    Picture5->setGeometry(0, 0, w, banner);
+    StatusBar1->setGeometry(0, h - status, w, status);
+    Picture1->setGeometry(0, banner, ui::twips(5565), std::max(0, h - banner - status));
+    const int left = Picture1->width();
+    Picture2->setGeometry(left, banner, std::max(0, w - left - ui::twips(30)), std::max(0, h - banner - bar - status));
+    Picture3->setGeometry(left, banner + Picture2->height(), Picture2->width(), bar);
+    Command1->move((Picture3->width() - Command1->width()) / 2, Command1->y());
+    Picture1_Resize();
+    Picture2_Resize();
+}
+
+void frm押金退款处理::Picture1_Resize() {
+    const int status = StatusBar1->sizeHint().height(), banner = Picture5->height();
+    Picture9->setGeometry(0, std::max(0, height() - Picture9->height() - status - Frame1->height() - ui::twips(390)),
+                          Picture1->width(), Picture9->height());
+    TreeView1->resize(TreeView1->width(),
+                      std::max(0, height() - banner - status - TreeView1->y() - Picture9->height() - ui::twips(90)));
+}
+
+void frm押金退款处理::Picture2_Resize() {
+    const int w = Picture2->width(), h = Picture2->height();
+    Picture4->setGeometry(0, 0, std::max(0, w - ui::twips(25)), h / 2);
+    Picture14->setGeometry(0, std::max(0, Picture4->height() - Picture14->height() - ui::twips(105)), Picture4->width(),
+                           Picture14->height());
+    MSFlexGrid1->setGeometry(0, ui::twips(1695), std::max(0, Picture4->width() - ui::twips(30)),
+                             std::max(0, Picture14->y() - ui::twips(1695)));
+    SSTab1->setGeometry(0, Picture4->height(), Picture4->width(), std::max(0, Picture4->height() - ui::twips(25)));
+    QWidget* page = SSTab1->widget(0);
+    const int pageH = page->height() > 0 ? page->height() : SSTab1->height();
+    Picture12->setGeometry(0, std::max(0, pageH - Picture12->height() - ui::twips(105)), SSTab1->width(), Picture12->height());
+    MSFlexGrid2->setGeometry(ui::twips(15), ui::twips(1785), std::max(0, SSTab1->width() - ui::twips(55)),
+                             std::max(0, Picture12->y() - ui::twips(1785)));
+}
+
+QString frm押金退款处理::officeCode() const { return data::officeCodeOf(Combo1->currentText()); }
+
+void frm押金退款处理::info(const QString& text) const {
+    ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle);
+}
+
+int frm押金退款处理::locateIndex() const { return locator_->locateIndex(); }
+
+void frm押金退款处理::Combo1_Click() {
+    data::OfficeChoiceTargets t;
+    t.combo = Combo1;
+    t.tree = TreeView1;
+    t.kindLabel = Label14;
+    t.promptLabel = Label1[3];
+    t.beforeTree = [this](const data::OfficeChoice&) {
+        selectedHouseholdId = 0;
+        selectedContractNo.clear();
+        // A search position belongs to the tree it was made in.
+        locator_->reset();
+    };
+    t.afterTree = [this](const data::OfficeChoice&) {
+        for (QLineEdit* e : Text5)
+            e->clear();
+        Combo5->setCurrentIndex(-1);
+        Combo8->setCurrentIndex(-1);
+    };
+    data::SelectManagementOffice(t);
+}
+
+void frm押金退款处理::Command1_Click() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frm押金退款处理::Command4_Click() { locator_->LocateTreeNode(); }
+
+void frm押金退款处理::TreeView1_NodeClick(ui::Node* node) {
+    selectedHouseholdId = 0;
+    selectedContractNo.clear();
+    if (depositItemCodes.isEmpty()) {
+        info(QStringLiteral("没有定义押金收费项目！"));
+        return;
+    }
+    const QString office = officeCode();
+    MSFlexGrid3->setRows(1);
+    if (node) {
+        lastClickedKey_ = node->Key();
+        const Kind kind = data::PayerNodeKey::kindOf(node->Key());
+        if (Label14->text() == kResidential) {
+            if (const auto zh = data::PayerNodeKey::householdOf(node->Key()))
+                selectedHouseholdId = *zh;
+        } else if (Label14->text() == kCommercial) {
+            if (kind == Kind::Contract)
+                selectedContractNo = data::PayerNodeKey::contractNoOfText(node->Text());
+            else if (kind == Kind::Year && node->Children() == 0)
+                data::LoadTerminatedYearContracts(*TreeView1, node);
+        }
+    }
+    if (selectedHouseholdId != 0 || !selectedContractNo.isEmpty()) {
+        const auto receipts = refund::openDepositReceipts(depositItemCodes, selectedHouseholdId, office, selectedContractNo);
+        MSFlexGrid3->setRedraw(false);
+        int n = 0;
+        for (const refund::OpenReceipt& r : receipts) {
+            ++n;
+            MSFlexGrid3->setRows(n + 1);
+            MSFlexGrid3->setTextMatrix(n, 0, QString::number(n));
+            MSFlexGrid3->setTextMatrix(n, 1, r.stockInNo);
+            MSFlexGrid3->setTextMatrix(n, 2, r.receiptNo);
+            MSFlexGrid3->setTextMatrix(n, 3, r.issueDate);
+            MSFlexGrid3->setTextMatrix(n, 4, QString::number(r.id));
+        }
+        MSFlexGrid3->setRedraw(true);
+    }
+    ClearRefundPanels();
+    Picture4->setEnabled(false);
+    SSTab1->setEnabled(false);
+    for (ui::Node* n : TreeView1->nodes())
+        n->setBackColor(ui::vbWindowBackground);
+    if (ui::Node* selected = TreeView1->SelectedItem())
+        selected->setBackColor(kPayerHighlight);
+}
+
+void frm押金退款处理::RefreshPayerList() {
+    ui::Node* node = TreeView1->SelectedItem();
+    if (!node && !lastClickedKey_.isEmpty())
+        node = TreeView1->node(lastClickedKey_);
+    if (node) {
+        TreeView1_NodeClick(node);
+        return;
+    }
+    // The node is gone with a rebuilt tree: leave the screen as a fresh node click would.
+    MSFlexGrid3->setRows(1);
+    ClearRefundPanels();
+    Picture4->setEnabled(false);
+    SSTab1->setEnabled(false);
+}
+
+void frm押金退款处理::MSFlexGrid3_Click() {
+    if (MSFlexGrid3->Rows() <= 1)
+        return;
+    const int r = MSFlexGrid3->Row();
+    const QString book = MSFlexGrid3->TextMatrix(r, 1), number = MSFlexGrid3->TextMatrix(r, 2);
+    MSFlexGrid3->setCol(0);
+    MSFlexGrid3->setColSel(MSFlexGrid3->Cols() - 1);
+    Picture4->setEnabled(true);
+    Command10->setEnabled(true);
+    ClearRefundPanels();
+    LoadDepositReceipt(book, number);
+}
+
+void frm押金退款处理::ClearRefundPanels() {
+    editor_->hide();
+    for (QLineEdit* t : Text6) {
+        t->clear();
+        t->setReadOnly(true);
+    }
+    MSFlexGrid1->setRows(1);
+    for (QLineEdit* t : Text5) {
+        t->clear();
+        t->setReadOnly(true);
+    }
+    for (int i = 0; i <= 4; ++i)
+        Text5[i]->setReadOnly(false);
+    Combo2->setCurrentIndex(-1);
+    Combo5->clear();
+    Combo8->clear();
+    MSFlexGrid2->setRows(1);
+}
+
+void frm押金退款处理::LoadDepositReceipt(const QString& stockInNo, const QString& receiptNo) {
+    const refund::DepositReceipt receipt = refund::loadDepositReceipt(stockInNo, receiptNo);
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setRedraw(false);
+    const auto& h = receipt.header;
+    for (const refund::DepositReceiptLine& l : receipt.lines) {
+        const QStringList header{h.stockInNo, h.receiptNo, h.issuer, h.paymentMethod, h.issueDate,
+                                 h.payer,     h.taxId,     h.address, h.account,     h.remark};
+        for (int i = 0; i < header.size(); ++i)
+            Text6[i]->setText(header[i]);
+        const int r = MSFlexGrid1->Rows();
+        MSFlexGrid1->setRows(r + 1);
+        const QStringList cells{l.item,
+                                l.summary,
+                                l.unit,
+                                l.quantity,
+                                l.unitPrice.toText2(),
+                                l.amount.toText2(),
+                                QString(),
+                                QString(),
+                                l.amount.toText2(),
+                                l.accountCode,
+                                l.taxAccountCode,
+                                l.chargeItemCode,
+                                QString::number(l.id)};
+        for (int c = 0; c < cells.size(); ++c)
+            MSFlexGrid1->setTextMatrix(r, c, cells[c]);
+        MSFlexGrid1->setCellForeColor(r, cRefund, kRed);
+        MSFlexGrid1->setCellForeColor(r, cPenalty, kRed);
+        MSFlexGrid1->setCellBackColor(r, cRemainder, ui::vbButtonFace);
+    }
+    if (MSFlexGrid1->Rows() > 1) {
+        Money deposit;
+        for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+            deposit += valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
+        Text6[10]->setText(deposit.toText2());
+        Text6[13]->setText((deposit - valueOf(Text6[11]->text()) - valueOf(Text6[12]->text())).toText2());
+    }
+    MSFlexGrid1->setRedraw(true);
+}
+
+void frm押金退款处理::MSFlexGrid1_Click() {
+    editor_->hide();
+    if (MSFlexGrid1->Rows() <= 1)
+        return;
+    const int c = MSFlexGrid1->Col();
+    if (c != cRefund && c != cPenalty)
+        return;
+    editor_->placeOverCurrentCell();
+    // A new penalty makes penalty lines built earlier stale.
+    if (c == cPenalty)
+        MSFlexGrid2->setRows(1);
+}
+
+void frm押金退款处理::Text1_Enter() {
+    const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
+    if (r < 1 || r >= MSFlexGrid1->Rows() || (c != cRefund && c != cPenalty))
+        return;
+    const QString entry = Text1->text();
+    if (!entry.isEmpty() && valueOf(entry) < Money()) {
+        info(QStringLiteral("退押金和违约金不能为负数！"));
+        Text1->setFocus();
+        return;
+    }
+    MSFlexGrid1->setTextMatrix(r, c, core::isWholeNumber(entry) ? valueOf(entry).toText2() : entry);
+    if (!entry.isEmpty()) {
+        if (valueOf(MSFlexGrid1->TextMatrix(r, c)).isZero()) {
+            info(QStringLiteral("请输入西文数字！"));
+            return;
+        }
+        const Money deposit = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
+        if (deposit < valueOf(MSFlexGrid1->TextMatrix(r, cRefund)) + valueOf(MSFlexGrid1->TextMatrix(r, cPenalty))) {
+            info(c == cRefund ? QStringLiteral("退款金额不能大押金！") : QStringLiteral("押金收入不能大于押金！"));
+            Text1->setFocus();
+            return;
+        }
+    }
+    MSFlexGrid1->setTextMatrix(r, cRemainder,
+                               (valueOf(MSFlexGrid1->TextMatrix(r, cDeposit)) - valueOf(MSFlexGrid1->TextMatrix(r, cRefund)) -
+                                valueOf(MSFlexGrid1->TextMatrix(r, cPenalty)))
+                                   .toText2());
+    if (c == cRefund) {
+        MSFlexGrid1->setCol(cPenalty);
+    } else if (r == MSFlexGrid1->Rows() - 1) {
+        editor_->hide();
+        Command10->setFocus();
+        RecomputeTotals();
+        return;
+    } else {
+        MSFlexGrid1->setRow(r + 1);
+        MSFlexGrid1->setCol(cRefund);
+    }
+    editor_->placeOverCurrentCell();
+    RecomputeTotals();
+}
+
+void frm押金退款处理::RecomputeTotals() {
+    Money refund, penalty, remainder;
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+        refund += valueOf(MSFlexGrid1->TextMatrix(r, cRefund));
+        penalty += valueOf(MSFlexGrid1->TextMatrix(r, cPenalty));
+        remainder += valueOf(MSFlexGrid1->TextMatrix(r, cRemainder));
+    }
+    // Each total starts empty and shows its running sum, so with no lines it stays empty.
+    if (MSFlexGrid1->Rows() <= 1) {
+        Text6[11]->clear();
+        Text6[12]->clear();
+        Text6[13]->clear();
+        return;
+    }
+    Text6[11]->setText(refund.toText2());
+    Text6[12]->setText(penalty.toText2());
+    Text6[13]->setText(remainder.toText2());
+}
+
+void frm押金退款处理::Text1_LostFocus() {
+    if (MSFlexGrid1->Rows() <= 1) {
+        Text6[11]->setText(QStringLiteral("0"));
+        Text6[12]->setText(QStringLiteral("0"));
+        Text6[13]->setText(QStringLiteral("0"));
+    } else {
+        RecomputeTotals();
+    }
+    editor_->hide();
+}
+
+void frm押金退款处理::Command10_Click() {
+    // The editor gives up the focus to the button before the click, which recomputes the totals.
+    if (editor_->isShown())
+        Text1_LostFocus();
+    if (MSFlexGrid1->Rows() <= 1)
+        return;
+
+    // Remainders are worked out again from deposit, refund and penalty: a remainder left over from a
+    // refused entry must not let a refund through with money unaccounted for.
+    int badLine = 0;
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+        const QString refundText = MSFlexGrid1->TextMatrix(r, cRefund), penaltyText = MSFlexGrid1->TextMatrix(r, cPenalty);
+        const Money deposit = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit)), refund = valueOf(refundText),
+                    penalty = valueOf(penaltyText);
+        MSFlexGrid1->setTextMatrix(r, cRemainder, (deposit - refund - penalty).toText2());
+        const bool valid = isNumberOrEmpty(refundText) && isNumberOrEmpty(penaltyText) && refund >= Money() &&
+                           penalty >= Money() && refund + penalty == deposit;
+        if (!valid && badLine == 0)
+            badLine = r;
+    }
+    RecomputeTotals();
+
+    if (valueOf(Text6[13]->text()) > Money()) {
+        info(QStringLiteral("押金必须一次性清退，不能有余额！\r\n请输入押金退款金额或违约金!"));
+        return;
+    }
+    if (valueOf(Text6[10]->text()) < valueOf(Text6[11]->text()) + valueOf(Text6[12]->text())) {
+        info(QStringLiteral("退款金额合计不能大于押金金额合计！\r\n请检查输入的押金退款金额！"));
+        return;
+    }
+    if (badLine != 0) {
+        info(QStringLiteral("第%1行押金退款数据有误：退押金和违约金须为不小于0的西文数字，且两者之和须等于押金！")
+                 .arg(badLine));
+        return;
+    }
+    if (ui::msgBox(QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！"),
+                   ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
+        return;
+
+    SSTab1->setEnabled(true);
+    Command10->setEnabled(false);
+    Command8->setEnabled(true);
+    Command2->setEnabled(false);
+    if (Check1->isChecked()) {
+        Check1->setChecked(false);
+        Check1_Click();
+    }
+
+    if (valueOf(Text6[12]->text()).isZero()) {
+        const QString book = Text6[0]->text(), number = Text6[1]->text();
+        try {
+            data::Transaction tx;
+            if (data::depositRecordCount(book, number) == 0)
+                InsertMissingDepositRecords();
+            data::markDepositReceiptRefunded(book, number, DTPicker3->Value());
+            tx.commit();
+        } catch (const data::DbError& e) {
+            // Nothing was written: let the operator try again on the same receipt.
+            SSTab1->setEnabled(false);
+            Command10->setEnabled(true);
+            info(QStringLiteral("押金退款处理失败，票据 %1 %2 未做任何改动！\r\n%3").arg(book, number, e.text()));
+            return;
+        }
+        info(QStringLiteral("押金退款处理完毕(无违约金)！"));
+        SSTab1->setEnabled(false);
+        RefreshPayerList();
+        return;
+    }
+
+    // With a penalty: prepare the penalty lines and the buyer; the refund is recorded once the penalty
+    // has been invoiced.
+    MSFlexGrid2->setRows(1);
+    Money amountTotal, taxTotal;
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+        const Money penalty = valueOf(MSFlexGrid1->TextMatrix(r, cPenalty));
+        if (penalty.isZero())
+            continue;
+        const int p = MSFlexGrid2->Rows();
+        MSFlexGrid2->setRows(p + 1);
+        MSFlexGrid2->setTextMatrix(p, 0, MSFlexGrid1->TextMatrix(r, cItem));
+        MSFlexGrid2->setTextMatrix(p, 1, MSFlexGrid1->TextMatrix(r, cSummary));
+        MSFlexGrid2->setTextMatrix(p, 2, MSFlexGrid1->TextMatrix(r, cUnit));
+        MSFlexGrid2->setTextMatrix(p, 3, QStringLiteral("1"));
+        MSFlexGrid2->setTextMatrix(p, 4, penalty.toText2());
+        MSFlexGrid2->setTextMatrix(p, 5, penalty.toText2());
+        MSFlexGrid2->setCellBackColor(p, 8, kPenaltyMarker);
+        MSFlexGrid2->setTextMatrix(p, 9, MSFlexGrid1->TextMatrix(r, cAccount));
+        MSFlexGrid2->setTextMatrix(p, 10, MSFlexGrid1->TextMatrix(r, cTaxAccount));
+        MSFlexGrid2->setTextMatrix(p, 11, MSFlexGrid1->TextMatrix(r, cCode));
+        for (int i = 0; i <= 4; ++i)
+            Text5[i]->setText(Text6[5 + i]->text());
+    }
+    for (int p = 1; p < MSFlexGrid2->Rows(); ++p) {
+        amountTotal += valueOf(MSFlexGrid2->TextMatrix(p, 5));
+        taxTotal += valueOf(MSFlexGrid2->TextMatrix(p, 7));
+    }
+    Text5[5]->setText(amountTotal.toText2());
+    Text5[6]->setText(taxTotal.toText2());
+    Text5[7]->clear();
+    const int method = Combo4->findText(Text6[3]->text(), Qt::MatchExactly);
+    if (method >= 0)
+        Combo4->setCurrentIndex(method);
+    if (Combo1->currentIndex() >= 0)
+        LoadTaxItems(officeCode());
+}
+
+std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() const {
+    std::vector<data::DepositRecord> out;
+    const QDate issued = data::dateFromDb(Text6[4]->text());
+    const QString today = data::dateText(QDate::currentDate());
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+        if (MSFlexGrid1->TextMatrix(r, cItem).isEmpty())
+            continue;
+        data::DepositRecord d;
+        d.StockInNo = Text6[0]->text();
+        d.ReceiptNo = Text6[1]->text();
+        d.HouseholdId = selectedHouseholdId;
+        d.CollectionMonth = data::monthText(issued);
+        d.Amount = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
+        d.ChargeItemCode = MSFlexGrid1->TextMatrix(r, cCode);
+        d.CollectionDate = data::dateText(issued);
+        d.UpdateDate = today;
+        d.PaymentMethodName = Text6[3]->text();
+        d.OfficeCode = officeCode();
+        d.CollectorName = Text6[2]->text();
+        d.Remark = data::words::DepositRemark;
+        d.Income = d.Amount;
+        d.UnitPrice = valueOf(MSFlexGrid1->TextMatrix(r, cPrice));
+        d.Quantity = MSFlexGrid1->TextMatrix(r, cQty);
+        d.ContractNo = selectedContractNo;
+        out.push_back(d);
+    }
+    return out;
+}
+
+void frm押金退款处理::InsertMissingDepositRecords() { data::insertDepositRecords(MissingDepositRecords()); }
+
+// The receipt types, invoicing items and the plain-receipt tick belong to the penalty invoicing, which
+// builds on this screen; until it is in place the penalty panel keeps its lists empty.
+void frm押金退款处理::LoadReceiptTypes() {}
+void frm押金退款处理::LoadTaxItems(const QString&) {}
+void frm押金退款处理::Check1_Click() {}

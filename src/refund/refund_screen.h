@@ -1,0 +1,144 @@
+#pragma once
+
+#include "data/records.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace ui {
+class DatePicker;
+class FlexGrid;
+class InCellEditor;
+class KeyedTree;
+class Node;
+class StatusPanels;
+class TreeLocator;
+} // namespace ui
+
+// The refund screen: find a payer's open deposit receipts, enter refund and penalty per line, and
+// record the refund (at once without a penalty; after the penalty is invoiced otherwise).
+// (No Q_OBJECT: moc cannot read a class name outside ASCII. The screen needs no signals or slots of its
+// own; it is found by objectName "frm押金退款处理" or dynamic_cast.)
+class frm押金退款处理 : public QWidget {
+public:
+    explicit frm押金退款处理(QWidget* parent = nullptr);
+    ~frm押金退款处理() override;
+
+    // Shows the screen as a child window of the main window, loading it first when it is not open, and
+    // brings it to the front.
+    static frm押金退款处理* open(QMdiArea* area);
+
+    // --- banner, left panel, bottom bar, status bar ---------------------------------------------------
+    QWidget* Picture5 = nullptr;
+    QWidget* Picture1 = nullptr;
+    QWidget* Picture2 = nullptr;
+    QWidget* Picture3 = nullptr;
+    QWidget* Picture9 = nullptr;
+    std::array<QLabel*, 15> Label1{};  // members 3, 5, 9 and 14 exist
+    QGroupBox* Frame1 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QLabel* Label14 = nullptr;
+    ui::KeyedTree* TreeView1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    ui::FlexGrid* MSFlexGrid3 = nullptr;
+    QPushButton* Command1 = nullptr;
+    ui::StatusPanels* StatusBar1 = nullptr;
+
+    // --- refund panel ----------------------------------------------------------------------------------
+    QWidget* Picture4 = nullptr;
+    QWidget* Picture14 = nullptr;
+    std::array<QLineEdit*, 14> Text6{};
+    ui::FlexGrid* MSFlexGrid1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    ui::DatePicker* DTPicker3 = nullptr;
+    QPushButton* Command10 = nullptr;
+
+    // --- penalty-invoice panel -------------------------------------------------------------------------
+    QTabWidget* SSTab1 = nullptr;
+    QWidget* Picture12 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QComboBox* Combo5 = nullptr;
+    QComboBox* Combo8 = nullptr;
+    std::array<QLineEdit*, 8> Text5{};
+    QPushButton* Command3 = nullptr;
+    ui::FlexGrid* MSFlexGrid2 = nullptr;
+    QToolButton* Command12 = nullptr;
+    ui::KeyedTree* TreeView2 = nullptr;
+    ui::DatePicker* DTPicker2 = nullptr;
+    ui::DatePicker* DTPicker1 = nullptr;
+    QComboBox* Combo4 = nullptr;
+    QComboBox* Combo6 = nullptr;
+    QComboBox* Combo3 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QWidget* Picture8 = nullptr;  // floating invoice-title library
+
+    // --- the payer chosen in the tree, and the deposit items -----------------------------------------
+    qint64 selectedHouseholdId = 0;
+    QString selectedContractNo;
+    QStringList depositItemCodes;
+
+    // --- procedures --------------------------------------------------------------------------------------
+    void Form_Load();
+    void Form_Activate();
+    void Combo1_Click();
+    void Command1_Click();
+    void Command4_Click();
+    void TreeView1_NodeClick(ui::Node* node);
+    void MSFlexGrid3_Click();
+    void ClearRefundPanels();
+    void LoadDepositReceipt(const QString& stockInNo, const QString& receiptNo);
+    void MSFlexGrid1_Click();
+    void Text1_Enter();  // Enter pressed in the in-cell editor
+    void Text1_LostFocus();
+    void Command10_Click();
+    // Inserts the deposit records of the loaded receipt, one per line with an item name. Runs inside
+    // the caller's transaction.
+    void InsertMissingDepositRecords();
+    std::vector<data::DepositRecord> MissingDepositRecords() const;
+    // Lists the payer's open receipts again after a recording: the tree's selected node, or the node
+    // last clicked when the search has left none selected.
+    void RefreshPayerList();
+    int locateIndex() const;
+
+    // Parts of the penalty panel that the penalty invoicing fills in.
+    void LoadReceiptTypes();
+    void LoadTaxItems(const QString& officeCode);
+    void Check1_Click();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildControls();
+    void setUpGrids();
+    void Form_Resize();
+    void Picture1_Resize();
+    void Picture2_Resize();
+    void RecomputeTotals();
+    QString officeCode() const;
+    void info(const QString& text) const;
+
+    std::unique_ptr<ui::InCellEditor> editor_;
+    ui::TreeLocator* locator_ = nullptr;
+    QString lastClickedKey_;
+};

@@ -1,0 +1,356 @@
+#include "app_fixture.h"
+#include "data/sql.h"
+#include "platform/program_dir.h"
+#include "support/builders.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// Records what was true when each message box came up.
+class ObservingHost : public ScriptedHost {
+public:
+    std::function<void()> onMessage;
+    ui::Answer message(const ui::Message& m) override {
+        if (onMessage)
+            onMessage();
+        return ScriptedHost::message(m);
+    }
+};
+
+QStringList captions(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    return out;
+}
+
+void grantAuditRight(const QString& kind, const QString& dept, const QString& post) {
+    data::execute(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"), {kind, dept, post});
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { fx.start(); }
+    void cleanup() { fx.stop(); }
+
+    void menusInOrder();
+    void collectionNotice();
+    void projectAuditRight_data();
+    void projectAuditRight();
+    void closeAsksAfterClosingScreens_data();
+    void closeAsksAfterClosingScreens();
+    void exitEndsWithoutAsking();
+    void logoutToLauncher();
+    void logoutToNewLogin();
+    void logoutCancelledEndsProgram();
+    void launcherWindowChoice();
+    void background();
+    void bannerCopies_data();
+    void bannerCopies();
+    void contactPage_data();
+    void contactPage();
+    void menuRightsEnableItems();
+
+private:
+    MDIForm1& loginAs(const QString& user);
+    QMdiSubWindow* openWorkingScreen(MDIForm1& w, const QString& name);
+    apptest::Fixture fx;
+};
+
+MDIForm1& TestMainWindow::loginAs(const QString& user) {
+    frmLogin f;
+    f.Form_Load();
+    apptest::Fixture::typeAndConfirm(f, user, QStringLiteral("pw"));
+    if (!app::mainWindow())
+        qFatal("login as %s failed: %s", qPrintable(user), qPrintable(fx.host->report()));
+    return *app::mainWindow();
+}
+
+QMdiSubWindow* TestMainWindow::openWorkingScreen(MDIForm1& w, const QString& name) {
+    auto* screen = new QLabel(name);
+    screen->setObjectName(name);
+    return w.openScreen(screen);
+}
+
+void TestMainWindow::menusInOrder() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    QCOMPARE(w.windowTitle(), QStringLiteral("押金管理"));
+    QCOMPARE(captions(w.menuBar()->actions()),
+             (QStringList{"押金处理", "押金统计", "基本设置 (hidden)", "退出系统", "关于 (hidden)"}));
+    QCOMPARE(captions(w.押金处理->actions()), (QStringList{"押金收款处理", "押金退款处理"}));
+    QCOMPARE(captions(w.押金统计->actions()), (QStringList{"押金查询 (hidden)", "押金收退统计", "-", "押金台账"}));
+    QCOMPARE(captions(w.基本设置->actions()), (QStringList{"押金项目设置"}));
+    QCOMPARE(captions(w.退出系统->actions()), (QStringList{"退出", "注销 (hidden)"}));
+    QCOMPARE(captions(w.关于->actions()), (QStringList{"关于软件", "联系我们 (hidden)"}));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("注销")), w.注销);
+}
+
+void TestMainWindow::collectionNotice() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    fx.host->expect(QStringLiteral("系统暂时屏蔽押金收款处理功能，请在前台收款模块中处理押金收款！"));
+    w.押金收款处理->trigger();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QCOMPARE(fx.host->last().title, QStringLiteral("系统提示"));
+    QCOMPARE(fx.host->last().icon, ui::Icon::Information);
+    QVERIFY(w.openScreens().isEmpty());
+}
+
+void TestMainWindow::projectAuditRight_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("dept");
+    QTest::addColumn<QString>("post");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("项目管理 for the post") << "项目管理" << "0101" << "P1" << true;
+    QTest::newRow("another kind") << "收费审核" << "0101" << "P1" << false;
+    QTest::newRow("another department") << "项目管理" << "0102" << "P1" << false;
+    QTest::newRow("another post") << "项目管理" << "0101" << "P2" << false;
+}
+
+void TestMainWindow::projectAuditRight() {
+    QFETCH(QString, kind);
+    QFETCH(QString, dept);
+    QFETCH(QString, post);
+    QFETCH(bool, right);
+    staff({.posts = {PostSpec{.code = "P1"}}});
+    grantAuditRight(kind, dept, post);
+    data::ProjectAuditRight() = !right;
+    loginAs("tester");
+    QCOMPARE(data::ProjectAuditRight(), right);
+}
+
+void TestMainWindow::closeAsksAfterClosingScreens_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps the window") << false;
+    QTest::newRow("Yes ends the program") << true;
+}
+
+void TestMainWindow::closeAsksAfterClosingScreens() {
+    QFETCH(bool, yes);
+    staff();
+    MDIForm1& w = loginAs("tester");
+    openWorkingScreen(w, "a");
+    openWorkingScreen(w, "b");
+    ObservingHost host;
+    int openAtQuestion = -1;
+    host.onMessage = [&] { openAtQuestion = int(w.openScreens().size()); };
+    host.expect(QStringLiteral("确认要退出系统吗？"), yes ? ui::Answer::Yes : ui::Answer::No);
+    w.close();
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    QCOMPARE(host.last().buttons, ui::Buttons::YesNo);
+    QCOMPARE(host.last().icon, ui::Icon::Information);
+    QVERIFY(host.last().title.isEmpty());
+    QCOMPARE(openAtQuestion, 0);
+    QCOMPARE(fx.ended, yes ? 1 : 0);
+    QCOMPARE(w.isVisible(), !yes);
+    if (!yes) {
+        // The menus still open screens.
+        host.expectAny();
+        w.押金收款处理->trigger();
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+    }
+}
+
+void TestMainWindow::exitEndsWithoutAsking() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    w.退出->trigger();
+    QCOMPARE(fx.ended, 1);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::logoutToLauncher() {
+    const QString line = QStringLiteral("demo,王晓明,0101,财务部,P0101,财务主管,01,管理部门,01,管理岗");
+    app::setProgramCommandLine(line);
+    frmLogin f;
+    f.Form_Load();
+    MDIForm1* w = app::mainWindow();
+    QVERIFY(w);
+    openWorkingScreen(*w, "a");
+    openWorkingScreen(*w, "b");
+    {
+        QFile old(platform::programFile(QStringLiteral("Command.Dll")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier, longer sign-off file\r\n");
+    }
+    w->注销->trigger();
+    QVERIFY(w->openScreens().isEmpty());
+    QFile signOff(platform::programFile(QStringLiteral("Command.Dll")));
+    QVERIFY(signOff.open(QIODevice::ReadOnly));
+    QCOMPARE(signOff.readAll(), QByteArray("\xD7\xA2\xCF\xFA\r\n"));
+    QCOMPARE(fx.activated, QStringList{QStringLiteral("Velmorin系统2011版")});
+    QVERIFY(w->isVisible());
+    QCOMPARE(data::login().fields(), line.split(u','));
+    QCOMPARE(fx.ended, 0);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::logoutToNewLogin() {
+    staff({.posts = {PostSpec{.code = "P1", .name = "出纳"}}});
+    staff({.userCode = "second", .name = "第二位", .posts = {PostSpec{.code = "P2", .name = "会计"}}});
+    grantAuditRight("项目管理", "0101", "P1");
+    MDIForm1& w = loginAs("tester");
+    QVERIFY(data::ProjectAuditRight());
+    openWorkingScreen(w, "a");
+    bool checked = false;
+    fx.host->onModal(QStringLiteral("frmLogin"), [&](QWidget& screen) {
+        auto& f = static_cast<frmLogin&>(screen);
+        checked = f.Tag() == QStringLiteral("切换") && f.List1->isHidden() && f.Label2->isHidden() &&
+                  f.txtPassword->text().isEmpty() && f.Label1->text() == QStringLiteral("V1.0版");
+        apptest::Fixture::typeAndConfirm(f, QStringLiteral("second"), QStringLiteral("pw"));
+    });
+    w.注销_Click();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QVERIFY(checked);
+    QCOMPARE(fx.host->modalScreens(), QStringList{QStringLiteral("frmLogin")});
+    QCOMPARE(app::mainWindow(), &w);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.openScreens().isEmpty());
+    QCOMPARE(data::login().CurrentUserCode, QStringLiteral("second"));
+    QCOMPARE(data::login().CurrentPostCode, QStringLiteral("P2"));
+    // The new post has no right of its own: the old post's right does not stay.
+    QVERIFY(!data::ProjectAuditRight());
+    QVERIFY(!QFile::exists(platform::programFile(QStringLiteral("Command.Dll"))));
+    QVERIFY(fx.activated.isEmpty());
+}
+
+void TestMainWindow::logoutCancelledEndsProgram() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    fx.host->onModal(QStringLiteral("frmLogin"), [](QWidget& screen) { static_cast<frmLogin&>(screen).cmdCancel_Click(); });
+    w.注销_Click();
+    QCOMPARE(fx.ended, 1);
+}
+
+void TestMainWindow::launcherWindowChoice() {
+    const QString t = app::launcherWindowTitle();
+    using W = app::WindowTitle;
+    QCOMPARE(app::chooseWindow({W{1, t + " - 主界面"}, W{2, t}}, t), 1);
+    QCOMPARE(app::chooseWindow({W{1, "其他" + t}, W{2, t + " - 主界面"}}, t), 1);
+    QCOMPARE(app::chooseWindow({W{1, "其他"}, W{2, "Velmorin系统"}}, t), -1);
+}
+
+void TestMainWindow::background() {
+    staff();
+    MDIForm1& w = loginAs("tester");
+    w.showNormal();
+    w.resize(800, 600);
+    QTRY_COMPARE(w.backgroundPicture().size(), w.mdiArea->viewport()->size());
+    // No MDI.BMP in the program folder: a plain surface in the dialog colour.
+    const QImage plain = w.backgroundPicture().toImage();
+    const QColor dialog = w.palette().color(QPalette::Button);
+    QCOMPARE(plain.pixelColor(0, 0), dialog);
+    QCOMPARE(plain.pixelColor(plain.width() - 1, plain.height() - 1), dialog);
+
+    // A two-colour picture, left half red and right half blue, stretched over the whole area.
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x)
+            pic.setPixelColor(x, y, Qt::blue);
+    QVERIFY(pic.save(platform::programFile(QStringLiteral("MDI.BMP")), "BMP"));
+    w.resize(900, 700);
+    QTRY_COMPARE(w.backgroundPicture().size(), w.mdiArea->viewport()->size());
+    const QImage drawn = w.backgroundPicture().toImage();
+    QCOMPARE(drawn.pixelColor(2, 2), QColor(Qt::red));
+    QCOMPARE(drawn.pixelColor(drawn.width() - 3, drawn.height() - 3), QColor(Qt::blue));
+    QCOMPARE(drawn.pixelColor(drawn.width() / 4, drawn.height() / 2), QColor(Qt::red));
+    QCOMPARE(drawn.pixelColor(drawn.width() * 3 / 4, drawn.height() / 2), QColor(Qt::blue));
+}
+
+void TestMainWindow::bannerCopies_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("strips");
+    QTest::newRow("narrow: end piece only") << 5000 << 0;
+    QTest::newRow("8850 + 300 + 4000: end piece only") << 13150 << 0;
+    QTest::newRow("one twip more: one strip") << 13151 << 1;
+    QTest::newRow("wide") << 22850 << 33;
+}
+
+void TestMainWindow::bannerCopies() {
+    QFETCH(int, width);
+    QFETCH(int, strips);
+    const auto copies = MainBanner::copies(width);
+    QCOMPARE(int(copies.size()), strips + 1);
+    for (int i = 0; i < strips; ++i) {
+        QCOMPARE(copies[size_t(i)].sourceLeft, 8850);
+        QCOMPARE(copies[size_t(i)].sourceWidth, 300);
+        QCOMPARE(copies[size_t(i)].left, 8850 + 300 * (i + 1));
+        QCOMPARE(copies[size_t(i)].width, 300);
+        QVERIFY(copies[size_t(i)].left < width - 4000);
+    }
+    const auto& end = copies.back();
+    QCOMPARE(end.sourceLeft, 8850);
+    QCOMPARE(end.left, width - 4000);
+    QCOMPARE(end.width, 4000);
+    QVERIFY(!MainBanner::picture().isNull());
+}
+
+void TestMainWindow::contactPage_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("web page") << "https://example.com/contact" << "https://example.com/contact";
+    QTest::newRow("not set") << "" << "";
+    QTest::newRow("not a web page") << "file:///bin/sh" << "";
+}
+
+void TestMainWindow::contactPage() {
+    QFETCH(QString, setting);
+    QFETCH(QString, opened);
+    staff();
+    MDIForm1& w = loginAs("tester");
+    platform::saveSetting(QStringLiteral("System"), QStringLiteral("ContactPageUrl"), setting);
+    w.联系我们->trigger();
+    QCOMPARE(fx.opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+}
+
+void TestMainWindow::menuRightsEnableItems() {
+    staff({.posts = {PostSpec{.code = "P1"}}});
+    MDIForm1& w = loginAs("tester");
+    data::execute(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权, Memo) VALUES "
+                                 "('G1', 'P1', 1, '押金'), ('G2', 'P1', 1, '押金'), ('G3', 'P1', 0, '押金'),"
+                                 " ('G4', 'P1', 1, '其他')"));
+    data::execute(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES "
+                                 "('G1', '押金处理', 1), ('G1', '押金退款处理', 1), ('G2', '押金退款处理', 0),"
+                                 " ('G1', '无此菜单', 1), ('G3', '押金台账', 1), ('G4', '押金统计', 1)"));
+    w.权限设置(QStringLiteral("押金"));
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QVERIFY(w.押金处理->menuAction()->isEnabled());
+    QVERIFY(w.押金退款处理->isEnabled());  // named by a disabling and an enabling row
+    QVERIFY(!w.押金收款处理->isEnabled());
+    QVERIFY(!w.押金统计->menuAction()->isEnabled());
+    QVERIFY(!w.押金台账->isEnabled());  // its group is not granted
+    QVERIFY(w.退出系统->menuAction()->isEnabled());
+    QVERIFY(w.退出->isEnabled() && w.关于软件->isEnabled());
+    // Hidden items read as disabled while hidden; shown, they keep what the rights left them.
+    w.注销->setVisible(true);
+    w.联系我们->setVisible(true);
+    QVERIFY(w.注销->isEnabled() && w.联系我们->isEnabled());
+    QVERIFY(w.mnuSeparator->isEnabled());
+
+    data::setStatementHook([](const QString&, const QVariantList&) {
+        throw data::DbError(QStringLiteral("no rights"), QStringLiteral("7"));
+    });
+    fx.host->expect(QStringLiteral("错误号：7\r\n错误描述：no rights"));
+    w.权限设置(QStringLiteral("押金"));
+    data::setStatementHook({});
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QCOMPARE(fx.host->last().title, QStringLiteral("提示"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,546 @@
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "refund/refund_fixture.h"
+#include "refund/refund_screen.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+#include "ui/status_panels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace refundfixture;
+
+namespace {
+const QString kConfirm = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
+const QString kDone = QStringLiteral("押金退款处理完毕(无违约金)！");
+} // namespace
+
+class RefundScreenTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+
+    // Offices 10 (another department), 2 (residential), 3 (commercial), 4 (kind 2), 5 (ended).
+    void seed() {
+        office("10", "十处", 0, "D2");
+        office("2", "二处", 0, "D1");
+        office("3", "三处", 1, "D1");
+        office("4", "四处", 2, "D1");
+        office("5", "五处", 0, "D1", QDate(2020, 1, 1));
+        office("6", "六处", 3, "D1");
+        chargeItem("Y1", "押金");
+        chargeItem("W1", "物业费");
+        data::execute("INSERT INTO 员工档案 (工号, 姓名) VALUES ('e1', '张开票'), ('e2', '李四')");
+        data::execute("INSERT INTO 岗位信息new (岗位代号, 职能部门代号, 工号) VALUES ('P2', 'D1', 'e1'), ('P1', 'D1', 'e2'), ('P3', 'D1', 'nobody')");
+        data::execute("INSERT INTO 收款方式列表 (ID, 收款方式) VALUES (1, '转账'), (2, '现金'), (3, '支票')");
+        building(1, "2", "一号楼");
+        room(11, 1, "101");
+        room(12, 1, "102");
+        household(7, 11, "王五");
+        building(2, "2", "二号楼");
+        room(21, 2, "201");
+        household(8, 21, "王六");
+        leaseType();
+        building(3, "3", "商楼", {}, "1");
+        room(31, 3, "301");
+        contract(1, "HT1", "甲公司", QVariant(), QVariant(), {31});
+    }
+
+    std::unique_ptr<frm押金退款处理> open() {
+        auto s = std::make_unique<frm押金退款处理>();
+        s->show();
+        return s;
+    }
+
+    void chooseOffice(frm押金退款处理& s, const QString& code) {
+        for (int i = 0; i < s.Combo1->count(); ++i)
+            if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
+                s.Combo1->setCurrentIndex(i);
+        s.Combo1_Click();
+    }
+
+    void clickNode(frm押金退款处理& s, const QString& key) {
+        ui::Node* n = s.TreeView1->node(key);
+        QVERIFY(n);
+        s.TreeView1->setSelectedItem(n);
+        s.TreeView1_NodeClick(n);
+    }
+
+    void clickReceipt(frm押金退款处理& s, int row) {
+        s.MSFlexGrid3->setRow(row);
+        s.MSFlexGrid3->setCol(1);
+        s.MSFlexGrid3_Click();
+    }
+
+    void enter(frm押金退款处理& s, int row, int col, const QString& text) {
+        s.MSFlexGrid1->setRow(row);
+        s.MSFlexGrid1->setCol(col);
+        s.MSFlexGrid1_Click();
+        s.Text1->setText(text);
+        s.Text1_Enter();
+    }
+
+    // Household 7 with receipt B1/0001 (lines of 100 and 50) loaded on the panel.
+    void loadHouseholdReceipt(frm押金退款处理& s, bool withRecords) {
+        ReceiptSpec r;
+        r.household = 7;
+        r.number = "0001";
+        receipt(r, {{"Y1", "100"}, {"Y1", "50"}});
+        if (withRecords) {
+            depositRecord("B1", "0001", "Y1", "100");
+            depositRecord("B1", "0001", "Y1", "50", QDate(2022, 2, 2));
+        }
+        chooseOffice(s, "2");
+        clickNode(s, "L1S11Z7");
+        QCOMPARE(s.MSFlexGrid3->Rows(), 2);
+        clickReceipt(s, 1);
+    }
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        data::login().assign({"e1", "张开票", "D1", "一部", "P2", "收费员"});
+        data::ProjectAuditRight() = false;
+        seed();
+    }
+    void cleanup() {
+        const bool clean = host->clean();
+        const QString report = host->report();
+        data::setStatementHook({});
+        host.reset();
+        db.reset();
+        QVERIFY2(clean, qPrintable(report));
+    }
+
+    void startState() {
+        auto s = open();
+        QCOMPARE(s->Combo1->count(), 3);
+        QCOMPARE(s->Combo1->itemText(0), QStringLiteral("2 二处"));
+        QCOMPARE(s->Combo1->currentIndex(), -1);
+        QCOMPARE(s->Combo3->currentText(), QStringLiteral("张开票"));
+        QCOMPARE(s->Combo6->currentIndex(), s->Combo3->currentIndex());
+        QCOMPARE(s->Combo3->count(), 2);  // the post without an employee is skipped
+        QCOMPARE(s->Combo4->currentText(), QStringLiteral("现金"));
+        QCOMPARE(s->depositItemCodes, QStringList({"Y1"}));
+        QVERIFY(!s->Picture4->isEnabled());
+        QVERIFY(!s->SSTab1->isEnabled());
+        QVERIFY(s->Label14->isHidden());
+        QVERIFY(s->Text1->isHidden());
+        QCOMPARE(s->MSFlexGrid1->Cols(), 13);
+        QCOMPARE(s->MSFlexGrid2->Cols(), 16);
+        QCOMPARE(s->MSFlexGrid3->Cols(), 5);
+        QCOMPARE(s->MSFlexGrid1->ColWidth(12), 0);
+        QCOMPARE(s->MSFlexGrid2->ColWidth(15), 0);
+        QCOMPARE(s->MSFlexGrid3->ColWidth(4), 0);
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(0, 1).trimmed(), QStringLiteral("入库单编号"));
+        QCOMPARE(s->MSFlexGrid2->CellBackColor(0, 8), ui::vbColor(0x8080FF));
+        QCOMPARE(s->StatusBar1->panelText(1), QStringLiteral("操作员"));
+        QCOMPARE(s->StatusBar1->panelText(2), QStringLiteral("张开票"));
+        QCOMPARE(s->StatusBar1->panelText(6), QStringLiteral("收费员"));
+        QCOMPARE(s->findChild<QLineEdit*>("Text6(13)"), s->Text6[13]);
+        QCOMPARE(s->DTPicker3->Value(), QDate::currentDate());
+    }
+
+    void officesWithTheAllOfficesRight() {
+        data::ProjectAuditRight() = true;
+        auto s = open();
+        QStringList codes;
+        for (int i = 0; i < s->Combo1->count(); ++i)
+            codes << s->Combo1->itemText(i).section(u' ', 0, 0);
+        QCOMPARE(codes, QStringList({"2", "3", "4", "10"}));
+    }
+
+    void officeListFailureShowsTheErrorBox() {
+        data::execute("DROP TABLE 设置管理处");
+        host->expectAny();
+        auto s = open();
+        QVERIFY(host->messages().front().text.startsWith(QStringLiteral("错误码: ")));
+        QVERIFY(host->messages().front().text.contains(QStringLiteral(" 错误描述: ")));
+        QCOMPARE(host->messages().front().title, QStringLiteral("系统提示"));
+        QCOMPARE(s->Combo1->count(), 0);
+    }
+
+    void modeSwitch_data() {
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("residential 0") << "2" << "住宅物业" << "选择业户";
+        QTest::newRow("commercial 1") << "3" << "商用物业" << "选择合同";
+        QTest::newRow("residential 2") << "4" << "住宅物业" << "选择业户";
+    }
+    void modeSwitch() {
+        QFETCH(QString, office);
+        QFETCH(QString, kind);
+        QFETCH(QString, prompt);
+        auto s = open();
+        s->Text5[0]->setText("x");
+        chooseOffice(*s, office);
+        QCOMPARE(s->Label14->text(), kind);
+        QCOMPARE(s->Label1[3]->text(), prompt);
+        QVERIFY(!s->Label14->isHidden());
+        QVERIFY(s->Text5[0]->text().isEmpty());
+        QCOMPARE(s->TreeView1->Tag(), QString::number(s->Combo1->currentIndex()));
+    }
+
+    void nodeClickListsTheHouseholdsReceipts() {
+        ReceiptSpec r;
+        r.household = 7;
+        r.number = "0002";
+        receipt(r, {{"Y1", "10"}});
+        r.number = "0001";
+        receipt(r, {{"Y1", "10"}});
+        r.number = "0003";
+        r.voided = QDate(2023, 1, 1);
+        receipt(r, {{"Y1", "10"}});
+        auto s = open();
+        chooseOffice(*s, "2");
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->selectedHouseholdId, 7);
+        QCOMPARE(s->MSFlexGrid3->Rows(), 3);
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(1, 0), QStringLiteral("1"));
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(1, 2), QStringLiteral("0001"));
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(2, 3), QStringLiteral("2023-05-06"));
+        QCOMPARE(s->TreeView1->node("L1S11Z7")->BackColor(), ui::vbColor(0xC0C000));
+        QCOMPARE(s->TreeView1->node("L1")->BackColor(), ui::vbColor(ui::vbWindowBackground));
+        // A room without a household and a building choose nobody and list nothing.
+        clickNode(*s, "L1S12Z");
+        QCOMPARE(s->selectedHouseholdId, 0);
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+        QVERIFY(!s->Picture4->isEnabled());
+    }
+
+    void contractsAndYearNodes() {
+        contract(2, "HT0", "乙公司", QVariant(), QDate(2021, 3, 1), {31});
+        ReceiptSpec r;
+        r.contract = "HT0";
+        r.number = "0009";
+        r.office = "9";
+        receipt(r, {{"Y1", "10"}});
+        auto s = open();
+        chooseOffice(*s, "3");
+        clickNode(*s, "@2021L3");
+        QVERIFY(s->selectedContractNo.isEmpty());
+        QCOMPARE(s->TreeView1->node("@2021L3")->Children(), 1);
+        clickNode(*s, "@2021L3");
+        QCOMPARE(s->TreeView1->node("@2021L3")->Children(), 1);
+        clickNode(*s, "HHT0L3");
+        QCOMPARE(s->selectedContractNo, QStringLiteral("HT0"));
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+    }
+
+    void noDepositItems() {
+        data::execute("DELETE FROM SETUPSFXM");
+        auto s = open();
+        chooseOffice(*s, "2");
+        host->expect("没有定义押金收费项目！");
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+        QCOMPARE(s->selectedHouseholdId, 0);
+    }
+
+    void locateWalksHitsThenEnds() {
+        auto s = open();
+        chooseOffice(*s, "2");
+        s->Text2->setText("  赵 ");
+        host->expect("未能定位到您所查询的信息！");
+        s->Command4_Click();
+        s->Text2->setText(" 王");
+        s->Command4_Click();
+        QCOMPARE(s->TreeView1->SelectedItem()->Key(), QStringLiteral("L1S11Z7"));
+        QCOMPARE(s->Command4->text(), QStringLiteral("下一个"));
+        QCOMPARE(s->selectedHouseholdId, 7);
+        s->Command4_Click();
+        QCOMPARE(s->TreeView1->SelectedItem()->Key(), QStringLiteral("L2S21Z8"));
+        const int last = s->locateIndex();
+        host->expect("定位结束！");
+        s->Command4_Click();
+        QCOMPARE(s->locateIndex(), 0);
+        QCOMPARE(s->Command4->text(), QStringLiteral("查询"));
+        QVERIFY(!s->TreeView1->nodeAt(last)->Selected());
+        QCOMPARE(s->TreeView1->nodeAt(last)->BackColor(), ui::vbColor(0xFFFFFF));
+        s->Command4_Click();
+        QCOMPARE(s->TreeView1->SelectedItem()->Key(), QStringLiteral("L1S11Z7"));
+        s->Text2->setText("   ");
+        host->expect("请输入定位条件！");
+        s->Command4_Click();
+    }
+
+    void locateStartsAfreshInAnotherOffice() {
+        data::ProjectAuditRight() = true;
+        auto s = open();
+        chooseOffice(*s, "2");
+        s->Text2->setText("王");
+        s->Command4_Click();
+        s->Command4_Click();
+        chooseOffice(*s, "3");
+        QCOMPARE(s->locateIndex(), 0);
+        QCOMPARE(s->Command4->text(), QStringLiteral("查询"));
+        host->expect("未能定位到您所查询的信息！");
+        s->Command4_Click();
+    }
+
+    void receiptLoadsHeaderLinesAndTotals() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        QVERIFY(s->Picture4->isEnabled());
+        QCOMPARE(s->Text6[0]->text(), QStringLiteral("B1"));
+        QCOMPARE(s->Text6[2]->text(), QStringLiteral("张开票"));
+        QCOMPARE(s->Text6[4]->text(), QStringLiteral("2023-05-06"));
+        QCOMPARE(s->Text6[8]->text(), QStringLiteral("账号1"));
+        QCOMPARE(s->MSFlexGrid1->Rows(), 3);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 5), QStringLiteral("100.00"));
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(2, 8), QStringLiteral("50.00"));
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 11), QStringLiteral("Y1"));
+        QCOMPARE(s->MSFlexGrid1->CellForeColor(1, 6), ui::vbColor(0x0000FF));
+        QCOMPARE(s->Text6[10]->text(), QStringLiteral("150.00"));
+        QCOMPARE(s->Text6[13]->text(), QStringLiteral("150.00"));
+        QVERIFY(s->Text6[11]->text().isEmpty());
+    }
+
+    void entryWalk() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "60");
+        QCOMPARE(s->MSFlexGrid1->Col(), 7);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 6), QStringLiteral("60.00"));
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("40.00"));
+        QVERIFY(s->Text1->isVisible());
+        s->Text1->setText("40");
+        s->Text1_Enter();
+        QCOMPARE(s->MSFlexGrid1->Row(), 2);
+        QCOMPARE(s->MSFlexGrid1->Col(), 6);
+        s->Text1->setText("");
+        s->Text1_Enter();  // empty counts as nothing entered
+        s->Text1->setText("50");
+        s->Text1_Enter();
+        QVERIFY(s->Text1->isHidden());
+        QCOMPARE(s->Text6[11]->text(), QStringLiteral("60.00"));
+        QCOMPARE(s->Text6[12]->text(), QStringLiteral("90.00"));
+        QCOMPARE(s->Text6[13]->text(), QStringLiteral("0.00"));
+    }
+
+    void entryMessages_data() {
+        QTest::addColumn<QString>("refund");
+        QTest::addColumn<QString>("penalty");  // entered after the refund; empty: not entered
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("cell");       // text of the last edited cell afterwards
+        QTest::addColumn<QString>("remainder");
+        QTest::newRow("zero") << "0" << "" << "请输入西文数字！" << "0.00" << "100.00";
+        QTest::newRow("letters") << "abc" << "" << "请输入西文数字！" << "abc" << "100.00";
+        QTest::newRow("refund over deposit") << "100.01" << "" << "退款金额不能大押金！" << "100.01" << "100.00";
+        QTest::newRow("penalty over rest") << "60" << "50" << "押金收入不能大于押金！" << "50.00" << "40.00";
+        QTest::newRow("negative refund") << "-5" << "" << "退押金和违约金不能为负数！" << "" << "100.00";
+        QTest::newRow("negative penalty") << "60" << "-5" << "退押金和违约金不能为负数！" << "" << "40.00";
+        QTest::newRow("exact deposit") << "100" << "" << "" << "100.00" << "0.00";
+    }
+    void entryMessages() {
+        QFETCH(QString, refund);
+        QFETCH(QString, penalty);
+        QFETCH(QString, message);
+        QFETCH(QString, cell);
+        QFETCH(QString, remainder);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        if (!message.isEmpty())
+            host->expect(message);
+        enter(*s, 1, 6, refund);
+        if (!penalty.isEmpty())
+            enter(*s, 1, 7, penalty);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, penalty.isEmpty() ? 6 : 7), cell);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), remainder);
+        if (!message.isEmpty()) {
+            QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+            QCOMPARE(host->last().icon, ui::Icon::Information);
+        }
+    }
+
+    void noPenaltyRefundWithExistingRecords() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        s->DTPicker3->setValue(QDate(2024, 3, 4));
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        QCOMPARE(host->messages()[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(host->messages()[0].icon, ui::Icon::Question);
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-03-04'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2022-02-02'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-03-04' AND 退款原因 = '押金退款'"), 1);
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);  // the refunded receipt left the list
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(!s->SSTab1->isEnabled());
+        QVERIFY(!s->Picture4->isEnabled());
+    }
+
+    void noPenaltyRefundBackFillsRecords() {
+        auto s = open();
+        loadHouseholdReceipt(*s, false);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        const auto rows = data::select("SELECT * FROM WYZJ ORDER BY ZJ_JE DESC");
+        QCOMPARE(int(rows.size()), 2);
+        const QSqlRecord& r = rows[0];
+        QCOMPARE(r.value("票据入库单编号").toString(), QStringLiteral("B1"));
+        QCOMPARE(r.value("发票号码").toString(), QStringLiteral("0001"));
+        QCOMPARE(r.value("ZH_ID").toInt(), 7);
+        QVERIFY(r.value("合同编号").isNull());
+        QCOMPARE(r.value("ZJ_CNY").toString(), QStringLiteral("202305"));
+        QCOMPARE(r.value("ZJ_SKRQ").toString(), QStringLiteral("2023-05-06"));
+        QCOMPARE(r.value("updatedate").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(r.value("ZJ_JE").toInt(), 100);
+        QCOMPARE(r.value("收入").toInt(), 100);
+        QCOMPARE(r.value("单价").toInt(), 100);
+        QCOMPARE(r.value("实耗数").toInt(), 1);
+        QCOMPARE(r.value("ZJ_LX").toString(), QStringLiteral("Y1"));
+        QCOMPARE(r.value("收款方式").toString(), QStringLiteral("现金"));
+        QCOMPARE(r.value("收款人").toString(), QStringLiteral("张开票"));
+        QCOMPARE(r.value("GYD").toString(), QStringLiteral("2"));
+        QCOMPARE(r.value("备注").toString(), QStringLiteral("押金收款"));
+        QVERIFY(r.value("FWXZ_DH").isNull());
+        QCOMPARE(r.value("ZJ_TKRQ").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(r.value("退款说明").toString(), QStringLiteral("押金退款"));
+    }
+
+    void failureMidwayLeavesTablesUnchanged() {
+        auto s = open();
+        loadHouseholdReceipt(*s, false);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith("UPDATE 票据"))
+                throw data::DbError("injected");
+        });
+        host->expect(kConfirm, ui::Answer::Yes).expect("押金退款处理失败，票据 B1 0001 未做任何改动！\r\ninjected");
+        s->Command10_Click();
+        data::setStatementHook({});
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QVERIFY(s->Command10->isEnabled());
+        QVERIFY(!s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid1->Rows(), 3);  // the entries stay for another try
+    }
+
+    void confirmationRefusals_data() {
+        QTest::addColumn<QStringList>("entries");  // row,col,text
+        QTest::addColumn<QString>("message");
+        QTest::newRow("remainder left") << QStringList{"1,6,100"}
+                                        << "押金必须一次性清退，不能有余额！\r\n请输入押金退款金额或违约金!";
+        QTest::newRow("refused penalty stays") << QStringList{"1,6,60", "1,7,50", "2,6,50"}
+                                               << "退款金额合计不能大于押金金额合计！\r\n请检查输入的押金退款金额！";
+        QTest::newRow("lines cross-balance") << QStringList{"1,6,100", "2,6,50"}
+                                             << "第1行押金退款数据有误：退押金和违约金须为不小于0的西文数字，且两者之和须等于押金！";
+    }
+    void confirmationRefusals() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, message);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        host->expectAny().expectAny().expectAny();
+        for (const QString& e : entries)
+            enter(*s, e.section(',', 0, 0).toInt(), e.section(',', 1, 1).toInt(), e.section(',', 2));
+        host->reset();
+        if (message.startsWith(QStringLiteral("第1行"))) {
+            // Line 1 over by 10 and line 2 short by 10 balance in the totals; the over-entry is put in
+            // directly, as a refused entry left in its cell would be, with stale remainders beside it.
+            s->MSFlexGrid1->setTextMatrix(1, 6, "110.00");
+            s->MSFlexGrid1->setTextMatrix(2, 6, "40.00");
+        }
+        host->expect(message);
+        s->Command10_Click();
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QVERIFY(s->Command10->isEnabled());
+    }
+
+    void answeringNoRecordsNothing() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::No);
+        s->Command10_Click();
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QVERIFY(!s->SSTab1->isEnabled());
+    }
+
+    void penaltyPathPreparesTheInvoice() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        s->Combo4->setCurrentIndex(0);
+        enter(*s, 1, 6, "60");
+        enter(*s, 1, 7, "40");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes);
+        s->Command10_Click();
+        QVERIFY(s->SSTab1->isEnabled());
+        QVERIFY(!s->Command10->isEnabled());
+        QVERIFY(s->Command8->isEnabled());
+        QVERIFY(!s->Command2->isEnabled());
+        QCOMPARE(s->MSFlexGrid2->Rows(), 2);
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 0), QStringLiteral("项目Y1"));
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 3), QStringLiteral("1"));
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 4), QStringLiteral("40.00"));
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 5), QStringLiteral("40.00"));
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 11), QStringLiteral("Y1"));
+        QCOMPARE(s->MSFlexGrid2->CellBackColor(1, 8), ui::vbColor(0x8080FF));
+        QCOMPARE(s->Text5[0]->text(), QStringLiteral("付款人0001"));
+        QCOMPARE(s->Text5[4]->text(), QStringLiteral("押金收款"));
+        QCOMPARE(s->Text5[5]->text(), QStringLiteral("40.00"));
+        QCOMPARE(s->Text5[6]->text(), QStringLiteral("0.00"));
+        QVERIFY(s->Text5[7]->text().isEmpty());
+        QCOMPARE(s->Combo4->currentText(), QStringLiteral("现金"));
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        // A click on a penalty cell throws the prepared lines away.
+        s->MSFlexGrid1->setRow(1);
+        s->MSFlexGrid1->setCol(7);
+        s->MSFlexGrid1_Click();
+        QCOMPARE(s->MSFlexGrid2->Rows(), 1);
+    }
+
+    void refreshWithoutSelectedNodeUsesTheLastPayer() {
+        auto s = open();
+        ReceiptSpec r;
+        r.household = 7;
+        r.number = "0001";
+        receipt(r, {{"Y1", "100"}});
+        r.number = "0002";
+        receipt(r, {{"Y1", "20"}});
+        chooseOffice(*s, "2");
+        s->Text2->setText("王五");
+        s->Command4_Click();
+        host->expect("定位结束！");
+        s->Command4_Click();
+        QVERIFY(!s->TreeView1->SelectedItem());
+        clickReceipt(*s, 1);
+        enter(*s, 1, 6, "100");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(1, 2), QStringLiteral("0002"));
+    }
+
+    void emptyGridDoesNothing() {
+        auto s = open();
+        s->Command10_Click();
+        QVERIFY(host->messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(RefundScreenTest)
+#include "tst_refund_screen.moc"
