@@ -1,10 +1,10 @@
 #include "refund/penalty_recording.h"
 
 #include "data/receipt_books.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "ui/host.h"
 
-#include <QSqlRecord>
 
 namespace refund {
 
@@ -15,7 +15,6 @@ namespace col = penaltycol;
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
-const QString kRefundWord = QStringLiteral("押金退款");
 
 void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
 
@@ -56,28 +55,9 @@ void insertLines(const PenaltyRecording& r) {
     }
 }
 
-int depositRecordCount(const QString& stockInNo, const QString& receiptNo, bool openOnly) {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ?");
-    if (openOnly)
-        sql += QStringLiteral(" AND ZJ_TKRQ IS NULL");
-    const auto row = data::selectFirst(sql, {stockInNo, receiptNo});
-    return row ? row->value(0).toInt() : 0;
-}
-
-void markRefunded(const PenaltyRecording& r) {
-    const int open = depositRecordCount(r.depositStockInNo, r.depositReceiptNo, true);
-    data::executeExpect(QStringLiteral("UPDATE WYZJ SET ZJ_TKRQ = ?, 退款说明 = ? "
-                                       "WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
-                        {r.refundDate, kRefundWord, r.depositStockInNo, r.depositReceiptNo}, open,
-                        QStringLiteral("押金记录退款"));
-    data::executeExpect(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? WHERE 入库单编号 = ? AND 票据编号 = ?"),
-                        {r.refundDate, kRefundWord, r.depositStockInNo, r.depositReceiptNo}, 1,
-                        QStringLiteral("押金票据退款"));
-}
-
 } // namespace
 
-QString penaltyRemark(const QString& depositReceiptNo) { return QStringLiteral("押金违约金 ") + depositReceiptNo; }
+QString penaltyRemark(const QString& depositReceiptNo) { return data::penaltyReceiptRemark(depositReceiptNo); }
 
 PlainReceiptVerdict checkPlainReceipt(const PlainReceiptChoice& choice) {
     if (choice.rateTexts.isEmpty())
@@ -133,9 +113,9 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         if (!claimed)
             return {PenaltyOutcome::NumberTaken, {}};
         insertLines(r);
-        if (depositRecordCount(r.depositStockInNo, r.depositReceiptNo, false) == 0 && insertMissingDepositRecords)
+        if (data::depositRecordCount(r.depositStockInNo, r.depositReceiptNo) == 0 && insertMissingDepositRecords)
             insertMissingDepositRecords();
-        markRefunded(r);
+        data::markDepositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo, r.refundDate);
         tx.commit();
         return {PenaltyOutcome::Recorded, {}};
     } catch (const data::DbError& e) {
