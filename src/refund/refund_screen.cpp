@@ -2,10 +2,15 @@
 
 #include "core/money.h"
 #include "data/login_context.h"
+#include "data/receipt_books.h"
 #include "data/shared_loaders.h"
 #include "data/sql.h"
+#include "refund/invoice_title_library.h"
+#include "refund/penalty_grid.h"
+#include "refund/penalty_recording.h"
 #include "refund/refund_queries.h"
 #include "ui/busy.h"
+#include "ui/cell_item_chooser.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -266,9 +271,7 @@ void frm押金退款处理::buildControls() {
     StatusBar1 = new ui::StatusPanels(9, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
 
-    Picture8 = named<QWidget>(this, QStringLiteral("Picture8"));
-    place(Picture8, 3000, 1500, 6540, 7125);
-    Picture8->hide();
+    Picture8 = new refund::InvoiceTitleLibrary(this, {Text5[0], Text5[1], Text5[2], Text5[3]}, Picture2);
 
     for (auto* c : {Combo1, Combo2, Combo3, Combo4, Combo5, Combo6, Combo8})
         c->setEditable(false);
@@ -285,6 +288,21 @@ void frm押金退款处理::buildControls() {
     connect(MSFlexGrid1, &ui::FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
+
+    itemChooser_ = std::make_unique<ui::CellItemChooser>(
+        *MSFlexGrid2, *Command12, *TreeView2,
+        ui::CellItemChooser::Options{QStringLiteral("L"), 0, 11, [this](int row, const QString& code, const QString& name) {
+                                         refund::writeChosenTaxItem(*MSFlexGrid2, row, taxItems, code, name,
+                                                                    {Text5[5], Text5[6], Text5[7]});
+                                     }});
+    connect(Combo2, &QComboBox::activated, this, [this] { Combo2_Click(); });
+    connect(Combo5, &QComboBox::activated, this, [this] { Combo5_Click(); });
+    connect(MSFlexGrid2, &ui::FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
+    connect(Command12, &QToolButton::clicked, this, [this] { Command12_Click(); });
+    connect(TreeView2, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView2_NodeClick(n); });
+    connect(TreeView2, &ui::KeyedTree::DblClick, this, [this] { TreeView2_DblClick(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 
     resize(ui::twips(19200), ui::twips(11400));
 }
@@ -787,8 +805,135 @@ std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() 
 
 void frm押金退款处理::InsertMissingDepositRecords() { data::insertDepositRecords(MissingDepositRecords()); }
 
-// The receipt types, invoicing items and the plain-receipt tick belong to the penalty invoicing, which
-// builds on this screen; until it is in place the penalty panel keeps its lists empty.
-void frm押金退款处理::LoadReceiptTypes() {}
-void frm押金退款处理::LoadTaxItems(const QString&) {}
-void frm押金退款处理::Check1_Click() {}
+// --- penalty on a plain receipt --------------------------------------------------------------------------
+
+void frm押金退款处理::LoadReceiptTypes() { data::LoadReceiptTypes(*Combo2, receiptTypeRows); }
+
+void frm押金退款处理::LoadReceiptBooks() {
+    const data::TypeWords type = data::splitTypeText(Combo2->currentText());
+    data::LoadReceiptBooks({Combo5, Combo8, false, {}, {}}, type.code, type.name);
+}
+
+void frm押金退款处理::LoadReceiptNumbers() { data::LoadReceiptNumbers(*Combo8, Combo5->currentText()); }
+
+void frm押金退款处理::Combo2_Click() {
+    if (Combo2->currentIndex() < 0)
+        return;
+    const bool plain = !data::isVatTypeText(Combo2->currentText());
+    if (Check1->isChecked() != plain) {
+        Check1->setChecked(plain);
+        Check1_Click();
+    }
+    if (plain) {
+        Command8->setEnabled(false);
+        Command2->setEnabled(true);
+        Combo5->setCurrentIndex(-1);
+        Combo8->setCurrentIndex(-1);
+        Combo5->setEnabled(true);
+        Combo8->setEnabled(true);
+        LoadReceiptBooks();
+    } else {
+        Combo5->setEnabled(false);
+        Combo8->setEnabled(false);
+        Command8->setEnabled(true);
+        Command2->setEnabled(false);
+    }
+}
+
+void frm押金退款处理::Check1_Click() {
+    const bool plain = Check1->isChecked();
+    Command8->setEnabled(!plain);
+    Command2->setEnabled(plain);
+    Combo5->setEnabled(plain);
+    Combo8->setEnabled(plain);
+    if (plain && Combo2->currentIndex() >= 0)
+        LoadReceiptBooks();
+}
+
+void frm押金退款处理::Combo5_Click() {
+    if (Combo5->currentIndex() >= 0)
+        LoadReceiptNumbers();
+}
+
+void frm押金退款处理::LoadTaxItems(const QString& officeCode) {
+    try {
+        taxItems.LoadTaxItems(officeCode);
+    } catch (const data::DbError& e) {
+        ui::ShowErrorBox(e.number(), e.text());
+    }
+    refund::fillTaxItemTree(*TreeView2, taxItems.items());
+}
+
+void frm押金退款处理::MSFlexGrid2_Click() { itemChooser_->gridClick(); }
+void frm押金退款处理::Command12_Click() { itemChooser_->buttonClick(); }
+void frm押金退款处理::TreeView2_NodeClick(ui::Node* node) { itemChooser_->nodeClick(node); }
+void frm押金退款处理::TreeView2_DblClick() { itemChooser_->treeDblClick(); }
+
+void frm押金退款处理::Command2_Click() {
+    const refund::PlainReceiptVerdict v = refund::checkPlainReceipt(
+        {refund::penaltyRateTexts(*MSFlexGrid2), Combo2->currentIndex() >= 0, Combo5->currentIndex() >= 0,
+         Combo8->currentIndex() >= 0});
+    switch (v.check) {
+    case refund::PlainReceiptCheck::RateMissing:
+        MSFlexGrid2->setRow(v.row);
+        MSFlexGrid2->setCol(0);
+        MSFlexGrid2_Click();
+        return;
+    case refund::PlainReceiptCheck::NoType:
+        Combo2->setFocus();
+        return;
+    case refund::PlainReceiptCheck::NoBook:
+        Combo5->setFocus();
+        return;
+    case refund::PlainReceiptCheck::NoNumber:
+        Combo8->setFocus();
+        return;
+    case refund::PlainReceiptCheck::Proceed:
+        break;
+    default:
+        return;
+    }
+    receiptIdentity = {data::bookOfItem(Combo5->currentText()), Combo8->currentText(),
+                       QString::number(Combo8->currentData().toLongLong())};
+    if (!SavePenaltyReceiptAndRefund())
+        return;
+    SSTab1->setEnabled(false);
+    info(refund::kPlainReceiptDone);
+    RefreshPayerList();
+}
+
+bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
+    refund::PenaltyRecording r;
+    r.stockInNo = receiptIdentity.value(0);
+    r.receiptNo = receiptIdentity.value(1);
+    r.receiptId = receiptIdentity.value(2).toLongLong();
+    r.depositStockInNo = Text6[0]->text();
+    r.depositReceiptNo = Text6[1]->text();
+    r.deptCode = data::login().CurrentDeptCode;
+    r.issueDate = DTPicker1->Value();
+    r.collectionDate = DTPicker2->Value();
+    r.refundDate = DTPicker3->Value();
+    r.issuerName = Combo3->currentText();
+    r.collectorName = Combo6->currentText();
+    r.paymentMethodName = Combo4->currentText();
+    r.buyerName = Text5[0]->text();
+    r.buyerTaxId = Text5[1]->text();
+    r.buyerAddress = Text5[2]->text();
+    r.buyerAccount = Text5[3]->text();
+    r.totalAmount = Text5[5]->text();
+    r.totalTax = Text5[7]->text();
+    r.officeCode = officeCode();
+    r.householdId = selectedHouseholdId;
+    r.contractNo = selectedContractNo;
+    r.lines = refund::penaltyLinesOf(*MSFlexGrid2, taxItems);
+
+    const refund::PenaltyResult result = refund::recordPenaltyReceiptAndRefund(r, [this] { InsertMissingDepositRecords(); });
+    if (refund::reportPenaltyResult(result, r))
+        return true;
+    // A number someone else took is no longer offered.
+    if (result.outcome == refund::PenaltyOutcome::NumberTaken)
+        LoadReceiptNumbers();
+    return false;
+}
+
+void frm押金退款处理::Command3_Click() { Picture8->open(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records.h"
+#include "refund/tax_items.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,12 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
+namespace refund {
+class InvoiceTitleLibrary;
+} // namespace refund
+
 namespace ui {
+class CellItemChooser;
 class DatePicker;
 class FlexGrid;
 class InCellEditor;
@@ -90,7 +96,7 @@ public:
     QPushButton* Command2 = nullptr;
     QPushButton* Command8 = nullptr;
     QPushButton* Command9 = nullptr;
-    QWidget* Picture8 = nullptr;  // floating invoice-title library
+    refund::InvoiceTitleLibrary* Picture8 = nullptr;  // floating invoice-title library
 
     // --- the payer chosen in the tree, and the deposit items -----------------------------------------
     qint64 selectedHouseholdId = 0;
@@ -120,10 +126,27 @@ public:
     void RefreshPayerList();
     int locateIndex() const;
 
-    // Parts of the penalty panel that the penalty invoicing fills in.
+    // --- penalty on a plain receipt: types, books and numbers, invoicing items, recording ------------
+    std::vector<int> receiptTypeRows;  // line count of each receipt-type item
+    QStringList receiptIdentity;       // book, number and row ID of the receipt the penalty goes on
+    refund::TaxItemCatalog taxItems;   // the office's invoicing items and the item chosen last
+
     void LoadReceiptTypes();
-    void LoadTaxItems(const QString& officeCode);
+    void LoadReceiptBooks();
+    void LoadReceiptNumbers();
+    void Combo2_Click();
     void Check1_Click();
+    void Combo5_Click();
+    void LoadTaxItems(const QString& officeCode);
+    core::Money 查找当前税率(const QString& code) { return taxItems.查找当前税率(code); }
+    void MSFlexGrid2_Click();
+    void Command12_Click();
+    void TreeView2_NodeClick(ui::Node* node);
+    void TreeView2_DblClick();
+    void Command2_Click();
+    // Records the penalty receipt and the refund; false (with the operator told why) when nothing was.
+    bool SavePenaltyReceiptAndRefund();
+    void Command3_Click();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -139,6 +162,7 @@ private:
     void info(const QString& text) const;
 
     std::unique_ptr<ui::InCellEditor> editor_;
+    std::unique_ptr<ui::CellItemChooser> itemChooser_;
     ui::TreeLocator* locator_ = nullptr;
     QString lastClickedKey_;
 };

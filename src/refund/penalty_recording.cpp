@@ -1,0 +1,142 @@
+#include "refund/penalty_recording.h"
+
+#include "data/receipt_books.h"
+#include "data/records.h"
+#include "data/sql.h"
+#include "ui/host.h"
+
+
+namespace refund {
+
+using core::Money;
+using data::nullIfEmpty;
+namespace col = penaltycol;
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+
+void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
+
+// A cell read as a number by the leading-number rule; null (or 0) when the cell is empty.
+QVariant amountOrNull(const QString& cell) {
+    return cell.isEmpty() ? data::nullText() : QVariant(Money::parse(cell).toPlainText());
+}
+QVariant amountOrZero(const QString& cell) { return Money::parse(cell).toPlainText(); }
+
+// The unit price without tax carries six decimals, more than a Money holds: its number is kept as written.
+QVariant decimalOrZero(const QString& cell) {
+    const core::LeadingNumber n = core::readLeadingNumber(cell);
+    if (!n.found || n.overflow)
+        return QStringLiteral("0");
+    return cell.left(n.length).trimmed();
+}
+
+QVariant householdValue(qint64 id) { return id == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(id)); }
+
+void insertLines(const PenaltyRecording& r) {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 税率, 税额, "
+        "不含税单价, 不含税金额, 科目代号, 应税科目, 收费项目代号, 非日常) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+    for (const PenaltyLine& l : r.lines) {
+        const PenaltyLineCells& c = l.cells;
+        if (c[col::Item].isEmpty())
+            continue;
+        const Money rate = l.exactRate ? *l.exactRate : Money::parse(c[col::TaxRate]);
+        data::executeExpect(sql,
+                            {r.receiptNo, r.stockInNo, qlonglong(r.receiptId), c[col::Item], nullIfEmpty(c[col::Summary]),
+                             nullIfEmpty(c[col::Unit]), amountOrNull(c[col::Quantity]), amountOrNull(c[col::UnitPrice]),
+                             amountOrNull(c[col::Amount]), rate.toPlainText(), amountOrZero(c[col::Tax]),
+                             decimalOrZero(c[col::UnitPriceExTax]), amountOrZero(c[col::AmountExTax]),
+                             nullIfEmpty(c[col::Account]), nullIfEmpty(c[col::TaxAccount]),
+                             nullIfEmpty(c[col::ChargeItem])},
+                            1, QStringLiteral("违约金票据明细"));
+    }
+}
+
+} // namespace
+
+QString penaltyRemark(const QString& depositReceiptNo) { return data::penaltyReceiptRemark(depositReceiptNo); }
+
+PlainReceiptVerdict checkPlainReceipt(const PlainReceiptChoice& choice) {
+    if (choice.rateTexts.isEmpty())
+        return {PlainReceiptCheck::NothingToRecord};
+    if (ui::msgBox(QStringLiteral("您确定要收款吗？"), ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
+        return {PlainReceiptCheck::Declined};
+    for (int i = 0; i < choice.rateTexts.size(); ++i) {
+        if (Money::parse(choice.rateTexts[i]).isZero()) {
+            inform(QStringLiteral("存在违约金收费项目的税率没有设置！请先完成设置！"));
+            return {PlainReceiptCheck::RateMissing, i + 1};
+        }
+    }
+    if (!choice.typeChosen) {
+        inform(QStringLiteral("请选择票据类型！"));
+        return {PlainReceiptCheck::NoType};
+    }
+    if (!choice.bookChosen) {
+        inform(QStringLiteral("请选择票据簿！"));
+        return {PlainReceiptCheck::NoBook};
+    }
+    if (!choice.numberChosen) {
+        inform(QStringLiteral("请选择票据编号！"));
+        return {PlainReceiptCheck::NoNumber};
+    }
+    return {PlainReceiptCheck::Proceed};
+}
+
+PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
+                                            const std::function<void()>& insertMissingDepositRecords) {
+    try {
+        data::Transaction tx;
+        const bool claimed = data::claimFreeNumber(
+            r.stockInNo, r.receiptNo,
+            {
+                {QStringLiteral("开票部门编号"), r.deptCode},
+                {QStringLiteral("开票日期"), r.issueDate},
+                {QStringLiteral("开票人"), r.issuerName},
+                {QStringLiteral("付款人"), nullIfEmpty(r.buyerName)},
+                {QStringLiteral("税号"), nullIfEmpty(r.buyerTaxId)},
+                {QStringLiteral("地址"), nullIfEmpty(r.buyerAddress)},
+                {QStringLiteral("账号"), nullIfEmpty(r.buyerAccount)},
+                {QStringLiteral("管理处"), nullIfEmpty(r.officeCode)},
+                {QStringLiteral("备注"), penaltyRemark(r.depositReceiptNo)},
+                {QStringLiteral("ZH_ID"), householdValue(r.householdId)},
+                {QStringLiteral("合同编号"), nullIfEmpty(r.contractNo)},
+                {QStringLiteral("金额"), amountOrZero(r.totalAmount)},
+                {QStringLiteral("税额"), amountOrZero(r.totalTax)},
+                {QStringLiteral("收款日期"), r.collectionDate},
+                {QStringLiteral("预开"), 0},
+                {QStringLiteral("收款人"), r.collectorName},
+                {QStringLiteral("收款方式"), r.paymentMethodName},
+            });
+        if (!claimed)
+            return {PenaltyOutcome::NumberTaken, {}};
+        insertLines(r);
+        if (data::depositRecordCount(r.depositStockInNo, r.depositReceiptNo) == 0 && insertMissingDepositRecords)
+            insertMissingDepositRecords();
+        data::markDepositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo, r.refundDate);
+        tx.commit();
+        return {PenaltyOutcome::Recorded, {}};
+    } catch (const data::DbError& e) {
+        return {PenaltyOutcome::Failed, e.text()};
+    }
+}
+
+bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r) {
+    switch (result.outcome) {
+    case PenaltyOutcome::Recorded:
+        return true;
+    case PenaltyOutcome::NumberTaken:
+        inform(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(r.stockInNo, r.receiptNo));
+        return false;
+    case PenaltyOutcome::Failed:
+        ui::msgBox(QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）保存失败，已全部撤销，押金未退款！\r\n错误描述: %3")
+                       .arg(r.stockInNo, r.receiptNo, result.error),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
+    }
+    return false;
+}
+
+} // namespace refund

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/money.h"
+#include "refund/tax_items.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace refund {
+
+// --- 确定收款: the checks before a penalty goes on a plain receipt -----------------------------------
+
+struct PlainReceiptChoice {
+    QStringList rateTexts;  // the 税率 cell of each penalty line, from grid row 1 down
+    bool typeChosen = false;
+    bool bookChosen = false;
+    bool numberChosen = false;
+};
+
+enum class PlainReceiptCheck { NothingToRecord, Declined, RateMissing, NoType, NoBook, NoNumber, Proceed };
+
+struct PlainReceiptVerdict {
+    PlainReceiptCheck check = PlainReceiptCheck::NothingToRecord;
+    int row = 0;  // RateMissing: the grid row (from 1) of the first line without a rate
+};
+
+// Runs the checks in the operator's order: no line (silently), the confirmation question, a line whose
+// rate reads as 0, then type, book and number; shows each refusal's message. The caller puts the focus
+// or the item chooser where the verdict says.
+PlainReceiptVerdict checkPlainReceipt(const PlainReceiptChoice& choice);
+
+// --- recording -----------------------------------------------------------------------------------------
+
+struct PenaltyLine {
+    PenaltyLineCells cells;
+    // The rate the line's tax was worked out with. The 税率 cell shows only two decimals, so the stored
+    // rate comes from here whenever it is known.
+    std::optional<core::Money> exactRate;
+};
+
+// Everything the penalty receipt and the refund are recorded from, as plain values.
+struct PenaltyRecording {
+    // The number the penalty goes on (receiptIdentity 0 to 2).
+    QString stockInNo;
+    QString receiptNo;
+    qint64 receiptId = 0;
+    // The deposit receipt being refunded.
+    QString depositStockInNo;
+    QString depositReceiptNo;
+
+    QString deptCode;  // CurrentDeptCode
+    QDate issueDate;
+    QDate collectionDate;
+    QDate refundDate;
+    QString issuerName;
+    QString collectorName;
+    QString paymentMethodName;
+    QString buyerName;
+    QString buyerTaxId;
+    QString buyerAddress;
+    QString buyerAccount;
+    QString totalAmount;  // the 金额合计 text
+    QString totalTax;     // the 税额合计 text
+    QString officeCode;
+    qint64 householdId = 0;  // 0: none
+    QString contractNo;      // empty: none
+    std::vector<PenaltyLine> lines;
+};
+
+enum class PenaltyOutcome { Recorded, NumberTaken, Failed };
+
+struct PenaltyResult {
+    PenaltyOutcome outcome = PenaltyOutcome::Failed;
+    QString error;  // Failed: the database's text
+};
+
+// Writes the penalty receipt on its number, its lines, the deposit records when the deposit receipt has
+// none (through `insertMissingDepositRecords`, which runs inside the same transaction), and the refund
+// marks, all in one transaction: either everything is stored or nothing is. The number is taken only
+// while it is still free; NumberTaken means another operator used it after it was listed.
+PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
+                                            const std::function<void()>& insertMissingDepositRecords);
+
+// Tells the operator why nothing was recorded; returns true (showing nothing) when it was.
+bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r);
+
+// The penalty receipt's 备注: how the deposit reports find a deposit's penalty.
+QString penaltyRemark(const QString& depositReceiptNo);
+
+inline const QString kPlainReceiptDone = QStringLiteral("不打印票据收款处理完成，押金退款处理结束！");
+
+} // namespace refund

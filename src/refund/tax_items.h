@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/money.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace refund {
+
+// One invoicing item of an office: an active charge item with its account and, when the office has set
+// them, its tax-disk code and name, tax rate and tax account.
+struct TaxItem {
+    QString ChargeItemCode;  // SETUPSFXM.DH
+    QString ItemName;        // SETUPSFXM.XM
+    QString AccountCode;     // SETUPSFXM.对应科目
+    QString AccountName;     // 财务科目.科目名称
+    QString Category;        // SETUPSFXM.收费类别
+    core::Money TaxRate;     // 税控盘收费项目设置.税率, percent; 0 without a setting
+    QString TaxAccountCode;  // 税控盘收费项目设置.应税科目
+    QString TaxItemCode;     // 税控盘收费项目设置.SKDH
+    QString TaxItemName;     // 税控盘收费项目设置.SKXM
+};
+
+// Every active charge item (any category), with the office's tax settings, ordered by category, then
+// code. Texts are empty and the rate 0 where the database holds null. Throws data::DbError.
+std::vector<TaxItem> queryTaxItems(const QString& officeCode);
+
+// One node of the item tree: category nodes ("L" + category, picture "1") at the top, item nodes
+// ("X" + code, text "code name", picture "2") under them. Items without a category have no heading to
+// hang under and stand at the top level.
+struct ItemTreeNode {
+    QString parentKey;  // empty: top level
+    QString key;
+    QString text;
+    QString image;
+};
+std::vector<ItemTreeNode> taxItemTree(const std::vector<TaxItem>& items);
+
+// The invoicing items of the office last loaded, and the item last looked up by 查找当前税率.
+class TaxItemCatalog {
+public:
+    void LoadTaxItems(const QString& officeCode);  // throws data::DbError
+    void setItems(std::vector<TaxItem> items) { taxItems = std::move(items); }
+    const std::vector<TaxItem>& items() const { return taxItems; }
+
+    // The item with this code (blanks around it ignored); nullptr when there is none.
+    const TaxItem* find(const QString& code) const;
+    // Looks the code up, makes it the current item and returns its rate as a fraction (0.06 for 6 %);
+    // 0, with the current item unchanged, when the code is not an item of the office.
+    core::Money 查找当前税率(const QString& code);
+
+    QString currentItemTaxSubject;
+    QString currentItemTaxCode;
+    QString currentItemTaxName;
+    QString currentItemAccount;
+    QString currentItemAccountName;
+    QString currentItemCode;
+    core::Money currentTaxRate;
+
+private:
+    std::vector<TaxItem> taxItems;
+};
+
+// The sixteen cells of a penalty line in the penalty-invoice grid.
+using PenaltyLineCells = std::array<QString, 16>;
+namespace penaltycol {
+enum : int {
+    Item = 0, Summary = 1, Unit = 2, Quantity = 3, UnitPrice = 4, Amount = 5, TaxRate = 6, Tax = 7,
+    Account = 9, TaxAccount = 10, ChargeItem = 11, TaxItemCode = 12, TaxItemName = 13, UnitPriceExTax = 14,
+    AmountExTax = 15
+};
+} // namespace penaltycol
+
+// Writes the item chosen in the tree into a penalty line: item name and code, then, from the catalogue's
+// current item, rate, tax, the amounts without tax, accounts and tax-disk code and name. Returns the
+// exact rate the tax was worked out with.
+core::Money applyChosenItem(TaxItemCatalog& catalog, PenaltyLineCells& line, const QString& code, const QString& name);
+
+} // namespace refund

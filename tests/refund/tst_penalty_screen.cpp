@@ -1,0 +1,240 @@
+// The plain-receipt path on the refund screen: the receipt type switching between plain receipt and VAT
+// invoice, books and numbers, choosing the invoicing item on the penalty grid, 确定收款 with its checks,
+// a number taken by another operator, and the invoice-title library opened from the panel.
+
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "refund/invoice_title_library.h"
+#include "refund/refund_fixture.h"
+#include "refund/refund_screen.h"
+#include "support/builders.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace refundfixture;
+
+namespace {
+const QString kConfirmRefund =
+    QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
+const QString kConfirmCollect = QStringLiteral("您确定要收款吗？");
+const QString kNoRate = QStringLiteral("存在违约金收费项目的税率没有设置！请先完成设置！");
+const QString kDone = QStringLiteral("不打印票据收款处理完成，押金退款处理结束！");
+
+QStringList itemsOf(const QComboBox& c) {
+    QStringList t;
+    for (int i = 0; i < c.count(); ++i)
+        t << c.itemText(i);
+    return t;
+}
+} // namespace
+
+class tst_penalty_screen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+
+    void seed() {
+        office("2", "二处", 0, "D1");
+        chargeItem("Y1", "押金");
+        chargeItem("W9", "其他");
+        data::execute("UPDATE SETUPSFXM SET XM = '违约金收入', 对应科目 = '6001' WHERE DH = 'W9'");
+        data::execute("INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率, 应税科目) "
+                      "VALUES ('2', 'W9', '3040', '违约金', 6, '222101')");
+        data::execute("INSERT INTO 员工档案 (工号, 姓名) VALUES ('e1', '张开票')");
+        data::execute("INSERT INTO 岗位信息new (岗位代号, 职能部门代号, 工号) VALUES ('P1', 'D1', 'e1')");
+        data::execute("INSERT INTO 收款方式列表 (ID, 收款方式) VALUES (2, '现金')");
+        building(1, "2", "一号楼");
+        room(11, 1, "101");
+        household(7, 11, "王五");
+        data::execute("INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 定额) VALUES (1, 'T1', '收据', 0), "
+                      "(2, 'T2', '增值税普通发票', 0)");
+        data::execute("INSERT INTO 票据入库单 (入库单编号, 票据类型编号) VALUES ('P1', 'T1')");
+        data::execute("INSERT INTO 票据领用记录 (票据领用记录编号, 领用部门代号) VALUES ('I1', 'D1')");
+        data::execute("INSERT INTO 票据领用清单 (领用记录编号, 入库单编号) VALUES ('I1', 'P1')");
+        data::execute("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('P1', '0001'), ('P1', '0002')");
+        ReceiptSpec r;
+        r.household = 7;
+        r.number = "0001";
+        receipt(r, {{"Y1", "100"}, {"Y1", "50"}});
+        depositRecord("B1", "0001", "Y1", "100");
+    }
+
+    // The deposit receipt B1/0001 of household 7 confirmed with a penalty of 40 on its first line.
+    std::unique_ptr<frm押金退款处理> penaltyPrepared() {
+        auto s = std::make_unique<frm押金退款处理>();
+        s->show();
+        s->Combo1->setCurrentIndex(0);
+        s->Combo1_Click();
+        ui::Node* n = s->TreeView1->node("L1S11Z7");
+        s->TreeView1->setSelectedItem(n);
+        s->TreeView1_NodeClick(n);
+        s->MSFlexGrid3->setRow(1);
+        s->MSFlexGrid3->setCol(1);
+        s->MSFlexGrid3_Click();
+        enter(*s, 1, 6, "60");
+        enter(*s, 1, 7, "40");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirmRefund, ui::Answer::Yes);
+        s->Command10_Click();
+        return s;
+    }
+
+    static void enter(frm押金退款处理& s, int row, int col, const QString& text) {
+        s.MSFlexGrid1->setRow(row);
+        s.MSFlexGrid1->setCol(col);
+        s.MSFlexGrid1_Click();
+        s.Text1->setText(text);
+        s.Text1_Enter();
+    }
+
+    static void chooseType(frm押金退款处理& s, const QString& code) {
+        for (int i = 0; i < s.Combo2->count(); ++i)
+            if (s.Combo2->itemText(i).startsWith(code + u' '))
+                s.Combo2->setCurrentIndex(i);
+        s.Combo2_Click();
+    }
+
+    static void chooseItem(frm押金退款处理& s, int row, const QString& key) {
+        s.MSFlexGrid2->setRow(row);
+        s.MSFlexGrid2->setCol(0);
+        s.MSFlexGrid2_Click();
+        s.Command12_Click();
+        s.TreeView2_NodeClick(s.TreeView2->node(key));
+        s.TreeView2_DblClick();
+    }
+
+    static void chooseBook(frm押金退款处理& s) {
+        s.Combo5->setCurrentIndex(0);
+        s.Combo5_Click();
+    }
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
+        data::ProjectAuditRight() = false;
+        seed();
+    }
+    void cleanup() {
+        const bool clean = host->clean();
+        const QString report = host->report();
+        host.reset();
+        db.reset();
+        QVERIFY2(clean, qPrintable(report));
+    }
+
+    void typeSwitchesThePath() {
+        auto s = penaltyPrepared();
+        QCOMPARE(itemsOf(*s->Combo2), QStringList({"T1 收据", "T2 增值税普通发票"}));
+        chooseType(*s, "T1");
+        QVERIFY(s->Check1->isChecked());
+        QVERIFY(s->Command2->isEnabled());
+        QVERIFY(!s->Command8->isEnabled());
+        QCOMPARE(itemsOf(*s->Combo5), QStringList({"P1 收据"}));
+        QCOMPARE(s->Combo5->currentIndex(), -1);
+        QCOMPARE(s->Combo8->count(), 0);
+        chooseBook(*s);
+        QCOMPARE(s->Combo8->currentText(), QStringLiteral("0001"));
+
+        // The VAT type keeps the lists but disables them.
+        chooseType(*s, "T2");
+        QVERIFY(!s->Check1->isChecked());
+        QVERIFY(!s->Command2->isEnabled());
+        QVERIFY(s->Command8->isEnabled());
+        QVERIFY(!s->Combo5->isEnabled());
+        QVERIFY(!s->Combo8->isEnabled());
+        QCOMPARE(s->Combo5->count(), 1);
+    }
+
+    void plainReceiptRecordsPenaltyAndRefund() {
+        auto s = penaltyPrepared();
+        chooseType(*s, "T1");
+
+        // No rate yet: the rate is reported before the missing book, and the chooser waits on the line.
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kNoRate);
+        s->Command2_Click();
+        QVERIFY(s->Command12->isVisible());
+        QCOMPARE(s->MSFlexGrid2->Row(), 1);
+
+        chooseItem(*s, 1, "XW9");
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 0), QStringLiteral("违约金收入"));
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 7), QStringLiteral("2.26"));
+        QCOMPARE(s->Text5[5]->text(), QStringLiteral("40.00"));
+        QCOMPARE(s->Text5[6]->text(), QStringLiteral("37.74"));
+        QCOMPARE(s->Text5[7]->text(), QStringLiteral("2.26"));
+
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(QStringLiteral("请选择票据簿！"));
+        s->Command2_Click();
+        chooseBook(*s);
+
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
+        s->Command2_Click();
+        QCOMPARE(s->receiptIdentity.mid(0, 2), QStringList({"P1", "0001"}));
+        QVERIFY(!s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);  // the refunded receipt left the payer's list
+
+        const QSqlRecord p = *data::selectFirst("SELECT 备注, 管理处, ZH_ID, 金额, 税额, 付款人 FROM 票据 "
+                                                "WHERE 入库单编号 = 'P1' AND 票据编号 = '0001'");
+        QCOMPARE(p.value(0).toString(), QStringLiteral("押金违约金 0001"));
+        QCOMPARE(p.value(1).toString(), QStringLiteral("2"));
+        QCOMPARE(p.value(2).toLongLong(), 7);
+        QCOMPARE(core::Money::parse(p.value(3).toString()), core::Money::fromUnits(40));
+        QCOMPARE(core::Money::parse(p.value(4).toString()), core::Money::parse(u"2.26"));
+        QCOMPARE(p.value(5).toString(), QStringLiteral("付款人0001"));
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1' AND 非日常 = 1 AND 收费项目代号 = 'W9'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款原因 = '押金退款'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL"), 1);
+    }
+
+    void numberTakenByAnotherOperator() {
+        auto s = penaltyPrepared();
+        chooseType(*s, "T1");
+        chooseItem(*s, 1, "XW9");
+        chooseBook(*s);
+        QCOMPARE(s->Combo8->currentText(), QStringLiteral("0001"));
+        data::execute("UPDATE 票据 SET 开票日期 = '2024-01-01' WHERE 入库单编号 = 'P1' AND 票据编号 = '0001'");
+
+        host->expect(kConfirmCollect, ui::Answer::Yes)
+            .expect(QStringLiteral("票据簿 P1 的票据编号 0001 已被他人使用，请重新选择票据编号！"));
+        s->Command2_Click();
+        QVERIFY(s->SSTab1->isEnabled());
+        QCOMPARE(itemsOf(*s->Combo8), QStringList({"0002"}));
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1'"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NULL"), 1);
+
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
+        s->Command2_Click();
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0002' AND 备注 = '押金违约金 0001'"), 1);
+    }
+
+    void titleLibraryFillsTheBuyer() {
+        testsupport::invoiceTitle({.name = "甲公司", .taxId = "9144", .bankAccount = "工行 1"});
+        auto s = penaltyPrepared();
+        s->Command3->click();
+        QVERIFY(s->Picture8->isVisible());
+        QVERIFY(!s->Picture2->isEnabled());
+        s->Picture8->Command28_Click();
+        QVERIFY(s->Picture2->isEnabled());
+        QCOMPARE(s->Text5[0]->text(), QStringLiteral("甲公司"));
+        QCOMPARE(s->Text5[2]->text(), QString());  // the deposit receipt's address does not stay
+        QCOMPARE(s->Text5[3]->text(), QStringLiteral("工行 1"));
+    }
+};
+
+QTEST_MAIN(tst_penalty_screen)
+#include "tst_penalty_screen.moc"
