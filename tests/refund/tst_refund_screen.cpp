@@ -367,6 +367,30 @@ private slots:
         }
     }
 
+    // A refused entry keeps its editor while the message box has the activation; only a real move
+    // out of the cell closes it and takes the entry into the totals.
+    void editorFocusLoss_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("message box") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("popup") << int(Qt::PopupFocusReason) << false;
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason) << true;
+        QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+    }
+    void editorFocusLoss() {
+        QFETCH(int, reason);
+        QFETCH(bool, closes);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        host->expect("退款金额不能大押金！");
+        enter(*s, 1, 6, "100.01");
+        QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+        QCoreApplication::sendEvent(s->Text1, &out);
+        QCOMPARE(s->Text1->isHidden(), closes);
+        QCOMPARE(s->Text6[11]->text(), closes ? QStringLiteral("100.01") : QString());
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("100.00"));
+    }
+
     void noPenaltyRefundWithExistingRecords() {
         auto s = open();
         loadHouseholdReceipt(*s, true);
