@@ -222,6 +222,24 @@ private slots:
         QVERIFY(!s->Picture4->isEnabled());
     }
 
+    // Row 0 is the header row: a click that leaves the current row there (a header cell, the empty
+    // space under the rows) loads no receipt and opens no editor.
+    void headerRowClicksDoNothing() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        s->MSFlexGrid1->setRow(0);
+        s->MSFlexGrid1->setCol(6);
+        s->MSFlexGrid1_Click();
+        QVERIFY(s->Text1->isHidden());
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+        s->MSFlexGrid3->setRow(0);
+        s->MSFlexGrid3_Click();
+        QVERIFY(!s->Picture4->isEnabled());
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(s->Text6[0]->text().isEmpty());
+    }
+
     void contractsAndYearNodes() {
         contract(2, "HT0", "乙公司", QVariant(), QDate(2021, 3, 1), {31});
         ReceiptSpec r;
