@@ -511,7 +511,8 @@ void frm押金退款处理::RefreshPayerList() {
 }
 
 void frm押金退款处理::MSFlexGrid3_Click() {
-    if (MSFlexGrid3->Rows() <= 1)
+    // Row 0 is the header: a click that leaves the current row there names no receipt.
+    if (MSFlexGrid3->Rows() <= 1 || MSFlexGrid3->Row() < 1)
         return;
     const int r = MSFlexGrid3->Row();
     const QString book = MSFlexGrid3->TextMatrix(r, 1), number = MSFlexGrid3->TextMatrix(r, 2);
@@ -585,7 +586,7 @@ void frm押金退款处理::LoadDepositReceipt(const QString& stockInNo, const Q
 
 void frm押金退款处理::MSFlexGrid1_Click() {
     editor_->hide();
-    if (MSFlexGrid1->Rows() <= 1)
+    if (MSFlexGrid1->Rows() <= 1 || MSFlexGrid1->Row() < 1)
         return;
     const int c = MSFlexGrid1->Col();
     if (c != cRefund && c != cPenalty)

@@ -3,6 +3,7 @@
 #include "ui/flex_grid.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -40,10 +41,16 @@ bool InCellEditor::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn:
             box_.selectAll();
             break;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // A message box or another window taking the activation is no move out of the cell: the
+            // entry stays open and the screen's refusal of it still holds when the box closes.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                break;
             if (isShown() && onLostFocus)
                 onLostFocus();
             break;
+        }
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -222,6 +222,24 @@ private slots:
         QVERIFY(!s->Picture4->isEnabled());
     }
 
+    // Row 0 is the header row: a click that leaves the current row there (a header cell, the empty
+    // space under the rows) loads no receipt and opens no editor.
+    void headerRowClicksDoNothing() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        s->MSFlexGrid1->setRow(0);
+        s->MSFlexGrid1->setCol(6);
+        s->MSFlexGrid1_Click();
+        QVERIFY(s->Text1->isHidden());
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+        s->MSFlexGrid3->setRow(0);
+        s->MSFlexGrid3_Click();
+        QVERIFY(!s->Picture4->isEnabled());
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(s->Text6[0]->text().isEmpty());
+    }
+
     void contractsAndYearNodes() {
         contract(2, "HT0", "乙公司", QVariant(), QDate(2021, 3, 1), {31});
         ReceiptSpec r;
@@ -365,6 +383,30 @@ private slots:
             QCOMPARE(host->last().title, QStringLiteral("系统提示"));
             QCOMPARE(host->last().icon, ui::Icon::Information);
         }
+    }
+
+    // A refused entry keeps its editor while the message box has the activation; only a real move
+    // out of the cell closes it and takes the entry into the totals.
+    void editorFocusLoss_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("message box") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("popup") << int(Qt::PopupFocusReason) << false;
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason) << true;
+        QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+    }
+    void editorFocusLoss() {
+        QFETCH(int, reason);
+        QFETCH(bool, closes);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        host->expect("退款金额不能大押金！");
+        enter(*s, 1, 6, "100.01");
+        QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+        QCoreApplication::sendEvent(s->Text1, &out);
+        QCOMPARE(s->Text1->isHidden(), closes);
+        QCOMPARE(s->Text6[11]->text(), closes ? QStringLiteral("100.01") : QString());
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("100.00"));
     }
 
     void noPenaltyRefundWithExistingRecords() {
