@@ -1,5 +1,6 @@
 #include "app/login_screen.h"
 #include "app/main_window.h"
+#include "ui/guarded_application.h"
 #include "ui/host.h"
 #include "ui/qt_host.h"
 
@@ -8,7 +9,7 @@
 #include <QPointer>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     ui::installChineseTranslation();
     QApplication::setFont(QFont(QStringLiteral("微软雅黑"), 9));
     ui::setProgramTitle(QStringLiteral("押金管理"));
