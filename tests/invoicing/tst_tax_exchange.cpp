@@ -106,7 +106,8 @@ class TaxExchangeTest : public QObject {
         for (const QJsonValue &e : sim_->log()) {
             const QString r = e.toObject().value("request").toString();
             if (r.contains(QStringLiteral("<keypwd>")))
-                QVERIFY(r.contains(QStringLiteral("<keypwd>******</keypwd>")));
+                QVERIFY(r.contains(QStringLiteral("<keypwd>******</keypwd>")) ||
+                        r.endsWith(QStringLiteral("<keypwd>******")));
         }
     }
 
@@ -262,6 +263,16 @@ private slots:
             QCOMPARE(m.icon, ui::Icon::Information);
             QCOMPARE(m.title, QStringLiteral("系统提示"));
         }
+        checkPasswordNeverShownOrWritten();
+    }
+
+    void passwordOfCutShortRequestIsMasked() {
+        // A zero byte inside the password ends the request there; the simulator's log still masks it.
+        InvoicingContext ctx = simContext();
+        ctx.KeyPassword += QChar(0) + QStringLiteral("tail");
+        QVERIFY(!JudgeReply(send(BuildParameterRequest(ctx))).ok);
+        QCOMPARE(sim_->log().size(), 1);
+        QVERIFY(sim_->log()[0].toObject().value("request").toString().endsWith(QStringLiteral("<keypwd>******")));
         checkPasswordNeverShownOrWritten();
     }
 

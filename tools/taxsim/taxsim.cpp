@@ -157,9 +157,19 @@ QString replyText(const QString &id, const QString &comment, const std::optional
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// Everything from an opening keypwd tag to its closing tag is masked, and to the end of the text when a
+// request was cut short (a zero byte inside a value ends it early) and has no closing tag.
 QString maskPassword(QString request) {
-    static const QRegularExpression keypwd(QStringLiteral("<keypwd>[^<]*</keypwd>"));
-    return request.replace(keypwd, QStringLiteral("<keypwd>******</keypwd>"));
+    const QString open = QStringLiteral("<keypwd>");
+    const QString close = QStringLiteral("</keypwd>");
+    const QString mask = QStringLiteral("******");
+    for (qsizetype at = request.indexOf(open); at >= 0; at = request.indexOf(open, at)) {
+        at += open.size();
+        const qsizetype end = request.indexOf(close, at);
+        request.replace(at, (end < 0 ? request.size() : end) - at, mask);
+        at += mask.size();
+    }
+    return request;
 }
 
 QString passwordHash(const QString &salt, const QString &password) {
