@@ -331,30 +331,43 @@ QString BuildVoidRequest(const InvoicingContext &ctx, const InvoiceForm &form, c
 }
 
 std::optional<RefusedField> FindUnencodableField(const QString &request) {
-    static const QRegularExpression elementLine(QStringLiteral("^\\s*<([A-Za-z0-9_]+)>(.*)</\\1>$"));
-    static const QRegularExpression groupLine(QStringLiteral("^\\s*<group xh = \"(\\d+)\">$"));
+    // Values are read as elements, not as lines: a value may hold line breaks of its own (a remark typed
+    // over several lines, a password), and still has to be named by its field. A value cannot contain
+    // "<" (it is written as an entity), so an element's value is everything up to the next "<".
+    static const QRegularExpression token(
+        QStringLiteral("<group xh = \"(\\d+)\">|</fyxm>|<([A-Za-z0-9_]+)>([^<]*)</\\2>"));
     QString group;
-    for (const QString &line : request.split(kCrLf)) {
-        if (const auto g = groupLine.match(line); g.hasMatch()) {
-            group = g.captured(1);
+    qsizetype checked = 0;
+    auto it = token.globalMatch(request);
+    while (true) {
+        const bool more = it.hasNext();
+        const QRegularExpressionMatch m = more ? it.next() : QRegularExpressionMatch();
+        // The frame's own text between the values.
+        const qsizetype upTo = more ? m.capturedStart() : request.size();
+        if (const QString bad = core::gbk::firstUnencodable(QStringView(request).mid(checked, upTo - checked));
+            !bad.isEmpty())
+            return RefusedField{QStringLiteral("请求报文"), bad};
+        if (!more)
+            return std::nullopt;
+        checked = m.capturedEnd();
+        if (m.capturedStart(1) >= 0) {
+            group = m.captured(1);
             continue;
         }
-        if (line.trimmed() == QStringLiteral("</fyxm>"))
+        if (m.capturedStart(2) < 0) { // </fyxm>
             group.clear();
-        const auto m = elementLine.match(line);
-        const QString name = m.hasMatch() ? m.captured(1) : QString();
-        const QString bad = core::gbk::firstUnencodable(m.hasMatch() ? m.captured(2) : line);
+            continue;
+        }
+        const QString name = m.captured(2);
+        const QString bad = core::gbk::firstUnencodable(m.capturedView(3));
         if (bad.isEmpty())
             continue;
-        if (name.isEmpty())
-            return RefusedField{QStringLiteral("请求报文"), bad};
         QString label = fieldLabel(name);
         if (!group.isEmpty())
             label = QStringLiteral("第%1行%2").arg(group, label);
         // Not even one character of the key password goes into a message.
         return RefusedField{label, name == QStringLiteral("keypwd") ? QString() : bad};
     }
-    return std::nullopt;
 }
 
 QString RefusedFieldText(const RefusedField &field) {

@@ -106,7 +106,8 @@ class TaxExchangeTest : public QObject {
         for (const QJsonValue &e : sim_->log()) {
             const QString r = e.toObject().value("request").toString();
             if (r.contains(QStringLiteral("<keypwd>")))
-                QVERIFY(r.contains(QStringLiteral("<keypwd>******</keypwd>")));
+                QVERIFY(r.contains(QStringLiteral("<keypwd>******</keypwd>")) ||
+                        r.endsWith(QStringLiteral("<keypwd>******")));
         }
     }
 
@@ -265,6 +266,16 @@ private slots:
         checkPasswordNeverShownOrWritten();
     }
 
+    void passwordOfCutShortRequestIsMasked() {
+        // A zero byte inside the password ends the request there; the simulator's log still masks it.
+        InvoicingContext ctx = simContext();
+        ctx.KeyPassword += QChar(0) + QStringLiteral("tail");
+        QVERIFY(!JudgeReply(send(BuildParameterRequest(ctx))).ok);
+        QCOMPARE(sim_->log().size(), 1);
+        QVERIFY(sim_->log()[0].toObject().value("request").toString().endsWith(QStringLiteral("<keypwd>******")));
+        checkPasswordNeverShownOrWritten();
+    }
+
     void keySerialComparison_data() {
         QTest::addColumn<QString>("reported");
         QTest::addColumn<bool>("matches");
@@ -350,6 +361,13 @@ private slots:
         QTest::newRow("void of an unknown invoice") << 9 << QStringLiteral("发票不存在");
         QTest::newRow("margin not whole") << 10 << QStringLiteral("页边距必须是整数");
         QTest::newRow("key password in 20002") << 11 << QStringLiteral("税控钥匙密码错误");
+        // The text form, not only the elements.
+        QTest::newRow("self-closing element") << 12 << QStringLiteral("报文格式错误：不能使用自闭合元素");
+        QTest::newRow("line end after the last line") << 13 << QStringLiteral("报文格式错误：最后一行之后不能有换行");
+        QTest::newRow("bare line feeds") << 14 << QStringLiteral("报文格式错误：第1行格式不符");
+        QTest::newRow("item count without blanks") << 15 << QStringLiteral("报文格式错误：第19行格式不符");
+        QTest::newRow("body element indented by four") << 16 << QStringLiteral("报文格式错误：第4行格式不符");
+        QTest::newRow("group element indented by two") << 17 << QStringLiteral("报文格式错误：第23行格式不符");
     }
     void strictChecks() {
         QFETCH(int, variant);
@@ -405,6 +423,29 @@ private slots:
             ctx.KeyPassword = QStringLiteral("nope");
             request = BuildKeyQueryRequest(ctx);
             break;
+        case 12:
+            request =
+                BuildPrintRequest(ctx, QStringLiteral("004"), QStringLiteral("1100231130"), QStringLiteral("00000001"))
+                    .replace(QStringLiteral("<printername></printername>"), QStringLiteral("<printername/>"));
+            break;
+        case 13:
+            request = BuildNumberQueryRequest(ctx, form.Text1[0]) + QStringLiteral("\r\n");
+            break;
+        case 14:
+            request = BuildNumberQueryRequest(ctx, form.Text1[0]).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            break;
+        case 15:
+            request = BuildIssueRequestText(ctx, form, QStringLiteral("004"))
+                          .replace(QStringLiteral("count = \"1\""), QStringLiteral("count=\"1\""));
+            break;
+        case 16:
+            request = BuildNumberQueryRequest(ctx, form.Text1[0])
+                          .replace(QStringLiteral("  <kpzdbs>"), QStringLiteral("    <kpzdbs>"));
+            break;
+        case 17:
+            request = BuildIssueRequestText(ctx, form, QStringLiteral("004"))
+                          .replace(QStringLiteral("      <spsm>"), QStringLiteral("  <spsm>"));
+            break;
         }
         if (request.isEmpty())
             request = BuildIssueRequestText(ctx, form, QStringLiteral("004"));
@@ -417,6 +458,8 @@ private slots:
     void issuePrintVoid() {
         InvoicingContext ctx = simContext();
         InvoiceForm form = issueForm();
+        // A remark over two lines is a value like any other, not a fault of the text form.
+        form.Text1[7] = QStringLiteral("押金违约金\r\n  合同 A0001");
         QVERIFY(SetServerParameters(ctx));
         QCOMPARE(issue(ctx, form), QStringLiteral("00000001"));
         QCOMPARE(ctx.InvoiceCode, QStringLiteral("1100231130"));

@@ -241,6 +241,12 @@ private slots:
         QTest::newRow("password: no character shown")
             << 2 << QStringLiteral("税控钥匙密码中含有税控服务器不能接受的字符");
         QTest::newRow("all encodable") << 3 << QString();
+        // A value typed over several lines is still named by its own field.
+        QTest::newRow("remark over lines") << 4 << QStringLiteral("备注中含有税控服务器不能接受的字符“😀”");
+        QTest::newRow("password over lines: no character shown")
+            << 5 << QStringLiteral("税控钥匙密码中含有税控服务器不能接受的字符");
+        QTest::newRow("password with a line feed: no character shown")
+            << 6 << QStringLiteral("税控钥匙密码中含有税控服务器不能接受的字符");
     }
     void unencodableFields() {
         QFETCH(int, what);
@@ -252,8 +258,11 @@ private slots:
             form.MSFlexGrid1[0] = QStringLiteral("甲😀公司");
         if (what == 1)
             form.MSFlexGrid2[2][0] = QStringLiteral("损坏😀");
-        if (what == 2) {
-            ctx.KeyPassword = QStringLiteral("p😀w");
+        if (what == 4)
+            form.Text1[7] = QStringLiteral("押金违约金\r\n第二😀行");
+        if (what == 2 || what == 5 || what == 6) {
+            const QString lineBreak = what == 5 ? QStringLiteral("\r\n") : what == 6 ? QStringLiteral("\n") : QString();
+            ctx.KeyPassword = QStringLiteral("p") + lineBreak + QStringLiteral("😀w");
             request = BuildParameterRequest(ctx);
         } else {
             request = BuildIssueRequestText(ctx, form, QStringLiteral("004"));

@@ -157,9 +157,19 @@ QString replyText(const QString &id, const QString &comment, const std::optional
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// Everything from an opening keypwd tag to its closing tag is masked, and to the end of the text when a
+// request was cut short (a zero byte inside a value ends it early) and has no closing tag.
 QString maskPassword(QString request) {
-    static const QRegularExpression keypwd(QStringLiteral("<keypwd>[^<]*</keypwd>"));
-    return request.replace(keypwd, QStringLiteral("<keypwd>******</keypwd>"));
+    const QString open = QStringLiteral("<keypwd>");
+    const QString close = QStringLiteral("</keypwd>");
+    const QString mask = QStringLiteral("******");
+    for (qsizetype at = request.indexOf(open); at >= 0; at = request.indexOf(open, at)) {
+        at += open.size();
+        const qsizetype end = request.indexOf(close, at);
+        request.replace(at, (end < 0 ? request.size() : end) - at, mask);
+        at += mask.size();
+    }
+    return request;
 }
 
 QString passwordHash(const QString &salt, const QString &password) {
@@ -582,6 +592,57 @@ std::optional<QString> frameFault(const Node &root, QString *id) {
     return std::nullopt;
 }
 
+// The text form of a request, which the server reads line by line: the declaration, CR LF between lines
+// and none after the last, the frame lines as they stand, body elements indented by two blanks (six inside
+// an item group, four for the group lines), the item list's and groups' attributes written with a blank on
+// each side of "=", and never a self-closing element. A value cannot hold "<", so a line whose first
+// non-blank character is "<" either starts with a tag or is the closing tag of a value that ran over lines.
+std::optional<QString> textFault(const QString &text, const QString &id, const QString &comment) {
+    static const QRegularExpression opening(QStringLiteral("^( *)<([A-Za-z_][A-Za-z0-9_]*)([ >])"));
+    static const QRegularExpression itemList(QStringLiteral("^  <fyxm count = \"\\d+\">$"));
+    static const QRegularExpression groupLine(QStringLiteral("^    <group xh = \"\\d+\">$"));
+    const QString lineFault = QStringLiteral("报文格式错误：第%1行格式不符");
+    if (text.contains(QStringLiteral("/>")))
+        return QStringLiteral("报文格式错误：不能使用自闭合元素");
+    if (text.endsWith(u'\r') || text.endsWith(u'\n'))
+        return QStringLiteral("报文格式错误：最后一行之后不能有换行");
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QStringList frame = {QStringLiteral("<?xml version=\"1.0\" encoding=\"gbk\"?>"),
+                               QStringLiteral("<business id=\"%1\" comment=\"%2\">").arg(id, comment),
+                               QStringLiteral("<body yylxdm=\"1\">")};
+    if (lines.size() < 5)
+        return lineFault.arg(lines.size());
+    for (int i = 0; i < 3; ++i)
+        if (lines[i] != frame[i])
+            return lineFault.arg(i + 1);
+    if (lines[lines.size() - 2] != QStringLiteral("</body>"))
+        return lineFault.arg(lines.size() - 1);
+    if (lines.last() != QStringLiteral("</business>"))
+        return lineFault.arg(lines.size());
+    bool inGroup = false;
+    for (int i = 3; i < lines.size() - 2; ++i) {
+        const QString &line = lines[i];
+        const QString trimmed = line.trimmed();
+        bool ok = true;
+        if (trimmed.startsWith(QStringLiteral("<fyxm"))) {
+            ok = itemList.match(line).hasMatch();
+        } else if (trimmed.startsWith(QStringLiteral("<group"))) {
+            ok = groupLine.match(line).hasMatch();
+            inGroup = true;
+        } else if (trimmed == QStringLiteral("</group>")) {
+            ok = line == QStringLiteral("    </group>");
+            inGroup = false;
+        } else if (trimmed == QStringLiteral("</fyxm>")) {
+            ok = line == QStringLiteral("  </fyxm>");
+        } else if (const auto m = opening.match(line); m.hasMatch()) {
+            ok = m.captured(1).size() == (inGroup ? 6 : 2) && m.captured(3) == QStringLiteral(">");
+        }
+        if (!ok)
+            return lineFault.arg(i + 1);
+    }
+    return std::nullopt;
+}
+
 QString statePath() {
     const QString named = qEnvironmentVariable("TAXSIM_STATE");
     if (!named.isEmpty())
@@ -656,6 +717,8 @@ int post(const char *request, char *reply) {
         bad = QStringLiteral("报文格式错误：不是合法的XML");
     else
         bad = frameFault(*root, &id);
+    if (!bad)
+        bad = textFault(requestText, id, businesses().value(id).comment);
     comment = businesses().value(id).comment;
 
     QString text;
