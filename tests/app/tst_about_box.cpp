@@ -93,6 +93,14 @@ void TestAboutBox::sysInfo() {
     frmAbout& about = openAbout();
     QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    // Enter on the focused button presses it rather than the default OK button.
+    fx.started.clear();
+    if (started.isEmpty())
+        fx.host->expect(QStringLiteral("此时系统信息不可用"));
+    about.cmdSysInfo->setFocus();
+    QTest::keyClick(about.cmdSysInfo, Qt::Key_Return);
+    QCOMPARE(app::mainWindow()->openScreens().size(), 1);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
     if (started.isEmpty()) {
         QVERIFY(fx.started.isEmpty());
         QCOMPARE(fx.host->last().icon, ui::Icon::None);

@@ -319,6 +319,10 @@ void TestLogin::enterMovesToNextField() {
     QTest::keyClick(f.txtPassword, Qt::Key_Enter);
     QVERIFY(f.cmdOK->hasFocus());
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    // A third Enter presses the focused OK button, which asks for the password.
+    fx.host->expect(QStringLiteral("密码不能为空!"));
+    QTest::keyClick(f.cmdOK, Qt::Key_Return);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
 QTEST_MAIN(TestLogin)
