@@ -90,6 +90,7 @@ void TestLogin::refusedLogins_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("icon");
     const int info = int(ui::Icon::Information);
+    QTest::newRow("neither: user first") << "" << "" << "用户名不能为空!" << info;
     QTest::newRow("no user") << "" << "pw" << "用户名不能为空!" << info;
     QTest::newRow("no password") << "tester" << "" << "密码不能为空!" << info;
     QTest::newRow("wrong password") << "tester" << "PW" << "用户名或密码不正确,请重新输入!" << info;
