@@ -64,6 +64,8 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
     cmdSysInfo = new QPushButton(QStringLiteral("系统信息"), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(at(7410, 6525, 1125, 345));
+    // Enter on this button presses it; elsewhere Enter goes to the default OK button.
+    cmdSysInfo->setAutoDefault(true);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);

@@ -39,9 +39,10 @@ std::vector<PostRow> currentPosts(const QString& userName) {
 }
 
 bool hasProjectAuditRight(const QString& deptCode, const QString& postCode) {
-    const QString sql = QStringLiteral("SELECT ID FROM 专项审核权限表 WHERE %1 = %2 AND %3 = %4 AND 类型 = ?")
+    const QString sql = QStringLiteral("SELECT ID FROM 专项审核权限表 WHERE %1 = %2 AND %3 = %4 AND %5 = ?")
                             .arg(rtrim(QStringLiteral("部门代号")), rtrim(QStringLiteral("?")),
-                                 rtrim(QStringLiteral("岗位代号")), rtrim(QStringLiteral("?")));
+                                 rtrim(QStringLiteral("岗位代号")), rtrim(QStringLiteral("?")),
+                                 rtrim(QStringLiteral("类型")));
     return data::selectFirst(sql, {deptCode, postCode, QStringLiteral("项目管理")}).has_value();
 }
 
@@ -50,9 +51,10 @@ std::vector<MenuRight> menuRights(const QString& postCode, const QString& memo) 
         QStringLiteral("SELECT DISTINCT 岗位权限设置.id, 岗位权限设置.组代号, 岗位权限设置.岗位代号, 岗位权限设置.授权,"
                        " GroupPrivilege.FormName, GroupPrivilege.Popedom"
                        " FROM 岗位权限设置 INNER JOIN GroupPrivilege ON 岗位权限设置.组代号 = GroupPrivilege.GroupID"
-                       " WHERE 岗位权限设置.授权 = 1 AND %1 = %2 AND 岗位权限设置.Memo = ?"
+                       " WHERE 岗位权限设置.授权 = 1 AND %1 = %2 AND %3 = %4"
                        " ORDER BY GroupPrivilege.Popedom")
-            .arg(rtrim(QStringLiteral("岗位权限设置.岗位代号")), rtrim(QStringLiteral("?")));
+            .arg(rtrim(QStringLiteral("岗位权限设置.岗位代号")), rtrim(QStringLiteral("?")),
+                 rtrim(QStringLiteral("岗位权限设置.Memo")), rtrim(QStringLiteral("?")));
     return data::selectAs<MenuRight>(sql, {postCode, memo}, [](const QSqlRecord& r) {
         return MenuRight{r.value(4).toString(), r.value(5).toBool()};
     });

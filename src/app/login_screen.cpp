@@ -106,6 +106,9 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(at(3060, 1860, 746, 300));
     cmdCancel->setStyleSheet(buttonStyle);
+    // Enter presses the focused button, as Enter in the password box leads the operator to OK.
+    cmdOK->setAutoDefault(true);
+    cmdCancel->setAutoDefault(true);
 
     Label2 = new QLabel(QStringLiteral("请您选择要登录的岗位"), this);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -202,8 +202,13 @@ QMdiSubWindow* MDIForm1::openScreen(QWidget* screen, Qt::WindowFlags flags) {
     for (QMdiSubWindow* s : mdiArea->subWindowList())
         if (s->widget() == screen)
             sub = s;
-    if (!sub)
+    if (!sub) {
         sub = mdiArea->addSubWindow(screen, flags);
+        // A dialog-type child gets its window menu and close box back when it is added; set again as a
+        // plain child window, a screen that asks for a title bar alone keeps it.
+        if (flags)
+            sub->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::SubWindow);
+    }
     sub->show();
     sub->raise();
     mdiArea->setActiveSubWindow(sub);

@@ -55,6 +55,10 @@ void TestAboutBox::opensCentredWithVersion() {
     QCOMPARE(about.Label7->text(), QStringLiteral("系统信息设置系统1.0.0"));
     auto* sub = qobject_cast<QMdiSubWindow*>(about.parentWidget());
     QVERIFY(sub);
+    // A title bar without window menu, minimise, maximise or close box.
+    const Qt::WindowFlags boxes = Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    QVERIFY(!(sub->windowFlags() & boxes));
+    QVERIFY(sub->windowFlags() & Qt::WindowTitleHint);
     const QSize inner = app::mainWindow()->mdiArea->viewport()->size();
     QVERIFY(qAbs(sub->x() - (inner.width() - sub->width()) / 2) <= 1);
     QVERIFY(qAbs(sub->y() - (inner.height() - sub->height()) / 2) <= 1);
@@ -88,6 +92,14 @@ void TestAboutBox::sysInfo() {
         fx.host->expect(QStringLiteral("此时系统信息不可用"));
     frmAbout& about = openAbout();
     QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    // Enter on the focused button presses it rather than the default OK button.
+    fx.started.clear();
+    if (started.isEmpty())
+        fx.host->expect(QStringLiteral("此时系统信息不可用"));
+    about.cmdSysInfo->setFocus();
+    QTest::keyClick(about.cmdSysInfo, Qt::Key_Return);
+    QCOMPARE(app::mainWindow()->openScreens().size(), 1);
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
     if (started.isEmpty()) {
         QVERIFY(fx.started.isEmpty());

@@ -90,6 +90,7 @@ void TestLogin::refusedLogins_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("icon");
     const int info = int(ui::Icon::Information);
+    QTest::newRow("neither: user first") << "" << "" << "用户名不能为空!" << info;
     QTest::newRow("no user") << "" << "pw" << "用户名不能为空!" << info;
     QTest::newRow("no password") << "tester" << "" << "密码不能为空!" << info;
     QTest::newRow("wrong password") << "tester" << "PW" << "用户名或密码不正确,请重新输入!" << info;
@@ -318,6 +319,10 @@ void TestLogin::enterMovesToNextField() {
     QCOMPARE(f.TxtUser->text(), QStringLiteral("demo"));
     QTest::keyClick(f.txtPassword, Qt::Key_Enter);
     QVERIFY(f.cmdOK->hasFocus());
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    // A third Enter presses the focused OK button, which asks for the password.
+    fx.host->expect(QStringLiteral("密码不能为空!"));
+    QTest::keyClick(f.cmdOK, Qt::Key_Return);
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 

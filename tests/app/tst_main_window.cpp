@@ -117,6 +117,7 @@ void TestMainWindow::projectAuditRight_data() {
     QTest::addColumn<QString>("post");
     QTest::addColumn<bool>("right");
     QTest::newRow("项目管理 for the post") << "项目管理" << "0101" << "P1" << true;
+    QTest::newRow("blanks after the kind and codes") << "项目管理  " << "0101 " << "P1 " << true;
     QTest::newRow("another kind") << "收费审核" << "0101" << "P1" << false;
     QTest::newRow("another department") << "项目管理" << "0102" << "P1" << false;
     QTest::newRow("another post") << "项目管理" << "0101" << "P2" << false;
@@ -334,10 +335,10 @@ void TestMainWindow::menuRightsEnableItems() {
     MDIForm1& w = loginAs("tester");
     data::execute(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权, Memo) VALUES "
                                  "('G1', 'P1', 1, '押金'), ('G2', 'P1', 1, '押金'), ('G3', 'P1', 0, '押金'),"
-                                 " ('G4', 'P1', 1, '其他')"));
+                                 " ('G4', 'P1', 1, '其他'), ('G5', 'P1', 1, '押金 ')"));
     data::execute(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES "
                                  "('G1', '押金处理', 1), ('G1', '押金退款处理', 1), ('G2', '押金退款处理', 0),"
-                                 " ('G1', '无此菜单', 1), ('G3', '押金台账', 1), ('G4', '押金统计', 1)"));
+                                 " ('G1', '无此菜单', 1), ('G3', '押金台账', 1), ('G4', '押金统计', 1), ('G5', '押金收退统计', 1)"));
     w.权限设置(QStringLiteral("押金"));
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
     QVERIFY(w.押金处理->menuAction()->isEnabled());
@@ -345,6 +346,7 @@ void TestMainWindow::menuRightsEnableItems() {
     QVERIFY(!w.押金收款处理->isEnabled());
     QVERIFY(!w.押金统计->menuAction()->isEnabled());
     QVERIFY(!w.押金台账->isEnabled());  // its group is not granted
+    QVERIFY(w.押金收退统计->isEnabled());  // a stored kind with trailing blanks still matches
     QVERIFY(w.退出系统->menuAction()->isEnabled());
     QVERIFY(w.退出->isEnabled() && w.关于软件->isEnabled());
     // Hidden items read as disabled while hidden; shown, they keep what the rights left them.
