@@ -81,6 +81,9 @@ struct X11 {
     int (*XMapRaised)(Display*, Window) = nullptr;
     int (*XFlush)(Display*) = nullptr;
     int (*XQueryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
+    using ErrorHandler = int (*)(Display*, void*);
+    ErrorHandler (*XSetErrorHandler)(ErrorHandler) = nullptr;
+    int (*XSync)(Display*, Bool) = nullptr;
 
     bool load() {
         if (!lib.load())
@@ -93,7 +96,7 @@ struct X11 {
                get(XDefaultRootWindow, "XDefaultRootWindow") && get(XInternAtom, "XInternAtom") &&
                get(XGetWindowProperty, "XGetWindowProperty") && get(XFree, "XFree") &&
                get(XSendEvent, "XSendEvent") && get(XMapRaised, "XMapRaised") && get(XFlush, "XFlush") &&
-               get(XQueryTree, "XQueryTree");
+               get(XQueryTree, "XQueryTree") && get(XSetErrorHandler, "XSetErrorHandler") && get(XSync, "XSync");
     }
 
     // A property as raw bytes (8-bit) or as a list of 32-bit items (stored as longs by Xlib).
@@ -129,6 +132,9 @@ bool activateOnX11(const QString& title) {
     Display* d = x.XOpenDisplay(nullptr);
     if (!d)
         return false;
+    // A window may close while we read its title; Xlib's default handler would end the program over
+    // that BadWindow error. Errors of this short search are ignored instead.
+    const X11::ErrorHandler previous = x.XSetErrorHandler([](Display*, void*) { return 0; });
     const Window root = x.XDefaultRootWindow(d);
     const Atom clientList = x.XInternAtom(d, "_NET_CLIENT_LIST", 0);
     const Atom netName = x.XInternAtom(d, "_NET_WM_NAME", 0);
@@ -179,6 +185,8 @@ bool activateOnX11(const QString& title) {
         x.XMapRaised(d, w);
         x.XFlush(d);
     }
+    x.XSync(d, 0);
+    x.XSetErrorHandler(previous);
     x.XCloseDisplay(d);
     return chosen >= 0;
 }
