@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <functional>
+
 using core::Money;
 using data::PayerNodeKey::Kind;
 
@@ -52,6 +54,24 @@ enum Line { cItem = 0, cSummary, cUnit, cQty, cPrice, cDeposit, cRefund, cPenalt
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
 }
+
+// Runs an action after each resize of a widget. The tab page of the penalty panel learns its size from
+// the tab widget only once that has laid itself out, which for a screen not shown yet comes after the
+// screen's own resize; the controls on the page are placed again when the page itself has its size.
+class ResizeHook : public QObject {
+public:
+    ResizeHook(QWidget& watched, std::function<void()> action) : QObject(&watched), action_(std::move(action)) {
+        watched.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            action_();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 template <class W>
 W* named(QWidget* parent, const QString& name) {
@@ -303,6 +323,7 @@ void frm押金退款处理::buildControls() {
     connect(TreeView2, &ui::KeyedTree::DblClick, this, [this] { TreeView2_DblClick(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    new ResizeHook(*tab, [this] { Picture2_Resize(); });
 
     resize(ui::twips(19200), ui::twips(11400));
 }

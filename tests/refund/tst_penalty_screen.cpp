@@ -222,6 +222,17 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0002' AND 备注 = '押金违约金 0001'"), 1);
     }
 
+    // The totals, dates and recording commands sit at the foot of the penalty panel, below the lines, from
+    // the first showing on (not only after a later resize).
+    void penaltyCommandsInsideThePanelWhenShown() {
+        frm押金退款处理 s;
+        s.show();
+        const QWidget* page = s.SSTab1->widget(0);
+        QVERIFY2(s.Picture12->geometry().bottom() < page->height(),
+                 qPrintable(QStringLiteral("commands at %1, panel %2 high").arg(s.Picture12->y()).arg(page->height())));
+        QCOMPARE(s.MSFlexGrid2->geometry().bottom() + 1, s.Picture12->y());
+    }
+
     void titleLibraryFillsTheBuyer() {
         testsupport::invoiceTitle({.name = "甲公司", .taxId = "9144", .bankAccount = "工行 1"});
         auto s = penaltyPrepared();
