@@ -77,7 +77,10 @@ void markDepositReceiptRefunded(const QString& stockInNo, const QString& receipt
     executeExpect(QStringLiteral("UPDATE WYZJ SET ZJ_TKRQ = ?, 退款说明 = ? "
                                  "WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
                   {refundDate, words::RefundReason, stockInNo, receiptNo}, openRecords, what);
-    executeExpect(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? WHERE 入库单编号 = ? AND 票据编号 = ?"),
+    // Still unrefunded: of two operators refunding the same receipt at once, the second is refused
+    // instead of writing over the first one's refund.
+    executeExpect(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? "
+                                 "WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NULL"),
                   {refundDate, words::RefundReason, stockInNo, receiptNo}, 1, what);
 }
 

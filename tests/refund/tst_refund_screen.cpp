@@ -479,6 +479,21 @@ private slots:
         QCOMPARE(s->MSFlexGrid1->Rows(), 3);  // the entries stay for another try
     }
 
+    void receiptRefundedMeanwhileIsRefused() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        // Another operator refunds the same receipt after it was loaded here.
+        data::execute("UPDATE 票据 SET 退款日期 = '2024-01-01', 退款原因 = '押金退款'");
+        host->expect(kConfirm, ui::Answer::Yes).expectAny();
+        s->Command10_Click();
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        QVERIFY(host->last().text.startsWith("押金退款处理失败，票据 B1 0001 未做任何改动！"));
+        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-01-01'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL AND ZJ_TKRQ <> '2022-02-02'"), 0);
+    }
+
     void confirmationRefusals_data() {
         QTest::addColumn<QStringList>("entries");  // row,col,text
         QTest::addColumn<QString>("message");
