@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -55,23 +56,38 @@ void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
 }
 
-// Runs an action after each resize of a widget. The tab page of the penalty panel learns its size from
-// the tab widget only once that has laid itself out, which for a screen not shown yet comes after the
-// screen's own resize; the controls on the page are placed again when the page itself has its size.
-class ResizeHook : public QObject {
+// Runs an action after each event of one type on a widget. The tab page of the penalty panel learns its
+// size from the tab widget only once that has laid itself out, which for a screen not shown yet comes
+// after the screen's own resize; the controls on the page are placed again when the page itself has its
+// size.
+class EventHook : public QObject {
 public:
-    ResizeHook(QWidget& watched, std::function<void()> action) : QObject(&watched), action_(std::move(action)) {
+    EventHook(QWidget& watched, QEvent::Type type, std::function<void()> action)
+        : QObject(&watched), type_(type), action_(std::move(action)) {
         watched.installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == type_)
             action_();
         return false;
     }
 
 private:
+    QEvent::Type type_;
     std::function<void()> action_;
 };
+
+// The height of the screen's window with its title bar and borders. A maximised sub-window drops its
+// frame, yet the left panel's layout counts on the window being that much higher than its inside, as
+// it is when framed; so the frame the sub-window's style draws is added to the inside.
+int outerHeight(const QWidget& screen) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(screen.parentWidget());
+    if (!sub)
+        return screen.frameGeometry().height();
+    const QStyle* style = sub->style();
+    return screen.height() + style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+           2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+}
 
 template <class W>
 W* named(QWidget* parent, const QString& name) {
@@ -192,22 +208,24 @@ void frm押金退款处理::buildControls() {
     place(Picture14, 0, 0, 15000, 420);
     const QStringList totalCaptions{QStringLiteral("备注"), QStringLiteral("押金"), QStringLiteral("退款"), QStringLiteral("违约"),
                                     QStringLiteral("剩余")};
+    // One line that ends well inside the refund panel at the smallest working size (a 1280-pixel-wide
+    // main window), so that 确定退款 is always in reach: the remark gives up room to the totals.
     int left = 120;
     for (int i = 9; i <= 13; ++i) {
         Text6[i]->setParent(Picture14);
         caption(Picture14, totalCaptions[i - 9], left, 60, 450);
-        const int width = i == 9 ? 2800 : 1200;
+        const int width = i == 9 ? 1800 : 1200;
         place(Text6[i], left + 480, 30, width, 330);
         if (i == 11 || i == 12)
             Text6[i]->setStyleSheet(QStringLiteral("color: red"));
-        left += 480 + width + 120;
+        left += 480 + width + 90;
     }
     caption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
     DTPicker3 = named<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));
     place(DTPicker3, left + 820, 30, 1500, 330);
     Command10 = named<QPushButton>(Picture14, QStringLiteral("Command10"));
     Command10->setText(QStringLiteral("确定退款"));
-    place(Command10, left + 2440, 15, 1200, 360);
+    place(Command10, left + 2410, 15, 1200, 360);
 
     SSTab1 = named<QTabWidget>(Picture2, QStringLiteral("SSTab1"));
     auto* tab = new QWidget;
@@ -237,7 +255,9 @@ void frm押金退款处理::buildControls() {
     Command12->setArrowType(Qt::DownArrow);
     place(Command12, 0, 0, 255, 315);
     Command12->hide();
-    TreeView2 = named<ui::KeyedTree>(tab, QStringLiteral("TreeView2"));
+    // The chooser opens under its cell and is taller than the room left below the lines at the smaller
+    // working sizes: it belongs to the screen so that no panel edge cuts it off.
+    TreeView2 = named<ui::KeyedTree>(this, QStringLiteral("TreeView2"));
     TreeView2->setToolTip(QStringLiteral("双击选中"));
     place(TreeView2, 0, 0, 3345, 3195);
     TreeView2->hide();
@@ -245,41 +265,51 @@ void frm押金退款处理::buildControls() {
     place(Picture12, 0, 0, 15000, 900);
     const QStringList invoiceCaptions{QStringLiteral("备注"), QStringLiteral("金额合计"), QStringLiteral("收入合计"),
                                       QStringLiteral("税额合计")};
+    // Two lines that end well inside the penalty panel at the smallest working size: remark, totals,
+    // 无需打印票据 and 开票项目设置 above; dates, payment and staff, 确定收款 and 票据打印 below.
     left = 120;
     for (int i = 4; i <= 7; ++i) {
         Text5[i]->setParent(Picture12);
-        caption(Picture12, invoiceCaptions[i - 4], left, 60, 800);
-        const int width = i == 4 ? 2800 : 1200;
-        place(Text5[i], left + 820, 30, width, 330);
-        left += 820 + width + 120;
+        const int labelWidth = i == 4 ? 450 : 760;
+        caption(Picture12, invoiceCaptions[i - 4], left, 60, labelWidth);
+        const int width = i == 4 ? 2400 : 1200;
+        place(Text5[i], left + labelWidth + 20, 30, width, 330);
+        left += labelWidth + 20 + width + 100;
     }
-    caption(Picture12, QStringLiteral("收款日期"), 120, 510, 800);
+    const int checkLeft = left + 60;
+    struct Labelled {
+        QString caption;
+        int labelWidth;
+        QWidget* field;
+        int width;
+    };
     DTPicker2 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker2"));
-    place(DTPicker2, 940, 480, 1400, 330);
-    caption(Picture12, QStringLiteral("开票日期"), 2440, 510, 800);
     DTPicker1 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker1"));
-    place(DTPicker1, 3260, 480, 1400, 330);
-    caption(Picture12, QStringLiteral("收款方式"), 4760, 510, 800);
     Combo4 = named<QComboBox>(Picture12, QStringLiteral("Combo4"));
-    place(Combo4, 5580, 480, 1200, 330);
-    caption(Picture12, QStringLiteral("收款人"), 6880, 510, 700);
     Combo6 = named<QComboBox>(Picture12, QStringLiteral("Combo6"));
-    place(Combo6, 7600, 480, 1200, 330);
-    caption(Picture12, QStringLiteral("开票人"), 8900, 510, 700);
     Combo3 = named<QComboBox>(Picture12, QStringLiteral("Combo3"));
-    place(Combo3, 9620, 480, 1200, 330);
+    left = 120;
+    for (const Labelled& f : {Labelled{QStringLiteral("收款日期"), 760, DTPicker2, 1500},
+                              Labelled{QStringLiteral("开票日期"), 760, DTPicker1, 1500},
+                              Labelled{QStringLiteral("收款方式"), 760, Combo4, 1100},
+                              Labelled{QStringLiteral("收款人"), 620, Combo6, 1100},
+                              Labelled{QStringLiteral("开票人"), 620, Combo3, 1100}}) {
+        caption(Picture12, f.caption, left, 510, f.labelWidth);
+        place(f.field, left + f.labelWidth + 20, 480, f.width, 330);
+        left += f.labelWidth + 20 + f.width + 100;
+    }
     Check1 = named<QCheckBox>(Picture12, QStringLiteral("Check1"));
     Check1->setText(QStringLiteral("无需打印票据"));
-    place(Check1, 10920, 30, 1600, 330);
+    place(Check1, checkLeft, 30, 1500, 330);
     Command2 = named<QPushButton>(Picture12, QStringLiteral("Command2"));
     Command2->setText(QStringLiteral("确定收款"));
-    place(Command2, 10920, 450, 1100, 360);
+    place(Command2, 10560, 465, 1100, 360);
     Command8 = named<QPushButton>(Picture12, QStringLiteral("Command8"));
     Command8->setText(QStringLiteral("票据打印"));
-    place(Command8, 12080, 450, 1100, 360);
+    place(Command8, 11740, 465, 1100, 360);
     Command9 = named<QPushButton>(Picture12, QStringLiteral("Command9"));
     Command9->setText(QStringLiteral("开票项目设置"));
-    place(Command9, 13240, 450, 1400, 360);
+    place(Command9, 11740, 15, 1400, 360);
 
     Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
     Picture3->setAutoFillBackground(true);
@@ -323,7 +353,13 @@ void frm押金退款处理::buildControls() {
     connect(TreeView2, &ui::KeyedTree::DblClick, this, [this] { TreeView2_DblClick(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    new ResizeHook(*tab, [this] { Picture2_Resize(); });
+    new EventHook(*tab, QEvent::Resize, [this] { Picture2_Resize(); });
+    // The item chooser floats over the screen, not inside the panel: a panel disabled (a recorded
+    // penalty, a new payer, the title library open) takes it away.
+    new EventHook(*SSTab1, QEvent::EnabledChange, [this] {
+        if (!SSTab1->isEnabled())
+            TreeView2->hide();
+    });
 
     resize(ui::twips(19200), ui::twips(11400));
 }
@@ -349,6 +385,20 @@ void frm押金退款处理::setUpGrids() {
           {10, 11, 12, 13, 14, 15});
     MSFlexGrid2->setCellBackColor(0, 8, kPenaltyMarker);
     setUp(MSFlexGrid3, 1, QStringLiteral("^序 |<入库单编号         |<票据编号                   |<开票日期       |"), {4});
+    // The receipts list cannot grow past the left panel, and in this font its captions with their
+    // blanks come out wider than the list; the receipt number column, far wider than any number, gives
+    // up the difference, leaving room for the vertical scroll bar of a long list.
+    const int room = (MSFlexGrid3->width() - 2 * MSFlexGrid3->frameWidth() -
+                      MSFlexGrid3->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MSFlexGrid3)) *
+                     15;
+    int columns = 0;
+    for (int c = 0; c < MSFlexGrid3->Cols(); ++c)
+        columns += MSFlexGrid3->ColWidth(c);
+    if (columns > room) {
+        MSFlexGrid3->setColWidth(2, std::max(0, MSFlexGrid3->ColWidth(2) - (columns - room)));
+        // Centred with its blanks the caption would now lose its first characters.
+        MSFlexGrid3->setTextMatrix(0, 2, MSFlexGrid3->TextMatrix(0, 2).trimmed());
+    }
     for (ui::FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
         g->setRedraw(true);
 }
@@ -411,8 +461,9 @@ void frm押金退款处理::Form_Resize() {
 
 void frm押金退款处理::Picture1_Resize() {
     const int status = StatusBar1->sizeHint().height(), banner = Picture5->height();
-    Picture9->setGeometry(0, std::max(0, height() - Picture9->height() - status - Frame1->height() - ui::twips(390)),
-                          Picture1->width(), Picture9->height());
+    Picture9->setGeometry(
+        0, std::max(0, outerHeight(*this) - Picture9->height() - status - Frame1->height() - ui::twips(390)),
+        Picture1->width(), Picture9->height());
     TreeView1->resize(TreeView1->width(),
                       std::max(0, height() - banner - status - TreeView1->y() - Picture9->height() - ui::twips(90)));
 }
@@ -427,9 +478,12 @@ void frm押金退款处理::Picture2_Resize() {
     SSTab1->setGeometry(0, Picture4->height(), Picture4->width(), std::max(0, Picture4->height() - ui::twips(25)));
     QWidget* page = SSTab1->widget(0);
     const int pageH = page->height() > 0 ? page->height() : SSTab1->height();
-    Picture12->setGeometry(0, std::max(0, pageH - Picture12->height() - ui::twips(105)), SSTab1->width(), Picture12->height());
+    const int pageW = page->width() > 0 ? page->width() : SSTab1->width();
+    Picture12->setGeometry(0, std::max(0, pageH - Picture12->height() - ui::twips(105)), pageW, Picture12->height());
     MSFlexGrid2->setGeometry(ui::twips(15), ui::twips(1785), std::max(0, SSTab1->width() - ui::twips(55)),
                              std::max(0, Picture12->y() - ui::twips(1785)));
+    // The open chooser would be left behind by its cell.
+    TreeView2->hide();
 }
 
 QString frm押金退款处理::officeCode() const { return data::officeCodeOf(Combo1->currentText()); }
@@ -547,6 +601,7 @@ void frm押金退款处理::MSFlexGrid3_Click() {
 
 void frm押金退款处理::ClearRefundPanels() {
     editor_->hide();
+    itemChooser_->hide();
     for (QLineEdit* t : Text6) {
         t->clear();
         t->setReadOnly(true);
@@ -614,8 +669,10 @@ void frm押金退款处理::MSFlexGrid1_Click() {
         return;
     editor_->placeOverCurrentCell();
     // A new penalty makes penalty lines built earlier stale.
-    if (c == cPenalty)
+    if (c == cPenalty) {
+        itemChooser_->hide();
         MSFlexGrid2->setRows(1);
+    }
 }
 
 void frm押金退款处理::Text1_Enter() {
@@ -887,7 +944,16 @@ void frm押金退款处理::LoadTaxItems(const QString& officeCode) {
 }
 
 void frm押金退款处理::MSFlexGrid2_Click() { itemChooser_->gridClick(); }
-void frm押金退款处理::Command12_Click() { itemChooser_->buttonClick(); }
+void frm押金退款处理::Command12_Click() {
+    itemChooser_->buttonClick();
+    if (TreeView2->isHidden())
+        return;
+    // Opened below the button it would run under the status bar: it opens upwards from the cell instead.
+    if (TreeView2->geometry().bottom() >= StatusBar1->y()) {
+        const int cellTop = mapFromGlobal(Command12->mapToGlobal(QPoint(0, 0))).y();
+        TreeView2->move(TreeView2->x(), std::max(0, cellTop - TreeView2->height()));
+    }
+}
 void frm押金退款处理::TreeView2_NodeClick(ui::Node* node) { itemChooser_->nodeClick(node); }
 void frm押金退款处理::TreeView2_DblClick() { itemChooser_->treeDblClick(); }
 

@@ -10,8 +10,10 @@
 #include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "ui/busy.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
+#include "ui/status_panels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,6 +233,71 @@ private slots:
         QVERIFY2(s.Picture12->geometry().bottom() < page->height(),
                  qPrintable(QStringLiteral("commands at %1, panel %2 high").arg(s.Picture12->y()).arg(page->height())));
         QCOMPARE(s.MSFlexGrid2->geometry().bottom() + 1, s.Picture12->y());
+    }
+
+    // Every control of the refund totals row and of the penalty commands lies inside its row, and each row
+    // inside its panel: at the screen's own size (a 1280-pixel-wide main window) and on a wider screen.
+    void rowsKeepEveryControlInView_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QSize>("size");
+        const QSize design(ui::twips(19200), ui::twips(11400)), wide(1920, 1050);
+        QTest::newRow("refund totals, own size") << "Picture14" << design;
+        QTest::newRow("penalty commands, own size") << "Picture12" << design;
+        QTest::newRow("refund totals, wide") << "Picture14" << wide;
+        QTest::newRow("penalty commands, wide") << "Picture12" << wide;
+    }
+    void rowsKeepEveryControlInView() {
+        QFETCH(QString, row);
+        QFETCH(QSize, size);
+        frm押金退款处理 s;
+        s.show();
+        s.resize(size);
+        QCoreApplication::processEvents();
+        auto* r = s.findChild<QWidget*>(row);
+        QVERIFY(r);
+        QVERIFY2(r->parentWidget()->rect().contains(r->geometry()),
+                 qPrintable(QStringLiteral("row right edge %1, panel %2 wide")
+                                .arg(r->geometry().right())
+                                .arg(r->parentWidget()->width())));
+        for (QWidget* c : r->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect g = c->geometry();
+            QVERIFY2(r->rect().contains(g),
+                     qPrintable(QStringLiteral("%1 (%2) ends at %3, row %4 wide")
+                                    .arg(c->objectName(), QString::fromLatin1(c->metaObject()->className()))
+                                    .arg(g.right())
+                                    .arg(r->width())));
+        }
+    }
+
+    // The item chooser opens wholly in view, above the status bar, even where the lines leave it no room
+    // below its cell; it goes away with the panel.
+    void itemChooserOpensWhollyInView() {
+        auto s = penaltyPrepared();
+        s->MSFlexGrid2->setRow(1);
+        s->MSFlexGrid2->setCol(0);
+        s->MSFlexGrid2_Click();
+        s->Command12_Click();
+        QVERIFY(s->TreeView2->isVisible());
+        QVERIFY(s->TreeView2->parentWidget()->rect().contains(s->TreeView2->geometry()));
+        const QRect onScreen(s->TreeView2->mapTo(s.get(), QPoint(0, 0)), s->TreeView2->size());
+        QVERIFY2(onScreen.top() >= 0 && onScreen.bottom() < s->StatusBar1->y() && onScreen.right() < s->width(),
+                 qPrintable(QStringLiteral("chooser %1..%2, status bar at %3")
+                                .arg(onScreen.top())
+                                .arg(onScreen.bottom())
+                                .arg(s->StatusBar1->y())));
+
+        s->SSTab1->setEnabled(false);
+        QVERIFY(s->TreeView2->isHidden());
+        s->SSTab1->setEnabled(true);
+        s->Command12_Click();
+        QVERIFY(s->TreeView2->isVisible());
+        s->Picture2->setEnabled(false);  // the title library is open
+        QVERIFY(s->TreeView2->isHidden());
+        s->Picture2->setEnabled(true);
+        s->Command12_Click();
+        QVERIFY(s->TreeView2->isVisible());
+        s->TreeView1_NodeClick(s->TreeView1->node("L1S11Z7"));  // the payer chosen again
+        QVERIFY(s->TreeView2->isHidden());
     }
 
     void titleLibraryFillsTheBuyer() {

@@ -4,6 +4,7 @@
 #include "refund/refund_screen.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "ui/busy.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
@@ -13,7 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QtTest>
@@ -152,6 +155,29 @@ private slots:
         QCOMPARE(s->StatusBar1->panelText(6), QStringLiteral("收费员"));
         QCOMPARE(s->findChild<QLineEdit*>("Text6(13)"), s->Text6[13]);
         QCOMPARE(s->DTPicker3->Value(), QDate::currentDate());
+    }
+
+    // In the main window the screen is a maximised child window: the locate box and receipts list sit at
+    // the foot of the left panel, the payer tree ends above them, and the receipts list needs no sideways
+    // scrolling, however many receipts it holds.
+    void leftPanelInTheMainWindow() {
+        QMdiArea area;
+        area.resize(1280, 683);
+        area.show();
+        frm押金退款处理* s = frm押金退款处理::open(&area);
+        QCoreApplication::processEvents();
+        const QRect tree = s->TreeView1->geometry(), foot = s->Picture9->geometry();
+        QVERIFY2(tree.bottom() < foot.top(),
+                 qPrintable(QStringLiteral("tree ends at %1, foot starts at %2").arg(tree.bottom()).arg(foot.top())));
+        QVERIFY2(
+            foot.bottom() < s->Picture1->height() && s->Picture1->height() - foot.bottom() <= ui::twips(150),
+            qPrintable(QStringLiteral("foot ends at %1, panel %2 high").arg(foot.bottom()).arg(s->Picture1->height())));
+        for (int rows : {1, 40}) {
+            s->MSFlexGrid3->setRows(rows);
+            QCoreApplication::processEvents();
+            QCOMPARE(s->MSFlexGrid3->horizontalScrollBar()->maximum(), 0);
+        }
+        QCOMPARE(s->MSFlexGrid3->TextMatrix(0, 2).trimmed(), QStringLiteral("票据编号"));
     }
 
     void officesWithTheAllOfficesRight() {
