@@ -1,6 +1,6 @@
 #include "data/payer_tree.h"
 #include "data/sql.h"
-#include "refund/refund_fixture.h"
+#include "support/builders.h"
 #include "support/test_db.h"
 #include "ui/keyed_tree.h"
 
@@ -8,8 +8,9 @@
 
 #include <memory>
 
-using namespace refundfixture;
 using data::PayerNodeKey::Kind;
+using testsupport::contract;
+using testsupport::ContractState;
 
 class PayerTreeTest : public QObject {
     Q_OBJECT
@@ -61,17 +62,18 @@ private slots:
     }
 
     void residentialTree() {
-        building(1, "2", "10号", "楼");
-        building(2, "2", "9号", {});
-        building(3, "3", "other", {});
-        room(11, 1, "102");
-        room(12, 1, "1001", "A");
-        room(13, 1, "101");
-        room(21, 2, "1");
-        household(100, 11, "甲");
-        household(101, 11, "乙");
-        household(102, 13, "丙", "迁出");
-        household(103, 21, "丁");
+        testsupport::building(
+            {.id = 1, .office = "2", .address1 = "10号", .suffix1 = "楼", .address2 = {}, .suffix2 = {}});
+        testsupport::building({.id = 2, .office = "2", .address1 = "9号", .address2 = {}, .suffix2 = {}});
+        testsupport::building({.id = 3, .office = "3", .address1 = "other", .address2 = {}, .suffix2 = {}});
+        testsupport::room({.id = 11, .building = 1, .roomNo = "102", .suffix = {}});
+        testsupport::room({.id = 12, .building = 1, .roomNo = "1001", .suffix = "A"});
+        testsupport::room({.id = 13, .building = 1, .roomNo = "101", .suffix = {}});
+        testsupport::room({.id = 21, .building = 2, .roomNo = "1", .suffix = {}});
+        testsupport::household({.id = 100, .room = 11, .name = "甲"});
+        testsupport::household({.id = 101, .room = 11, .name = "乙"});
+        testsupport::household({.id = 102, .room = 13, .name = "丙", .movedOut = true});
+        testsupport::household({.id = 103, .room = 21, .name = "丁"});
         ui::KeyedTree t;
         QVERIFY(data::LoadResidentialTree(t, 0, "2"));
         QCOMPARE(dump(t), QStringList({">L2|9号", "L2>L2S21Z103|1 丁", ">L1|10号楼", "L1>L1S13Z|101 ",
@@ -88,10 +90,9 @@ private slots:
     }
 
     void collectionOptions() {
-        building(1, "2", "A", {});
-        room(11, 1, "1");
-        data::execute("UPDATE 室表 SET 房屋性质 = 'ZZ'");
-        household(100, 11, "甲", "迁出");
+        testsupport::building({.id = 1, .office = "2", .address1 = "A", .address2 = {}, .suffix2 = {}});
+        testsupport::room({.id = 11, .building = 1, .roomNo = "1", .suffix = {}, .propertyNature = "ZZ"});
+        testsupport::household({.id = 100, .room = 11, .name = "甲", .movedOut = true});
         ui::KeyedTree t;
         data::PayerTreeOptions o;
         o.householdStatus = "迁出";
@@ -105,22 +106,50 @@ private slots:
     }
 
     void commercialTree() {
-        leaseType();
-        building(1, "5", "甲楼", {}, "2");
-        building(2, "5", "乙楼", {}, "10");
-        building(3, "5", "丙楼", {}, "3");
-        room(11, 1, "101");
-        room(12, 1, "102");
-        room(21, 2, "201");
+        testsupport::building(
+            {.id = 1, .office = "5", .address1 = "甲楼", .address2 = {}, .suffix2 = {}, .buildingNo = "2"});
+        testsupport::building(
+            {.id = 2, .office = "5", .address1 = "乙楼", .address2 = {}, .suffix2 = {}, .buildingNo = "10"});
+        testsupport::building(
+            {.id = 3, .office = "5", .address1 = "丙楼", .address2 = {}, .suffix2 = {}, .buildingNo = "3"});
+        testsupport::room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+        testsupport::room({.id = 12, .building = 1, .roomNo = "102", .suffix = {}});
+        testsupport::room({.id = 21, .building = 2, .roomNo = "201", .suffix = {}});
         const QDate today = QDate::currentDate();
-        contract(1, "C2", "今天到期", today, QVariant(), {11, 12});  // two rooms of one building: one node
-        contract(2, "C1", "明天到期", today.addDays(1), QVariant(), {11, 21});  // two buildings: a node under each
-        contract(3, "C3", "无期限", QVariant(), QVariant(), {12});
-        contract(4, "C4", "物业", QVariant(), QVariant(), {12}, "02");
-        contract(5, "C5", "未审批", QVariant(), QVariant(), {12}, "01", 0);
-        contract(6, "C6", "中止一", today, QDate(2019, 5, 1), {11});
-        contract(7, "C7", "中止二", today, QDate(2021, 5, 1), {11});
-        contract(8, "C8", "中止三", today, QDate(2021, 8, 1), {11});
+        // two rooms of one building: one node
+        contract({.id = 1, .contractNo = "C2", .counterparty = "今天到期", .rooms = {11, 12}, .endDate = today});
+        // two buildings: a node under each
+        contract({.id = 2,
+                  .contractNo = "C1",
+                  .counterparty = "明天到期",
+                  .rooms = {11, 21},
+                  .endDate = today.addDays(1),
+                  .location = "座落C1"});
+        contract({.id = 3, .contractNo = "C3", .counterparty = "无期限", .rooms = {12}, .noEndDate = true});
+        contract({.id = 4,
+                  .contractNo = "C4",
+                  .counterparty = "物业",
+                  .rooms = {12},
+                  .noEndDate = true,
+                  .typeName = "物业合同"});
+        contract({.id = 5,
+                  .contractNo = "C5",
+                  .counterparty = "未审批",
+                  .rooms = {12},
+                  .noEndDate = true,
+                  .approved = false});
+        const auto ended = [&](int id, const QString& no, const QString& party, QDate terminated) {
+            contract({.id = id,
+                      .contractNo = no,
+                      .counterparty = party,
+                      .state = ContractState::Terminated,
+                      .rooms = {11},
+                      .endDate = today,
+                      .terminationDate = terminated});
+        };
+        ended(6, "C6", "中止一", QDate(2019, 5, 1));
+        ended(7, "C7", "中止二", QDate(2021, 5, 1));
+        ended(8, "C8", "中止三", QDate(2021, 8, 1));
         ui::KeyedTree t;
         QVERIFY(data::LoadCommercialContractTree(t, 2, "5", "nobody"));
         QCOMPARE(dump(t), QStringList({">L1|甲楼", "L1>L1 LX|履行中合同", "L1 LX>HC1L1|C1 明天到期",
@@ -137,11 +166,18 @@ private slots:
     }
 
     void buildingScopeAndYearsAtBuild() {
-        leaseType();
-        building(1, "5", "甲楼", {}, "1");
-        building(2, "5", "乙楼", {}, "2");
-        room(11, 1, "101");
-        contract(6, "C6", "中止一", QVariant(), QDate(2019, 5, 1), {11});
+        testsupport::building(
+            {.id = 1, .office = "5", .address1 = "甲楼", .address2 = {}, .suffix2 = {}, .buildingNo = "1"});
+        testsupport::building(
+            {.id = 2, .office = "5", .address1 = "乙楼", .address2 = {}, .suffix2 = {}, .buildingNo = "2"});
+        testsupport::room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+        contract({.id = 6,
+                  .contractNo = "C6",
+                  .counterparty = "中止一",
+                  .state = ContractState::Terminated,
+                  .rooms = {11},
+                  .noEndDate = true,
+                  .terminationDate = QDate(2019, 5, 1)});
         data::execute("INSERT INTO 楼域范围设置 (工号, L_ID) VALUES ('u1', 1), ('u2', 99)");
         ui::KeyedTree t;
         data::PayerTreeOptions o;
@@ -156,15 +192,24 @@ private slots:
     }
 
     void statementsDoNotGrowWithBuildings() {
-        leaseType();
         auto statements = [](int buildings, bool commercial) {
             testsupport::TestDb local;
-            leaseType();
             for (int b = 1; b <= buildings; ++b) {
-                building(b, "2", QStringLiteral("楼%1").arg(b), {}, QString::number(b));
-                room(b * 10, b, "1");
-                household(b * 10, b * 10, "户");
-                contract(b, QStringLiteral("C%1").arg(b), "方", QVariant(), b % 2 ? QVariant() : QVariant(QDate(2020, 1, 1)), {b * 10});
+                testsupport::building({.id = b,
+                                       .office = "2",
+                                       .address1 = QStringLiteral("楼%1").arg(b),
+                                       .address2 = {},
+                                       .suffix2 = {},
+                                       .buildingNo = QString::number(b)});
+                testsupport::room({.id = b * 10, .building = b, .roomNo = "1", .suffix = {}});
+                testsupport::household({.id = b * 10, .room = b * 10, .name = "户"});
+                contract({.id = b,
+                          .contractNo = QStringLiteral("C%1").arg(b),
+                          .counterparty = "方",
+                          .state = b % 2 ? ContractState::Running : ContractState::Terminated,
+                          .rooms = {b * 10},
+                          .noEndDate = true,
+                          .terminationDate = QDate(2020, 1, 1)});
             }
             int n = 0;
             data::setStatementHook([&n](const QString&, const QVariantList&) { ++n; });

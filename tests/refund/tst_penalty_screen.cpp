@@ -4,8 +4,8 @@
 
 #include "data/login_context.h"
 #include "data/sql.h"
+#include "refund/deposit_samples.h"
 #include "refund/invoice_title_library.h"
-#include "refund/refund_fixture.h"
 #include "refund/refund_screen.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
@@ -27,7 +27,7 @@
 
 #include <memory>
 
-using namespace refundfixture;
+using testsupport::queryInt;
 
 namespace {
 const QString kConfirmRefund =
@@ -50,29 +50,29 @@ class tst_penalty_screen : public QObject {
     std::unique_ptr<testsupport::ScriptedHost> host;
 
     void seed() {
-        office("2", "二处", 0, "D1");
-        chargeItem("Y1", "押金");
-        chargeItem("W9", "其他");
-        data::execute("UPDATE SETUPSFXM SET XM = '违约金收入', 对应科目 = '6001' WHERE DH = 'W9'");
-        data::execute("INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率, 应税科目) "
-                      "VALUES ('2', 'W9', '3040', '违约金', 6, '222101')");
-        data::execute("INSERT INTO 员工档案 (工号, 姓名) VALUES ('e1', '张开票')");
-        data::execute("INSERT INTO 岗位信息new (岗位代号, 职能部门代号, 工号) VALUES ('P1', 'D1', 'e1')");
-        data::execute("INSERT INTO 收款方式列表 (ID, 收款方式) VALUES (2, '现金')");
-        building(1, "2", "一号楼");
-        room(11, 1, "101");
-        household(7, 11, "王五");
-        data::execute("INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 定额) VALUES (1, 'T1', '收据', 0), "
-                      "(2, 'T2', '增值税普通发票', 0)");
-        data::execute("INSERT INTO 票据入库单 (入库单编号, 票据类型编号) VALUES ('P1', 'T1')");
-        data::execute("INSERT INTO 票据领用记录 (票据领用记录编号, 领用部门代号) VALUES ('I1', 'D1')");
-        data::execute("INSERT INTO 票据领用清单 (领用记录编号, 入库单编号) VALUES ('I1', 'P1')");
-        data::execute("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('P1', '0001'), ('P1', '0002')");
-        ReceiptSpec r;
+        using namespace testsupport;
+        office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
+        chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
+        chargeItem({.code = "W9", .name = "违约金收入", .category = "其他", .account = "6001"});
+        taxSetting({.office = "2",
+                    .item = "W9",
+                    .taxItemCode = "3040",
+                    .taxItemName = "违约金",
+                    .ratePercent = 6,
+                    .taxAccount = "222101"});
+        staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P1"}}});
+        paymentMethod("现金");
+        building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
+        room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+        household({.id = 7, .room = 11, .name = "王五"});
+        receiptType({.code = "T1", .name = "收据"});
+        receiptType({.code = "T2", .name = "增值税普通发票"});
+        receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2, .digits = 4});
+        DepositReceiptSpec r =
+            depositsamples::receipt("0001", {depositsamples::line("Y1", "100"), depositsamples::line("Y1", "50")});
         r.household = 7;
-        r.number = "0001";
-        receipt(r, {{"Y1", "100"}, {"Y1", "50"}});
-        depositRecord("B1", "0001", "Y1", "100");
+        depositReceipt(r);
+        depositRecord(depositsamples::record("0001", "Y1", "100"));
     }
 
     // The deposit receipt B1/0001 of household 7 confirmed with a penalty of 40 on its first line.
@@ -198,9 +198,12 @@ private slots:
         QCOMPARE(core::Money::parse(p.value(3).toString()), core::Money::fromUnits(40));
         QCOMPARE(core::Money::parse(p.value(4).toString()), core::Money::parse(u"2.26"));
         QCOMPARE(p.value(5).toString(), QStringLiteral("付款人0001"));
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1' AND 非日常 = 1 AND 收费项目代号 = 'W9'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款原因 = '押金退款'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL"), 1);
+        QCOMPARE(
+            queryInt(
+                "SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1' AND 非日常 = 1 AND 收费项目代号 = 'W9'"),
+            1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款原因 = '押金退款'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL"), 1);
     }
 
     void numberTakenByAnotherOperator() {
@@ -216,12 +219,12 @@ private slots:
         s->Command2_Click();
         QVERIFY(s->SSTab1->isEnabled());
         QCOMPARE(itemsOf(*s->Combo8), QStringList({"0002"}));
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1'"), 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NULL"), 1);
 
         host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
         s->Command2_Click();
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0002' AND 备注 = '押金违约金 0001'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0002' AND 备注 = '押金违约金 0001'"), 1);
     }
 
     // The totals, dates and recording commands sit at the foot of the penalty panel, below the lines, from

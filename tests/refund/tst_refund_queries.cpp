@@ -1,7 +1,8 @@
 #include "data/records.h"
 #include "data/sql.h"
+#include "deposit_samples.h"
 #include "refund/refund_queries.h"
-#include "refund_fixture.h"
+#include "support/builders.h"
 #include "support/test_db.h"
 
 #include <QSqlRecord>
@@ -9,7 +10,12 @@
 
 #include <memory>
 
-using namespace refundfixture;
+using depositsamples::line;
+using depositsamples::receipt;
+using depositsamples::record;
+using testsupport::depositReceipt;
+using testsupport::depositRecord;
+using testsupport::queryInt;
 
 class RefundQueriesTest : public QObject {
     Q_OBJECT
@@ -45,8 +51,10 @@ class RefundQueriesTest : public QObject {
 private slots:
     void init() {
         db = std::make_unique<testsupport::TestDb>();
-        chargeItem(QStringLiteral("Y1"), QStringLiteral("押金"));
-        chargeItem(QStringLiteral("W1"), QStringLiteral("物业费"));
+        testsupport::chargeItem(
+            {.code = QStringLiteral("Y1"), .name = QStringLiteral("项Y1"), .category = QStringLiteral("押金")});
+        testsupport::chargeItem(
+            {.code = QStringLiteral("W1"), .name = QStringLiteral("项W1"), .category = QStringLiteral("物业费")});
     }
     void cleanup() {
         data::setStatementHook({});
@@ -55,26 +63,29 @@ private slots:
 
     void householdReceiptsLeaveOutClosedAndForeignOnes() {
         const QDate d(2024, 1, 1);
-        ReceiptSpec s;
-        s.household = 7;
         auto add = [&](const QString& book, const QString& no, QDate issued, const QString& code, auto tweak) {
-            ReceiptSpec r = s;
-            r.book = book;
-            r.number = no;
-            r.issued = issued;
+            testsupport::DepositReceiptSpec r = receipt(no, {line(code, QStringLiteral("100"))});
+            r.household = 7;
+            r.stockInNo = book;
+            r.issueDate = issued;
             tweak(r);
-            receipt(r, {{code, QStringLiteral("100")}});
+            depositReceipt(r);
         };
-        auto none = [](ReceiptSpec&) {};
+        auto none = [](testsupport::DepositReceiptSpec&) {};
         add(QStringLiteral("B2"), QStringLiteral("0005"), QDate(2023, 3, 1), QStringLiteral("Y1"), none);
         add(QStringLiteral("B1"), QStringLiteral("0009"), QDate(2023, 3, 1), QStringLiteral("Y1"), none);
         add(QStringLiteral("B1"), QStringLiteral("0002"), QDate(2023, 3, 1), QStringLiteral("Y1"), none);
         add(QStringLiteral("B1"), QStringLiteral("0001"), QDate(2023, 1, 1), QStringLiteral("Y1"), none);
-        add(QStringLiteral("B1"), QStringLiteral("0010"), d, QStringLiteral("Y1"), [&](ReceiptSpec& r) { r.refunded = d; });
-        add(QStringLiteral("B1"), QStringLiteral("0011"), d, QStringLiteral("Y1"), [&](ReceiptSpec& r) { r.voided = d; });
-        add(QStringLiteral("B1"), QStringLiteral("0012"), d, QStringLiteral("Y1"), [&](ReceiptSpec& r) { r.exchanged = d; });
-        add(QStringLiteral("B1"), QStringLiteral("0013"), d, QStringLiteral("Y1"), [&](ReceiptSpec& r) { r.office = QStringLiteral("3"); });
-        add(QStringLiteral("B1"), QStringLiteral("0014"), d, QStringLiteral("Y1"), [&](ReceiptSpec& r) { r.household = 8; });
+        add(QStringLiteral("B1"), QStringLiteral("0010"), d, QStringLiteral("Y1"),
+            [&](testsupport::DepositReceiptSpec& r) { r.refundDate = d; });
+        add(QStringLiteral("B1"), QStringLiteral("0011"), d, QStringLiteral("Y1"),
+            [&](testsupport::DepositReceiptSpec& r) { r.voidDate = d; });
+        add(QStringLiteral("B1"), QStringLiteral("0012"), d, QStringLiteral("Y1"),
+            [&](testsupport::DepositReceiptSpec& r) { r.exchangeDate = d; });
+        add(QStringLiteral("B1"), QStringLiteral("0013"), d, QStringLiteral("Y1"),
+            [&](testsupport::DepositReceiptSpec& r) { r.office = QStringLiteral("3"); });
+        add(QStringLiteral("B1"), QStringLiteral("0014"), d, QStringLiteral("Y1"),
+            [&](testsupport::DepositReceiptSpec& r) { r.household = 8; });
         add(QStringLiteral("B1"), QStringLiteral("0015"), d, QStringLiteral("W1"), none);
 
         const auto rows = refund::openDepositReceipts({QStringLiteral("Y1")}, 7, QStringLiteral("2"), {});
@@ -84,34 +95,36 @@ private slots:
     }
 
     void contractReceiptsIgnoreTheOffice() {
-        ReceiptSpec s;
-        s.contract = QStringLiteral("HT-1");
-        s.number = QStringLiteral("0001");
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y1"), QStringLiteral("50"))});
+        s.contractNo = QStringLiteral("HT-1");
         s.office = QStringLiteral("9");
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("50")}});
-        s.number = QStringLiteral("0002");
-        s.contract = QStringLiteral("HT-2");
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("50")}});
+        depositReceipt(s);
+        s.receiptNo = QStringLiteral("0002");
+        s.contractNo = QStringLiteral("HT-2");
+        depositReceipt(s);
         QCOMPARE(numbers(refund::openDepositReceipts({QStringLiteral("Y1")}, 0, QStringLiteral("2"), QStringLiteral("HT-1"))),
                  QStringList({"B1/0001"}));
     }
 
     void itemCodesAreBoundValues() {
         // A code holding a quote must match as a value and never change the statement.
-        chargeItem(QStringLiteral("Y'2"), QStringLiteral("押金"));
-        ReceiptSpec s;
+        testsupport::chargeItem(
+            {.code = QStringLiteral("Y'2"), .name = QStringLiteral("项Y'2"), .category = QStringLiteral("押金")});
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y'2"), QStringLiteral("10"))});
         s.household = 7;
-        s.number = QStringLiteral("0001");
-        receipt(s, {{QStringLiteral("Y'2"), QStringLiteral("10")}});
+        depositReceipt(s);
         QCOMPARE(numbers(refund::openDepositReceipts({QStringLiteral("Y'2")}, 7, QStringLiteral("2"), {})), QStringList({"B1/0001"}));
         QVERIFY(refund::openDepositReceipts({QStringLiteral("') OR 1=1 --")}, 7, QStringLiteral("2"), {}).empty());
     }
 
     void loadsHeaderAndEveryLine() {
-        ReceiptSpec s;
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y1"), QStringLiteral("100.5")),
+                                             line(QStringLiteral("W1"), QStringLiteral("20"))});
         s.household = 7;
-        s.number = QStringLiteral("0001");
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("100.5")}, {QStringLiteral("W1"), QStringLiteral("20")}});
+        depositReceipt(s);
         const refund::DepositReceipt r = refund::loadDepositReceipt(QStringLiteral("B1"), QStringLiteral("0001"));
         QCOMPARE(r.header.issueDate, QStringLiteral("2023-05-06"));
         QCOMPARE(r.header.issuer, QStringLiteral("张开票"));
@@ -123,26 +136,34 @@ private slots:
     }
 
     void refundMarksOnlyOpenRecords() {
-        ReceiptSpec s;
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y1"), QStringLiteral("100")),
+                                             line(QStringLiteral("Y1"), QStringLiteral("50"))});
         s.household = 7;
-        s.number = QStringLiteral("0001");
-        s.refunded = QVariant();
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("100")}, {QStringLiteral("Y1"), QStringLiteral("50")}});
-        depositRecord(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100"));
-        depositRecord(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("50"), QDate(2022, 2, 2));
+        depositReceipt(s);
+        depositRecord(record(QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100")));
+        testsupport::DepositRecordSpec refunded =
+            record(QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("50"));
+        refunded.refundDate = QDate(2022, 2, 2);
+        depositRecord(refunded);
         refund::recordRefundWithoutPenalty(QStringLiteral("B1"), QStringLiteral("0001"), QDate(2024, 3, 4),
                                            {backfill(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("1"))});
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WYZJ")), 2);  // nothing back-filled
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-03-04' AND 退款说明 = '押金退款'")), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2022-02-02' AND 退款说明 IS NULL")), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-03-04' AND 退款原因 = '押金退款'")), 1);
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM WYZJ")), 2); // nothing back-filled
+        QCOMPARE(queryInt(QStringLiteral(
+                     "SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-03-04' AND 退款说明 = '押金退款'")),
+                 1);
+        QCOMPARE(
+            queryInt(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2022-02-02' AND 退款说明 IS NULL")), 1);
+        QCOMPARE(queryInt(QStringLiteral(
+                     "SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-03-04' AND 退款原因 = '押金退款'")),
+                 1);
     }
 
     void refundBackFillsMissingRecords() {
-        ReceiptSpec s;
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y1"), QStringLiteral("100"))});
         s.household = 7;
-        s.number = QStringLiteral("0001");
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("100")}});
+        depositReceipt(s);
         refund::recordRefundWithoutPenalty(QStringLiteral("B1"), QStringLiteral("0001"), QDate(2024, 3, 4),
                                            {backfill(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100"))});
         const auto rows = data::select(QStringLiteral("SELECT * FROM WYZJ"));
@@ -169,10 +190,11 @@ private slots:
     }
     void failureMidwayWritesNothing() {
         QFETCH(QString, failOn);
-        ReceiptSpec s;
+        testsupport::DepositReceiptSpec s =
+            receipt(QStringLiteral("0001"), {line(QStringLiteral("Y1"), QStringLiteral("100")),
+                                             line(QStringLiteral("Y1"), QStringLiteral("30"))});
         s.household = 7;
-        s.number = QStringLiteral("0001");
-        receipt(s, {{QStringLiteral("Y1"), QStringLiteral("100")}, {QStringLiteral("Y1"), QStringLiteral("30")}});
+        depositReceipt(s);
         const QString prefix = failOn.section(u'#', 0, 0);
         const int nth = failOn.contains(u'#') ? failOn.section(u'#', 1).toInt() : 1;
         int seen = 0;
@@ -186,15 +208,18 @@ private slots:
                                      {backfill(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100")),
                                       backfill(QStringLiteral("B1"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("30"))}));
         data::setStatementHook({});
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WYZJ")), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL AND 退款原因 IS NULL")), 1);
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM WYZJ")), 0);
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL AND 退款原因 IS NULL")), 1);
     }
 
     void missingReceiptRowIsAFailure() {
-        depositRecord(QStringLiteral("B9"), QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100"));
+        testsupport::DepositRecordSpec orphan =
+            record(QStringLiteral("0001"), QStringLiteral("Y1"), QStringLiteral("100"));
+        orphan.stockInNo = QStringLiteral("B9");
+        depositRecord(orphan);
         QVERIFY_THROWS_EXCEPTION(data::DbError, refund::recordRefundWithoutPenalty(QStringLiteral("B9"), QStringLiteral("0001"),
                                                                                    QDate(2024, 3, 4), {}));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NULL")), 1);
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NULL")), 1);
     }
 
     void valueConventions() {

@@ -1,7 +1,8 @@
 #include "data/login_context.h"
 #include "data/sql.h"
-#include "refund/refund_fixture.h"
+#include "refund/deposit_samples.h"
 #include "refund/refund_screen.h"
+#include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
 #include "ui/busy.h"
@@ -23,7 +24,12 @@
 
 #include <memory>
 
-using namespace refundfixture;
+using depositsamples::line;
+using depositsamples::receipt;
+using depositsamples::record;
+using testsupport::depositReceipt;
+using testsupport::depositRecord;
+using testsupport::queryInt;
 
 namespace {
 const QString kConfirm = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
@@ -37,28 +43,30 @@ class RefundScreenTest : public QObject {
 
     // Offices 10 (another department), 2 (residential), 3 (commercial), 4 (kind 2), 5 (ended).
     void seed() {
-        office("10", "十处", 0, "D2");
-        office("2", "二处", 0, "D1");
-        office("3", "三处", 1, "D1");
-        office("4", "四处", 2, "D1");
-        office("5", "五处", 0, "D1", QDate(2020, 1, 1));
-        office("6", "六处", 3, "D1");
-        chargeItem("Y1", "押金");
-        chargeItem("W1", "物业费");
-        data::execute("INSERT INTO 员工档案 (工号, 姓名) VALUES ('e1', '张开票'), ('e2', '李四')");
-        data::execute("INSERT INTO 岗位信息new (岗位代号, 职能部门代号, 工号) VALUES ('P2', 'D1', 'e1'), ('P1', 'D1', 'e2'), ('P3', 'D1', 'nobody')");
-        data::execute("INSERT INTO 收款方式列表 (ID, 收款方式) VALUES (1, '转账'), (2, '现金'), (3, '支票')");
-        building(1, "2", "一号楼");
-        room(11, 1, "101");
-        room(12, 1, "102");
-        household(7, 11, "王五");
-        building(2, "2", "二号楼");
-        room(21, 2, "201");
-        household(8, 21, "王六");
-        leaseType();
-        building(3, "3", "商楼", {}, "1");
-        room(31, 3, "301");
-        contract(1, "HT1", "甲公司", QVariant(), QVariant(), {31});
+        using namespace testsupport;
+        office({.code = "10", .name = "十处", .kind = 0, .dept = "D2"});
+        office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
+        office({.code = "3", .name = "三处", .kind = 1, .dept = "D1"});
+        office({.code = "4", .name = "四处", .kind = 2, .dept = "D1"});
+        office({.code = "5", .name = "五处", .kind = 0, .dept = "D1", .endDate = QDate(2020, 1, 1)});
+        office({.code = "6", .name = "六处", .kind = 3, .dept = "D1"});
+        chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
+        chargeItem({.code = "W1", .name = "项W1", .category = "物业费"});
+        staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P2"}}});
+        staff({.userCode = "e2", .name = "李四", .deptCode = "D1", .posts = {{.code = "P1"}}});
+        data::execute("INSERT INTO 岗位信息new (岗位代号, 职能部门代号, 工号) VALUES ('P3', 'D1', 'nobody')");
+        for (const char *method : {"转账", "现金", "支票"})
+            paymentMethod(method);
+        building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
+        room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+        room({.id = 12, .building = 1, .roomNo = "102", .suffix = {}});
+        household({.id = 7, .room = 11, .name = "王五"});
+        building({.id = 2, .office = "2", .address1 = "二号楼", .address2 = {}, .suffix2 = {}});
+        room({.id = 21, .building = 2, .roomNo = "201", .suffix = {}});
+        household({.id = 8, .room = 21, .name = "王六"});
+        building({.id = 3, .office = "3", .address1 = "商楼", .address2 = {}, .suffix2 = {}, .buildingNo = "1"});
+        room({.id = 31, .building = 3, .roomNo = "301", .suffix = {}});
+        contract({.id = 1, .contractNo = "HT1", .counterparty = "甲公司", .rooms = {31}, .noEndDate = true});
     }
 
     std::unique_ptr<frm押金退款处理> open() {
@@ -97,13 +105,14 @@ class RefundScreenTest : public QObject {
 
     // Household 7 with receipt B1/0001 (lines of 100 and 50) loaded on the panel.
     void loadHouseholdReceipt(frm押金退款处理& s, bool withRecords) {
-        ReceiptSpec r;
+        testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100"), line("Y1", "50")});
         r.household = 7;
-        r.number = "0001";
-        receipt(r, {{"Y1", "100"}, {"Y1", "50"}});
+        depositReceipt(r);
         if (withRecords) {
-            depositRecord("B1", "0001", "Y1", "100");
-            depositRecord("B1", "0001", "Y1", "50", QDate(2022, 2, 2));
+            depositRecord(record("0001", "Y1", "100"));
+            testsupport::DepositRecordSpec refunded = record("0001", "Y1", "50");
+            refunded.refundDate = QDate(2022, 2, 2);
+            depositRecord(refunded);
         }
         chooseOffice(s, "2");
         clickNode(s, "L1S11Z7");
@@ -222,15 +231,16 @@ private slots:
     }
 
     void nodeClickListsTheHouseholdsReceipts() {
-        ReceiptSpec r;
+        testsupport::DepositReceiptSpec r = receipt("0002", {line("Y1", "10")});
         r.household = 7;
-        r.number = "0002";
-        receipt(r, {{"Y1", "10"}});
-        r.number = "0001";
-        receipt(r, {{"Y1", "10"}});
-        r.number = "0003";
-        r.voided = QDate(2023, 1, 1);
-        receipt(r, {{"Y1", "10"}});
+        depositReceipt(r);
+        r.receiptNo = "0001";
+        r.payer = "付款人0001";
+        depositReceipt(r);
+        r.receiptNo = "0003";
+        r.payer = "付款人0003";
+        r.voidDate = QDate(2023, 1, 1);
+        depositReceipt(r);
         auto s = open();
         chooseOffice(*s, "2");
         clickNode(*s, "L1S11Z7");
@@ -267,12 +277,17 @@ private slots:
     }
 
     void contractsAndYearNodes() {
-        contract(2, "HT0", "乙公司", QVariant(), QDate(2021, 3, 1), {31});
-        ReceiptSpec r;
-        r.contract = "HT0";
-        r.number = "0009";
+        testsupport::contract({.id = 2,
+                               .contractNo = "HT0",
+                               .counterparty = "乙公司",
+                               .state = testsupport::ContractState::Terminated,
+                               .rooms = {31},
+                               .noEndDate = true,
+                               .terminationDate = QDate(2021, 3, 1)});
+        testsupport::DepositReceiptSpec r = receipt("0009", {line("Y1", "10")});
+        r.contractNo = "HT0";
         r.office = "9";
-        receipt(r, {{"Y1", "10"}});
+        depositReceipt(r);
         auto s = open();
         chooseOffice(*s, "3");
         clickNode(*s, "@2021L3");
@@ -445,10 +460,10 @@ private slots:
         s->Command10_Click();
         QCOMPARE(host->messages()[0].buttons, ui::Buttons::YesNo);
         QCOMPARE(host->messages()[0].icon, ui::Icon::Question);
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-03-04'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2022-02-02'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-03-04' AND 退款原因 = '押金退款'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-03-04'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2022-02-02'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-03-04' AND 退款原因 = '押金退款'"), 1);
         QCOMPARE(s->MSFlexGrid3->Rows(), 1);  // the refunded receipt left the list
         QCOMPARE(s->MSFlexGrid1->Rows(), 1);
         QVERIFY(!s->SSTab1->isEnabled());
@@ -498,8 +513,8 @@ private slots:
         host->expect(kConfirm, ui::Answer::Yes).expect("押金退款处理失败，票据 B1 0001 未做任何改动！\r\ninjected");
         s->Command10_Click();
         data::setStatementHook({});
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
         QVERIFY(s->Command10->isEnabled());
         QVERIFY(!s->SSTab1->isEnabled());
         QCOMPARE(s->MSFlexGrid1->Rows(), 3);  // the entries stay for another try
@@ -516,8 +531,8 @@ private slots:
         s->Command10_Click();
         QVERIFY2(host->clean(), qPrintable(host->report()));
         QVERIFY(host->last().text.startsWith("押金退款处理失败，票据 B1 0001 未做任何改动！"));
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-01-01'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL AND ZJ_TKRQ <> '2022-02-02'"), 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-01-01'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL AND ZJ_TKRQ <> '2022-02-02'"), 0);
     }
 
     void confirmationRefusals_data() {
@@ -547,7 +562,7 @@ private slots:
         }
         host->expect(message);
         s->Command10_Click();
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
         QVERIFY(s->Command10->isEnabled());
     }
 
@@ -558,7 +573,7 @@ private slots:
         enter(*s, 2, 6, "50");
         host->expect(kConfirm, ui::Answer::No);
         s->Command10_Click();
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
         QVERIFY(!s->SSTab1->isEnabled());
     }
 
@@ -588,7 +603,7 @@ private slots:
         QCOMPARE(s->Text5[6]->text(), QStringLiteral("0.00"));
         QVERIFY(s->Text5[7]->text().isEmpty());
         QCOMPARE(s->Combo4->currentText(), QStringLiteral("现金"));
-        QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
         // A click on a penalty cell throws the prepared lines away.
         s->MSFlexGrid1->setRow(1);
         s->MSFlexGrid1->setCol(7);
@@ -598,12 +613,12 @@ private slots:
 
     void refreshWithoutSelectedNodeUsesTheLastPayer() {
         auto s = open();
-        ReceiptSpec r;
+        testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100")});
         r.household = 7;
-        r.number = "0001";
-        receipt(r, {{"Y1", "100"}});
-        r.number = "0002";
-        receipt(r, {{"Y1", "20"}});
+        depositReceipt(r);
+        r = receipt("0002", {line("Y1", "20")});
+        r.household = 7;
+        depositReceipt(r);
         chooseOffice(*s, "2");
         s->Text2->setText("王五");
         s->Command4_Click();

@@ -15,6 +15,11 @@ int newId(const QString& sql, const QVariantList& params) {
     return data::insertReturningId(sql, params).toInt();
 }
 
+// A key chosen by the test, or null for the next one.
+QVariant key(int id) {
+    return id != 0 ? QVariant(id) : QVariant();
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ offices, property, contracts
@@ -27,21 +32,23 @@ QString office(const OfficeSpec& s) {
 }
 
 int building(const BuildingSpec& s) {
-    return newId(QStringLiteral("INSERT INTO 楼表 (管理处, 地址1, 字1, 地址2, 字2, 地址3, 字3, 地址4, 字4, 楼编号, 路, 弄, 支弄, 号) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {text(s.office), text(s.address1), text(s.suffix1), text(s.address2), text(s.suffix2),
-                  text(s.address3), text(s.suffix3), text(s.address4), text(s.suffix4), text(s.buildingNo),
-                  text(s.road), text(s.lane), text(s.subLane), text(s.houseNo)});
+    return newId(
+        QStringLiteral(
+            "INSERT INTO 楼表 (L_ID, 管理处, 地址1, 字1, 地址2, 字2, 地址3, 字3, 地址4, 字4, 楼编号, 路, 弄, 支弄, 号) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {key(s.id), text(s.office), text(s.address1), text(s.suffix1), text(s.address2), text(s.suffix2),
+         text(s.address3), text(s.suffix3), text(s.address4), text(s.suffix4), text(s.buildingNo), text(s.road),
+         text(s.lane), text(s.subLane), text(s.houseNo)});
 }
 
 int room(const RoomSpec& s) {
-    return newId(QStringLiteral("INSERT INTO 室表 (L_ID, 室, 字, 房屋性质) VALUES (?, ?, ?, ?)"),
-                 {s.building, text(s.roomNo), text(s.suffix), text(s.propertyNature)});
+    return newId(QStringLiteral("INSERT INTO 室表 (S_ID, L_ID, 室, 字, 房屋性质) VALUES (?, ?, ?, ?, ?)"),
+                 {key(s.id), s.building, text(s.roomNo), text(s.suffix), text(s.propertyNature)});
 }
 
 int household(const HouseholdSpec& s) {
-    return newId(QStringLiteral("INSERT INTO 业主表 (S_ID, 姓名, 进户日期, 说明) VALUES (?, ?, ?, ?)"),
-                 {s.room, text(s.name), date(s.moveInDate),
+    return newId(QStringLiteral("INSERT INTO 业主表 (ZH_ID, S_ID, 姓名, 进户日期, 说明) VALUES (?, ?, ?, ?, ?)"),
+                 {key(s.id), s.room, text(s.name), date(s.moveInDate),
                   s.movedOut ? QStringLiteral("迁出") : QStringLiteral("新进户")});
 }
 
@@ -58,17 +65,18 @@ int contract(const ContractSpec& s) {
 
     const QDate today = QDate::currentDate();
     QDate endDate = s.endDate;
-    if (!endDate.isValid())
+    if (!endDate.isValid() && !s.noEndDate)
         endDate = s.state == ContractState::Overdue ? today.addDays(-1) : today.addYears(1);
     QDate termination;
     if (s.state == ContractState::Terminated)
         termination = s.terminationDate.isValid() ? s.terminationDate : QDate(2024, 6, 30);
 
-    const int id = newId(QStringLiteral("INSERT INTO 合同信息 (合同编号, 对方单位, 合同类型, 流转通过, 流转结束日期, 合同中止日期, "
-                                        "终止日期, 座落, 客户编号) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {s.contractNo, text(s.counterparty), typeCode, s.approved ? 1 : 0,
-                          s.approved ? date(QDate(2024, 1, 1)) : QVariant(), date(termination), date(endDate),
-                          text(s.location), text(s.customerNo)});
+    const int id = newId(
+        QStringLiteral("INSERT INTO 合同信息 (ID, 合同编号, 对方单位, 合同类型, 流转通过, 流转结束日期, 合同中止日期, "
+                       "终止日期, 座落, 客户编号) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {key(s.id), s.contractNo, text(s.counterparty), typeCode, s.approved ? 1 : 0,
+         s.approved ? date(QDate(2024, 1, 1)) : QVariant(), date(termination), date(endDate), text(s.location),
+         text(s.customerNo)});
     for (int roomId : s.rooms)
         data::execute(QStringLiteral("INSERT INTO 合同单元信息 (合同ID, 单元ID) VALUES (?, ?)"), {id, roomId});
     return id;
@@ -155,6 +163,18 @@ ReceiptBook receiptBook(const ReceiptBookSpec& s) {
 
 // ------------------------------------------------------------------ deposits
 
+void depositRecord(const DepositRecordSpec& s) {
+    const QString day = s.collectionDate.toString(QStringLiteral("yyyy-MM-dd"));
+    data::execute(
+        QStringLiteral("INSERT INTO WYZJ (票据入库单编号, 发票号码, ZH_ID, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, "
+                       "收款方式, FWXZ_DH, GYD, 收款人, 备注, 收入, 合同编号, ZJ_TKRQ, 退款说明) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, '押金收款', ?, ?, ?, ?)"),
+        {s.stockInNo, s.receiptNo, s.household != 0 ? QVariant(s.household) : QVariant(),
+         s.collectionDate.toString(QStringLiteral("yyyyMM")), money(s.amount), text(s.item), day, day,
+         text(s.paymentMethod), text(s.office), text(s.collector), money(s.amount), text(s.contractNo),
+         date(s.refundDate), text(s.refundNote)});
+}
+
 DepositReceipt depositReceipt(const DepositReceiptSpec& s) {
     DepositReceipt r{.id = 0, .stockInNo = s.stockInNo, .receiptNo = s.receiptNo, .amount = {}};
     for (const DepositLineSpec& l : s.lines)
@@ -181,32 +201,55 @@ DepositReceipt depositReceipt(const DepositReceiptSpec& s) {
                    .toLongLong();
 
     const QVariant householdId = s.household != 0 ? QVariant(s.household) : QVariant();
-    data::execute(QStringLiteral("UPDATE 票据 SET 开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 地址 = ?, 备注 = ?, 开票人 = ?, "
-                                 "金额 = ?, 税额 = 0, 管理处 = ?, ZH_ID = ?, 合同编号 = ?, 收款日期 = ?, 收款人 = ?, 收款方式 = ?, "
-                                 "预开 = 0, 退款日期 = ?, 退款原因 = ?, 作废日期 = ?, 作废原因 = ?, 内换日期 = ? WHERE ID = ?"),
-                  {text(s.dept), date(s.issueDate), text(s.payer), text(s.address), text(s.remark), text(s.issuer),
-                   money(r.amount), text(s.office), householdId, text(s.contractNo), date(s.issueDate),
-                   text(s.collector), text(s.paymentMethod), date(s.refundDate),
-                   s.refundDate.isValid() ? QVariant(QStringLiteral("押金退款")) : QVariant(), date(s.voidDate),
-                   s.voidDate.isValid() ? QVariant(QStringLiteral("打印错误")) : QVariant(), date(s.exchangeDate), r.id});
+    data::execute(
+        QStringLiteral("UPDATE 票据 SET 开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 地址 = ?, 税号 = ?, 账号 = ?, "
+                       "备注 = ?, 开票人 = ?, 金额 = ?, 税额 = 0, 管理处 = ?, ZH_ID = ?, 合同编号 = ?, 收款日期 = ?, "
+                       "收款人 = ?, 收款方式 = ?, "
+                       "预开 = 0, 退款日期 = ?, 退款原因 = ?, 作废日期 = ?, 作废原因 = ?, 内换日期 = ? WHERE ID = ?"),
+        {text(s.dept),
+         date(s.issueDate),
+         text(s.payer),
+         text(s.address),
+         text(s.taxId),
+         text(s.bankAccount),
+         text(s.remark),
+         text(s.issuer),
+         money(r.amount),
+         text(s.office),
+         householdId,
+         text(s.contractNo),
+         date(s.issueDate),
+         text(s.collector),
+         text(s.paymentMethod),
+         date(s.refundDate),
+         s.refundDate.isValid() ? QVariant(QStringLiteral("押金退款")) : QVariant(),
+         date(s.voidDate),
+         s.voidDate.isValid() ? QVariant(QStringLiteral("打印错误")) : QVariant(),
+         date(s.exchangeDate),
+         r.id});
 
     for (const DepositLineSpec& l : s.lines) {
         const core::Money amount = l.price.times(l.quantity);
-        data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 摘要, 单位, 数量, 单价, 金额, "
-                                     "税率, 税额, 不含税单价, 不含税金额, 科目代号, 应税科目, 收费项目代号, 非日常) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, NULL, ?, 0)"),
+        data::execute(QStringLiteral(
+                          "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 摘要, 单位, 数量, 单价, 金额, "
+                          "税率, 税额, 不含税单价, 不含税金额, 科目代号, 应税科目, 收费项目代号, 非日常) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, 0)"),
                       {r.id, r.stockInNo, r.receiptNo, text(l.itemName), text(l.summary), text(l.unit), l.quantity,
-                       money(l.price), money(amount), text(l.account), text(l.item)});
+                       money(l.price), money(amount), text(l.account), text(l.taxAccount), text(l.item)});
         if (!s.withRecords)
             continue;
-        data::execute(QStringLiteral("INSERT INTO WYZJ (票据入库单编号, 发票号码, ZH_ID, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, "
-                                     "收款方式, FWXZ_DH, GYD, 收款人, 备注, 收入, 合同编号, ZJ_TKRQ, 退款说明) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, '押金收款', ?, ?, ?, ?)"),
-                      {r.stockInNo, r.receiptNo, householdId, s.issueDate.toString(QStringLiteral("yyyyMM")),
-                       money(amount), text(l.item), s.issueDate.toString(QStringLiteral("yyyy-MM-dd")),
-                       s.issueDate.toString(QStringLiteral("yyyy-MM-dd")), text(s.paymentMethod), text(s.office),
-                       text(s.collector), money(amount), text(s.contractNo), date(s.refundDate),
-                       s.refundDate.isValid() ? QVariant(QStringLiteral("押金退款")) : QVariant()});
+        depositRecord({.stockInNo = r.stockInNo,
+                       .receiptNo = r.receiptNo,
+                       .household = s.household,
+                       .contractNo = s.contractNo,
+                       .office = s.office,
+                       .item = l.item,
+                       .amount = amount,
+                       .collectionDate = s.issueDate,
+                       .paymentMethod = s.paymentMethod,
+                       .collector = s.collector,
+                       .refundDate = s.refundDate,
+                       .refundNote = s.refundDate.isValid() ? QStringLiteral("押金退款") : QString()});
     }
     return r;
 }

@@ -38,6 +38,7 @@ struct OfficeSpec {
 QString office(const OfficeSpec& opt = {});
 
 struct BuildingSpec {
+    int id = 0; // L_ID chosen by the test; 0: the next key
     QString office = QStringLiteral("01");
     QString address1 = QStringLiteral("测试小区");
     QString suffix1;
@@ -57,6 +58,7 @@ struct BuildingSpec {
 int building(const BuildingSpec& opt = {});
 
 struct RoomSpec {
+    int id = 0;                          // S_ID chosen by the test; 0: the next key
     int building = 0;                    // L_ID
     QString roomNo = QStringLiteral("101");
     QString suffix = QStringLiteral("室");
@@ -66,6 +68,7 @@ struct RoomSpec {
 int room(const RoomSpec& opt = {});
 
 struct HouseholdSpec {
+    int id = 0;                          // ZH_ID chosen by the test; 0: the next key
     int room = 0;                        // S_ID
     QString name = QStringLiteral("张三");
     bool movedOut = false;               // 说明 "迁出" instead of "新进户"
@@ -79,11 +82,13 @@ int household(const HouseholdSpec& opt = {});
 enum class ContractState { Running, Overdue, Terminated };
 
 struct ContractSpec {
+    int id = 0; // ID chosen by the test; 0: the next key
     QString contractNo = QStringLiteral("HT0001");
     QString counterparty = QStringLiteral("测试租户有限公司");
     ContractState state = ContractState::Running;
     QList<int> rooms;                    // 合同单元信息: the S_IDs the contract covers
     QDate endDate;                       // 终止日期; null: a year ahead (running), yesterday (overdue)
+    bool noEndDate = false;              // 终止日期 left null: a contract without a term
     QDate terminationDate;               // 合同中止日期 when terminated; null: 2024-06-30
     QString location = QStringLiteral("测试大厦101");  // 座落
     QString customerNo;                  // 客户编号
@@ -195,7 +200,25 @@ struct DepositLineSpec {
     int quantity = 1;
     core::Money price = core::Money::fromUnits(1000);
     QString account = QStringLiteral("224102");
+    QString taxAccount; // 应税科目
 };
+
+struct DepositRecordSpec {
+    QString stockInNo = QStringLiteral("SJ9001");
+    QString receiptNo = QStringLiteral("00000001");
+    qint64 household = 0; // ZH_ID; 0 = none
+    QString contractNo;
+    QString office = QStringLiteral("01");             // GYD
+    QString item = QStringLiteral("01");               // ZJ_LX
+    core::Money amount = core::Money::fromUnits(1000); // ZJ_JE and 收入
+    QDate collectionDate = QDate(2025, 3, 5);          // ZJ_CNY, ZJ_SKRQ, updatedate
+    QString paymentMethod = QStringLiteral("现金");
+    QString collector = QStringLiteral("李丽");
+    QDate refundDate;   // ZJ_TKRQ
+    QString refundNote; // 退款说明
+};
+// WYZJ row, the record of one deposit line as the collection writes it (备注 "押金收款").
+void depositRecord(const DepositRecordSpec& opt = {});
 
 struct DepositReceiptSpec {
     QString stockInNo = QStringLiteral("SJ9001");
@@ -205,6 +228,8 @@ struct DepositReceiptSpec {
     QString contractNo;                  // 合同编号 of a commercial payer
     QString payer = QStringLiteral("张三");
     QString address;
+    QString taxId;                          // 税号
+    QString bankAccount;                    // 账号
     QString dept = QStringLiteral("0101");  // 开票部门编号
     QDate issueDate = QDate(2025, 3, 5);
     QString issuer = QStringLiteral("王晓明");

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace testsupport {
 
@@ -16,6 +17,16 @@ QString schemaPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/schema.sql"); }
 QString demoPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/demo.sql"); }
 
 void runSqlFile(const QString& path) { data::runSqlFile(path); }
+
+void runStatements(const QStringList &statements) {
+    for (const QString& s : statements)
+        data::execute(s);
+}
+
+int queryInt(const QString& sql, const QVariantList &params) {
+    const auto row = data::selectFirst(sql, params);
+    return row ? row->value(0).toInt() : -1;
+}
 
 TempProgramDir::TempProgramDir() {
     platform::setProgramDir(dir_.path());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 #include <memory>
 
@@ -11,6 +13,11 @@ namespace testsupport {
 void runSqlFile(const QString& path);
 QString schemaPath();  // db/schema.sql of the source tree
 QString demoPath();    // db/demo.sql
+
+// Runs each statement in turn on the shared connection.
+void runStatements(const QStringList &statements);
+// The first column of the first row of a query (a count, a maximum) as an int; -1 when it gives no row.
+int queryInt(const QString& sql, const QVariantList &params = {});
 
 // A temporary folder standing in for the program's folder (and the settings store) while it lives.
 class TempProgramDir {
