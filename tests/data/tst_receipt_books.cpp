@@ -16,11 +16,6 @@
 
 namespace {
 
-void run(const QStringList& statements) {
-    for (const QString& s : statements)
-        data::execute(s);
-}
-
 QStringList itemsOf(const QComboBox& c) {
     QStringList t;
     for (int i = 0; i < c.count(); ++i)
@@ -31,7 +26,7 @@ QStringList itemsOf(const QComboBox& c) {
 // Department D1 holds books B1 and B2 of type T1 and several that must not be offered; D2 shares its
 // book B7 with D1.
 void stockFixture() {
-    run({
+    testsupport::runStatements({
         "INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额, 无票据编号, 行数) VALUES (1, 'T1', '收据 甲式', '收据', 0, 0, 5)",
         "INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额, 无票据编号, 行数) VALUES (2, 'T2', '增值税普通发票', '发票', 0, NULL, NULL)",
         "INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额, 无票据编号, 行数) VALUES (3, 'T3', '定额收据', '收据', 10, 0, 1)",
@@ -111,7 +106,7 @@ void tst_receipt_books::typesThenLayouts() {
 }
 
 void tst_receipt_books::collectionTypeList() {
-    run({"INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额) VALUES (5, '10', '十号', '收据', 0), (6, '9', '九号', '收据', 0)"});
+    testsupport::runStatements({"INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额) VALUES (5, '10', '十号', '收据', 0), (6, '9', '九号', '收据', 0)"});
     QComboBox combo;
     std::vector<int> lines;
     data::LoadReceiptTypes(combo, lines, {QStringLiteral("收据"), true, false});
@@ -164,13 +159,13 @@ void tst_receipt_books::booksOfTheDepartmentThenShared() {
     QCOMPARE(data::usableReceiptBooks("T2", "D1"), QStringList({"B6"}));
     QCOMPARE(data::usableReceiptBooks("T1", "D2"), QStringList({"B7"}));
     // The collection's variant also requires the type to have no fixed amount.
-    run({"UPDATE 票据类型 SET 定额 = 5 WHERE 票据类型代号 = 'T2'"});
+    testsupport::runStatements({"UPDATE 票据类型 SET 定额 = 5 WHERE 票据类型代号 = 'T2'"});
     QCOMPARE(data::usableReceiptBooks("T2", "D1", {true}), QStringList());
     QCOMPARE(data::usableReceiptBooks("T2", "D1", {false}), QStringList({"B6"}));
 }
 
 void tst_receipt_books::bookReachedTwiceIsListedTwice() {
-    run({"INSERT INTO 票据共用设置 (领用部门编号, 共用部门编号) VALUES ('D2', 'D1'), ('D1', 'D1')"});
+    testsupport::runStatements({"INSERT INTO 票据共用设置 (领用部门编号, 共用部门编号) VALUES ('D2', 'D1'), ('D1', 'D1')"});
     QCOMPARE(data::usableReceiptBooks("T1", "D1"), QStringList({"B1", "B2", "B7", "B7", "B1", "B2"}));
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+using testsupport::queryInt;
 using testsupport::TestDb;
 
 namespace {
@@ -31,11 +32,6 @@ const QStringList kTables = {
     QStringLiteral("开票服务器及纳税人设置"), QStringLiteral("开票部门对应税控钥匙设置"),
     QStringLiteral("开票管理处对应税控钥匙设置"), QStringLiteral("发票请求流水号"),
 };
-
-int count(const QString& sql, const QVariantList& params = {}) {
-    const auto row = data::selectFirst(sql, params);
-    return row ? row->value(0).toInt() : -1;
-}
 
 bool refused(const QString& sql) {
     try {
@@ -178,9 +174,9 @@ void tst_schema::everyTableExists() {
     db_ = std::make_unique<TestDb>(false);
     QCOMPARE(kTables.size(), 39);
     for (const QString& t : kTables)
-        QVERIFY2(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t}) == 1,
+        QVERIFY2(queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t}) == 1,
                  qPrintable(t));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")),
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")),
              39);
 }
 
@@ -290,7 +286,7 @@ void tst_schema::identityIsAssigned() {
 void tst_schema::everyTableHoldsDemoRows() {
     db_ = std::make_unique<TestDb>(true);
     for (const QString& t : kTables)
-        QVERIFY2(count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t)) > 0, qPrintable(t));
+        QVERIFY2(queryInt(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t)) > 0, qPrintable(t));
 }
 
 void tst_schema::demoLogins() {
@@ -315,7 +311,7 @@ void tst_schema::demoOffices() {
         listed << r.value(0).toString() + u':' + r.value(1).toString();
     QCOMPARE(listed, QStringList({QStringLiteral("01:0"), QStringLiteral("02:2"), QStringLiteral("03:1")}));
     // The closed office exists, with households, but is never listed.
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 设置管理处 WHERE 终止日期 IS NOT NULL")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 设置管理处 WHERE 终止日期 IS NOT NULL")), 1);
     QVERIFY(!treeHouseholds(QStringLiteral("04")).isEmpty());
 }
 
@@ -336,13 +332,13 @@ void tst_schema::demoOpenDepositReceipts() {
         } else {
             ++contracts;
             QVERIFY(openReceiptsOfContract(r.value(3).toString()).contains(no));
-            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 合同信息 JOIN 合同类型 ON 合同类型.合同类型编号 = 合同信息.合同类型 "
+            QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 合同信息 JOIN 合同类型 ON 合同类型.合同类型编号 = 合同信息.合同类型 "
                                           "WHERE 合同编号 = ? AND 合同类型.合同类型 = '租赁合同' AND 流转通过 = 1 "
                                           "AND 流转结束日期 IS NOT NULL"),
                            {r.value(3)}),
                      1);
         }
-        if (count(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 票据入库单编号 = 'SJ0001' AND 发票号码 = ?"), {no}) == 0)
+        if (queryInt(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 票据入库单编号 = 'SJ0001' AND 发票号码 = ?"), {no}) == 0)
             ++withoutRecords;
     }
     QVERIFY(households >= 6);
@@ -391,20 +387,20 @@ void tst_schema::demoReceiptStock() {
     }
     // The stored layout is offered as a type and has a book of its own.
     QCOMPARE(books(QStringLiteral("0101"), QStringLiteral("ZDY01")), QStringList({QStringLiteral("ZDY0001")}));
-    QVERIFY(count(QStringLiteral("SELECT count(*) FROM 票据自定义格式内容 WHERE 格式ID = 1")) > 0);
+    QVERIFY(queryInt(QStringLiteral("SELECT count(*) FROM 票据自定义格式内容 WHERE 格式ID = 1")) > 0);
 }
 
 void tst_schema::demoDepositsAddUp() {
     db_ = std::make_unique<TestDb>(true);
     // Every receipt's total is the sum of its lines; every deposit record matches a deposit line.
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 金额 <> "
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 金额 <> "
                                   "(SELECT sum(金额) FROM 票据开票数据 WHERE 票据ID = 票据.ID)")),
              0);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM WYZJ WHERE NOT EXISTS (SELECT 1 FROM 票据开票数据 l "
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM WYZJ WHERE NOT EXISTS (SELECT 1 FROM 票据开票数据 l "
                                   "WHERE l.入库单编号 = WYZJ.票据入库单编号 AND l.票据编号 = WYZJ.发票号码 "
                                   "AND l.收费项目代号 = WYZJ.ZJ_LX AND l.金额 = WYZJ.ZJ_JE)")),
              0);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM WYZJ w JOIN SETUPSFXM ON DH = w.ZJ_LX WHERE 收费类别 <> '押金'")), 0);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM WYZJ w JOIN SETUPSFXM ON DH = w.ZJ_LX WHERE 收费类别 <> '押金'")), 0);
     // Deposit items carry both marks.
     QCOMPARE(column(QStringLiteral("SELECT DH FROM SETUPSFXM WHERE 收费类别 = '押金' ORDER BY DH")),
              column(QStringLiteral("SELECT DH FROM SETUPSFXM WHERE 押金 = 1 ORDER BY DH")));
@@ -418,13 +414,13 @@ void tst_schema::demoInvoicing() {
     // The penalty item is invoiced at 6 % by every listed office; a deposit item has no rate.
     QCOMPARE(column(QStringLiteral("SELECT 管理处 || ':' || 税率 FROM 税控盘收费项目设置 WHERE DH = '11' ORDER BY 管理处")),
              QStringList({QStringLiteral("01:6"), QStringLiteral("02:6"), QStringLiteral("03:6")}));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 税控盘收费项目设置 t JOIN SETUPSFXM s ON s.DH = t.DH "
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 税控盘收费项目设置 t JOIN SETUPSFXM s ON s.DH = t.DH "
                                   "WHERE s.收费类别 = '押金'")),
              0);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 开票部门对应税控钥匙设置 WHERE 部门代号 = '0101' AND 删除日期 IS NULL")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 开票服务器及纳税人设置")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 开票部门对应税控钥匙设置 WHERE 部门代号 = '0101' AND 删除日期 IS NULL")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 开票服务器及纳税人设置")), 1);
     // The next request serial of 财务部 counts on from the stored one.
-    QCOMPARE(count(QStringLiteral("SELECT max(流水号) FROM 发票请求流水号 WHERE 部门代号 = '0101'")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT max(流水号) FROM 发票请求流水号 WHERE 部门代号 = '0101'")), 1);
 }
 
 // ------------------------------------------------------------------ the builders
@@ -444,7 +440,7 @@ void tst_schema::builtDepositReceiptIsOpen() {
     QCOMPARE(treeHouseholds(o), QStringList({QString::number(h)}));
     QCOMPARE(openReceiptsOfHousehold(h, o), QStringList({r.receiptNo}));
     QCOMPARE(openReceiptsOfHousehold(h, QStringLiteral("99")), QStringList());
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZH_ID = ? AND GYD = ?"),
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZH_ID = ? AND GYD = ?"),
                    {r.stockInNo, r.receiptNo, h, o}),
              2);
     QCOMPARE(column(QStringLiteral("SELECT 金额 FROM 票据 WHERE ID = ?"), {r.id}), QStringList({QStringLiteral("1050")}));
@@ -452,7 +448,7 @@ void tst_schema::builtDepositReceiptIsOpen() {
     // The next one takes the next free number; without records, none are written.
     const DepositReceipt second = depositReceipt({.household = h, .withRecords = false});
     QCOMPARE(second.receiptNo, QStringLiteral("00000002"));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 发票号码 = ?"), {second.receiptNo}), 0);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 发票号码 = ?"), {second.receiptNo}), 0);
     QCOMPARE(openReceiptsOfHousehold(h, o), QStringList({r.receiptNo, second.receiptNo}));
 
     // A moved-out household is not in the tree.
@@ -472,7 +468,7 @@ void tst_schema::builtReceiptMarksCloseIt() {
     const QString open = depositReceipt({.contractNo = QStringLiteral("HT1")}).receiptNo;
     QCOMPARE(QSet<QString>({refunded, voided, exchanged, open}).size(), 4);
     QCOMPARE(openReceiptsOfContract(QStringLiteral("HT1")), QStringList({open}));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 发票号码 = ? AND ZJ_TKRQ IS NOT NULL AND 退款说明 = '押金退款'"),
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM WYZJ WHERE 发票号码 = ? AND ZJ_TKRQ IS NOT NULL AND 退款说明 = '押金退款'"),
                    {refunded}),
              1);
     // A receipt line of an ordinary item does not make a deposit receipt.
@@ -500,7 +496,7 @@ void tst_schema::builtContractsFollowTheirState() {
     contract({.contractNo = QStringLiteral("WF1"), .rooms = {r1}, .typeName = QStringLiteral("物业服务合同")});
     QCOMPARE(runningContracts(b), QStringList({QStringLiteral("HT1"), QStringLiteral("HT2 [已超期]")}));
     QCOMPARE(terminationYears(b), QStringList({QStringLiteral("2024"), QStringLiteral("2023")}));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM 合同类型")), 2);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM 合同类型")), 2);
 }
 
 void tst_schema::builtStaffLogsIn() {

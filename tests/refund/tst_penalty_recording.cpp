@@ -18,27 +18,21 @@ using core::Money;
 using refund::PenaltyOutcome;
 using refund::PlainReceiptCheck;
 using testsupport::ScriptedHost;
+using testsupport::queryInt;
 
 namespace {
 
 namespace col = refund::penaltycol;
 
-void run(const QStringList& statements) {
-    for (const QString& s : statements)
-        data::execute(s);
-}
-
-int count(const QString& sql) { return data::selectFirst(sql)->value(0).toInt(); }
-
 // Deposit receipt Y1/D0001 with two deposit lines; penalty book P1 with free numbers 0001 and 0002.
 void fixture(bool withDepositRecords) {
-    run({
+    testsupport::runStatements({
         "INSERT INTO 票据 (ID, 入库单编号, 票据编号, 开票日期, 开票人, 收款方式, 金额) "
         "VALUES (1, 'Y1', 'D0001', '2024-03-01', '李四', '现金', 300)",
         "INSERT INTO 票据 (ID, 入库单编号, 票据编号) VALUES (11, 'P1', '0001'), (12, 'P1', '0002')",
     });
     if (withDepositRecords)
-        run({"INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX) VALUES ('Y1', 'D0001', 200, '101')",
+        testsupport::runStatements({"INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX) VALUES ('Y1', 'D0001', 200, '101')",
              // A record refunded earlier keeps its date.
              "INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX, ZJ_TKRQ, 退款说明) "
              "VALUES ('Y1', 'D0001', 100, '102', '2024-01-01', '旧退款')"});
@@ -88,16 +82,16 @@ refund::PenaltyRecording recording() {
 
 // The screen's back-fill, standing in here: one record per deposit line.
 void backFill() {
-    run({"INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX, 备注) VALUES ('Y1', 'D0001', 200, '101', '押金收款')",
+    testsupport::runStatements({"INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX, 备注) VALUES ('Y1', 'D0001', 200, '101', '押金收款')",
          "INSERT INTO WYZJ (票据入库单编号, 发票号码, ZJ_JE, ZJ_LX, 备注) VALUES ('Y1', 'D0001', 100, '102', '押金收款')"});
 }
 
 // Nothing of a recording is stored: the number is free, no lines, the deposit receipt unrefunded.
 void verifyNothingStored() {
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 开票日期 IS NULL AND 备注 IS NULL AND 金额 IS NULL"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据"), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NULL"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE 退款说明 = '押金退款'"), 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 开票日期 IS NULL AND 备注 IS NULL AND 金额 IS NULL"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NULL"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 退款说明 = '押金退款'"), 0);
 }
 
 } // namespace
@@ -232,9 +226,9 @@ void tst_penalty_recording::receiptAndLinesWritten() {
     QCOMPARE(Money::parse(lines[1].value("税率").toString()), Money::parse(u"0.1325"));
 
     // Refund marks: the open record and the deposit receipt; the earlier refund keeps its date.
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-05-08' AND 退款说明 = '押金退款' AND ZJ_LX = '101'"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-01-01' AND 退款说明 = '旧退款'"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 = '2024-05-08' AND 退款原因 = '押金退款'"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-05-08' AND 退款说明 = '押金退款' AND ZJ_LX = '101'"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-01-01' AND 退款说明 = '旧退款'"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 = '2024-05-08' AND 退款原因 = '押金退款'"), 1);
     // The number is no longer offered.
     QCOMPARE(data::freeReceiptNumbers("P1").front().receiptNo, QStringLiteral("0002"));
 }
@@ -291,7 +285,7 @@ void tst_penalty_recording::backFillOnlyWhenMissing() {
     });
     QCOMPARE(int(res.outcome), int(PenaltyOutcome::Recorded));
     QCOMPARE(calls, backFills);
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-05-08' AND 退款说明 = '押金退款'"), markedRecords);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ = '2024-05-08' AND 退款说明 = '押金退款'"), markedRecords);
 }
 
 void tst_penalty_recording::numberTakenMeanwhile() {
@@ -301,7 +295,7 @@ void tst_penalty_recording::numberTakenMeanwhile() {
     QCOMPARE(numbers.currentText(), QStringLiteral("0001"));
 
     // Another operator issues 0001 between the listing and the recording.
-    run({"UPDATE 票据 SET 开票日期 = '2024-05-06', 开票部门编号 = 'D2', 备注 = '别人' WHERE ID = 11"});
+    testsupport::runStatements({"UPDATE 票据 SET 开票日期 = '2024-05-06', 开票部门编号 = 'D2', 备注 = '别人' WHERE ID = 11"});
 
     ScriptedHost host;
     host.expect(QStringLiteral("票据簿 P1 的票据编号 0001 已被他人使用，请重新选择票据编号！"));
@@ -312,10 +306,10 @@ void tst_penalty_recording::numberTakenMeanwhile() {
     QVERIFY2(host.clean(), qPrintable(host.report()));
 
     // The other operator's receipt stands as written, and nothing of ours is stored.
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 开票部门编号 = 'D2' AND 备注 = '别人'"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据开票数据"), 0);
-    QCOMPARE(count("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NULL"), 1);
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ WHERE 退款说明 = '押金退款'"), 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 开票部门编号 = 'D2' AND 备注 = '别人'"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NULL"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 退款说明 = '押金退款'"), 0);
     // The reloaded list no longer offers it.
     data::LoadReceiptNumbers(numbers, QStringLiteral("P1 收据"));
     QCOMPARE(numbers.currentText(), QStringLiteral("0002"));
@@ -350,7 +344,7 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
     QVERIFY(!host.texts().contains(refund::kPlainReceiptDone));
 
     verifyNothingStored();
-    QCOMPARE(count("SELECT COUNT(*) FROM WYZJ"), recordsExist ? 2 : 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), recordsExist ? 2 : 0);
 }
 
 QTEST_MAIN(tst_penalty_recording)
