@@ -10,6 +10,7 @@
 #include "platform/tax_control_library.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "tax_samples.h"
 #include "taxsim_fixture.h"
 
 #include <QDate>
@@ -29,37 +30,16 @@ const QString kUnreachable =
 const QString kReopen = QStringLiteral("\r\n\r\n请关闭发票打印画面，重新调用打印画面！");
 
 InvoicingContext simContext() {
-    InvoicingContext ctx;
-    ctx.ServerHost = QString::fromLatin1(TaxSim::kHost);
-    ctx.ServerPort = QString::fromLatin1(TaxSim::kPort);
-    ctx.KeyId = QString::fromLatin1(TaxSim::kKeyId);
-    ctx.KeyPassword = QString::fromLatin1(TaxSim::kPassword);
-    ctx.KeySerialNo = QString::fromLatin1(TaxSim::kKeyNo);
-    ctx.SellerTaxId = QStringLiteral("91110000MA01");
-    ctx.SellerName = QStringLiteral("示例物业服务有限公司");
-    ctx.SellerAddressPhone = QStringLiteral("北京市朝阳区 010-12345678");
-    ctx.SellerBankAccount = QStringLiteral("工商银行 0200001234");
-    return ctx;
+    return taxsamples::context({.host = QString::fromLatin1(TaxSim::kHost),
+                                .port = QString::fromLatin1(TaxSim::kPort),
+                                .keyId = QString::fromLatin1(TaxSim::kKeyId),
+                                .keyPassword = QString::fromLatin1(TaxSim::kPassword),
+                                .keySerialNo = QString::fromLatin1(TaxSim::kKeyNo)});
 }
 
+// One penalty line, to a buyer with an address.
 InvoiceForm issueForm() {
-    InvoiceForm form;
-    form.Text1[0] = QStringLiteral("增值税专用发票");
-    form.Text1[4] = QStringLiteral("张三");
-    form.Text1[6] = QStringLiteral("李四");
-    form.Text1[8] = QStringLiteral("106.00");
-    form.Text1[9] = QStringLiteral("正数票开具");
-    form.MSFlexGrid1 = {QStringLiteral("甲&乙公司"), QStringLiteral("91110105X"), QStringLiteral("上海 021-1"),
-                        QStringLiteral("建设银行 1100")};
-    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(),
-                           QStringLiteral("次"),     QStringLiteral("1"),
-                           QStringLiteral("100.00"), QStringLiteral("100.00"),
-                           QStringLiteral("0.06"),   QStringLiteral("6.00"),
-                           QStringLiteral("3040502")};
-    form.MSFlexGrid2[9][0] = QStringLiteral("合计");
-    form.MSFlexGrid2[9][5] = QStringLiteral("100.00");
-    form.MSFlexGrid2[9][7] = QStringLiteral("6.00");
-    return form;
+    return taxsamples::form({.buyerAddressPhone = QStringLiteral("上海 021-1")});
 }
 
 void insertDeptKey(const QString &dept, const QVariant &serialNo, const QVariant &deleted, const QVariant &top,

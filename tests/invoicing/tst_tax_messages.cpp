@@ -2,6 +2,7 @@
 
 #include "core/gbk.h"
 #include "invoicing/tax_messages.h"
+#include "tax_samples.h"
 
 #include <QTest>
 
@@ -12,41 +13,20 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 InvoicingContext sampleContext() {
-    InvoicingContext ctx;
-    ctx.ServerHost = QStringLiteral("tax.example.cn");
-    ctx.ServerPort = QStringLiteral("8001");
-    ctx.KeyId = QStringLiteral("661234567890");
-    ctx.KeyPassword = QStringLiteral("k<p>&1");
-    ctx.RequestSerial = QStringLiteral("0101202400000037");
-    ctx.SellerTaxId = QStringLiteral("91110000MA01");
-    ctx.SellerName = QStringLiteral("示例物业服务有限公司");
-    ctx.SellerAddressPhone = QStringLiteral("北京市朝阳区 010-12345678");
-    ctx.SellerBankAccount = QStringLiteral("工商银行 0200001234");
-    return ctx;
+    return taxsamples::context({.host = QStringLiteral("tax.example.cn"),
+                                .port = QStringLiteral("8001"),
+                                .keyId = QStringLiteral("661234567890"),
+                                .keyPassword = QStringLiteral("k<p>&1"),
+                                .requestSerial = QStringLiteral("0101202400000037")});
 }
 
+// Two lines, the second with a model text that needs escaping, and a remark.
 InvoiceForm sampleForm() {
-    InvoiceForm form;
-    form.Text1[0] = QStringLiteral("增值税专用发票");
-    form.Text1[4] = QStringLiteral("张三");
-    form.Text1[6] = QStringLiteral("李四");
-    form.Text1[7] = QStringLiteral("押金违约金 A0001");
-    form.Text1[8] = QStringLiteral("159.00");
-    form.Text1[9] = QStringLiteral("正数票开具");
-    form.MSFlexGrid1 = {QStringLiteral("甲&乙公司"), QStringLiteral("91110105X"), QString(),
-                        QStringLiteral("建设银行 1100")};
-    form.MSFlexGrid2[1] = {QStringLiteral("违约金"), QString(),
-                           QStringLiteral("次"),     QStringLiteral("1"),
-                           QStringLiteral("100.00"), QStringLiteral("100.00"),
-                           QStringLiteral("0.06"),   QStringLiteral("6.00"),
-                           QStringLiteral("3040502")};
-    form.MSFlexGrid2[2] = {QStringLiteral("损坏赔偿"), QStringLiteral("A<B>"),  QStringLiteral("项"),
-                           QStringLiteral("2"),        QStringLiteral("25.00"), QStringLiteral("50.00"),
-                           QStringLiteral("0.06"),     QStringLiteral("3.00"),  QStringLiteral("3040503")};
-    form.MSFlexGrid2[9][0] = QStringLiteral("合计");
-    form.MSFlexGrid2[9][5] = QStringLiteral("150.00");
-    form.MSFlexGrid2[9][7] = QStringLiteral("9.00");
-    return form;
+    InvoiceForm::ItemRow damage = {QStringLiteral("损坏赔偿"), QStringLiteral("A<B>"),  QStringLiteral("项"),
+                                   QStringLiteral("2"),        QStringLiteral("25.00"), QStringLiteral("50.00"),
+                                   QStringLiteral("0.06"),     QStringLiteral("3.00"),  QStringLiteral("3040503")};
+    return taxsamples::form(
+        {.remark = QStringLiteral("押金违约金 A0001"), .lines = {taxsamples::penaltyLine(), damage}});
 }
 
 QStringList group(const QString &xh, const QStringList &v) {

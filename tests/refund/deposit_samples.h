@@ -13,7 +13,7 @@
 namespace depositsamples {
 
 // A line of one deposit item at the given amount (quantity 1).
-inline testsupport::DepositLineSpec line(const QString& item, const QString& amount) {
+inline testsupport::DepositLineSpec line(const QString &item, const QString &amount) {
     return {.item = item,
             .itemName = QStringLiteral("项目") + item,
             .summary = QStringLiteral("摘要"),
@@ -25,8 +25,8 @@ inline testsupport::DepositLineSpec line(const QString& item, const QString& amo
 }
 
 // Receipt B1/<number> with the given lines and no deposit records.
-inline testsupport::DepositReceiptSpec receipt(const QString& number,
-                                               const QList<testsupport::DepositLineSpec>& lines) {
+inline testsupport::DepositReceiptSpec receipt(const QString &number,
+                                               const QList<testsupport::DepositLineSpec> &lines) {
     return {.stockInNo = QStringLiteral("B1"),
             .receiptNo = number,
             .office = QStringLiteral("2"),
@@ -42,7 +42,7 @@ inline testsupport::DepositReceiptSpec receipt(const QString& number,
 }
 
 // A deposit record of receipt B1/<number>, collected with it.
-inline testsupport::DepositRecordSpec record(const QString& number, const QString& item, const QString& amount) {
+inline testsupport::DepositRecordSpec record(const QString &number, const QString &item, const QString &amount) {
     return {.stockInNo = QStringLiteral("B1"),
             .receiptNo = number,
             .office = QStringLiteral("2"),
