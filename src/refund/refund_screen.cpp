@@ -798,11 +798,7 @@ void frm押金退款处理::Command10_Click() {
     if (valueOf(Text6[12]->text()).isZero()) {
         const QString book = Text6[0]->text(), number = Text6[1]->text();
         try {
-            data::Transaction tx;
-            if (data::depositRecordCount(book, number) == 0)
-                InsertMissingDepositRecords();
-            data::markDepositReceiptRefunded(book, number, DTPicker3->Value());
-            tx.commit();
+            refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
         } catch (const data::DbError& e) {
             // Nothing was written: let the operator try again on the same receipt.
             SSTab1->setEnabled(false);
