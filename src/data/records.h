@@ -127,8 +127,9 @@ void insertDepositRecords(const std::vector<DepositRecord>& records);
 // How many deposit records the deposit receipt has.
 int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
 // Refund marks: the receipt's records that carry no refund date get ZJ_TKRQ and 退款说明; the receipt
-// gets 退款日期 and 退款原因 whatever it held. Runs inside the caller's transaction; throws DbError
-// when the receipt row is missing or a statement touches another number of rows than expected.
+// gets 退款日期 and 退款原因 while it is still unrefunded. Runs inside the caller's transaction; throws
+// DbError when the receipt row is missing or already refunded, or a statement touches another number of
+// rows than expected.
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate);
 
 } // namespace data
