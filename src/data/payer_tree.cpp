@@ -1,5 +1,6 @@
 #include "data/payer_tree.h"
 
+#include "core/clock.h"
 #include "data/dialect.h"
 #include "data/sql.h"
 #include "ui/busy.h"
@@ -286,7 +287,7 @@ bool LoadCommercialContractTree(ui::KeyedTree& tree, int officeIndex, const QStr
         if (options.fillYearsAtBuild)
             terminated = byBuilding(officeContracts(officeCode, true));
     }
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString today = core::today().toString(QStringLiteral("yyyyMMdd"));
     for (const BuildingRow& b : buildings) {
         tree.add({}, PayerNodeKey::building(b.id), b.address, QStringLiteral("1"));
         const QString groupKey = PayerNodeKey::runningGroup(b.id);

@@ -1,5 +1,6 @@
 #include "invoicing/request_serial.h"
 
+#include "core/clock.h"
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
@@ -28,7 +29,7 @@ QString NextInvoiceRequestSerial(const QString &typeCode) {
     int number = 0;
     QString description;
     try {
-        const int year = QDate::currentDate().year();
+        const int year = core::today().year();
         const QVariant max = MaxRequestSerialNo(dept);
         qint64 n = 1;
         if (!max.isNull() && !max.toString().trimmed().isEmpty())

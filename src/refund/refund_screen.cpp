@@ -1,5 +1,6 @@
 #include "refund/refund_screen.h"
 
+#include "core/clock.h"
 #include "core/money.h"
 #include "data/login_context.h"
 #include "data/receipt_books.h"
@@ -408,7 +409,7 @@ void frm押金退款处理::Form_Load() {
     data::ShowLoginStatus(*StatusBar1);
     for (ui::DatePicker* d : {DTPicker1, DTPicker2, DTPicker3}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setValue(QDate::currentDate());
+        d->setValue(core::today());
     }
     Text2->clear();
     for (QLineEdit* t : Text5) {
@@ -852,7 +853,7 @@ void frm押金退款处理::Command10_Click() {
 std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() const {
     std::vector<data::DepositRecord> out;
     const QDate issued = data::dateFromDb(Text6[4]->text());
-    const QString today = data::dateText(QDate::currentDate());
+    const QString today = data::dateText(core::today());
     for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
         if (MSFlexGrid1->TextMatrix(r, cItem).isEmpty())
             continue;

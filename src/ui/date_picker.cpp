@@ -1,8 +1,10 @@
 #include "ui/date_picker.h"
 
+#include "core/clock.h"
+
 namespace ui {
 
-DatePicker::DatePicker(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
+DatePicker::DatePicker(QWidget* parent) : QDateEdit(core::today(), parent) {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
 }

@@ -1,5 +1,6 @@
 #include "ui/status_panels.h"
 
+#include "core/clock.h"
 #include "ui/busy.h"
 
 #include <QDateTime>
@@ -84,7 +85,7 @@ void StatusPanels::setTimePanel(int i) {
 }
 
 void StatusPanels::refreshClock() {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = core::now();
     for (int k = 0; k < panels_.size(); ++k) {
         if (kinds_[k] == Kind::Date)
             panels_[k]->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
