@@ -354,6 +354,7 @@ void frm押金退款处理::buildControls() {
     connect(TreeView2, &ui::KeyedTree::DblClick, this, [this] { TreeView2_DblClick(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     new EventHook(*tab, QEvent::Resize, [this] { Picture2_Resize(); });
     // The item chooser floats over the screen, not inside the panel: a panel disabled (a recorded
     // penalty, a new payer, the title library open) takes it away.
@@ -987,7 +988,7 @@ void frm押金退款处理::Command2_Click() {
     RefreshPayerList();
 }
 
-bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
+refund::PenaltyRecording frm押金退款处理::PenaltyRecordingOfPanel() const {
     refund::PenaltyRecording r;
     r.stockInNo = receiptIdentity.value(0);
     r.receiptNo = receiptIdentity.value(1);
@@ -1011,7 +1012,12 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
     r.householdId = selectedHouseholdId;
     r.contractNo = selectedContractNo;
     r.lines = refund::penaltyLinesOf(*MSFlexGrid2, taxItems);
+    r.invoiceCode = receiptIdentity.value(4);
+    return r;
+}
 
+bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
+    const refund::PenaltyRecording r = PenaltyRecordingOfPanel();
     const refund::PenaltyResult result = refund::recordPenaltyReceiptAndRefund(r, [this] { InsertMissingDepositRecords(); });
     if (refund::reportPenaltyResult(result, r))
         return true;

@@ -566,6 +566,12 @@ void FlexGrid::mergeHeaderRows() {
     }
 }
 
+void FlexGrid::mergeCells(int row, int col, int rowSpan, int colSpan) {
+    if (!validCell(row, col) || !validCell(row + rowSpan - 1, col + colSpan - 1))
+        return;
+    forEachView([=](QTableView* v) { v->setSpan(row, col, rowSpan, colSpan); });
+}
+
 // --- current cell and selection ------------------------------------------------------------------------
 
 void FlexGrid::setCurrentCell(int r, int c, bool collapse) {

@@ -101,6 +101,8 @@ public:
     // Joins the cells of the fixed rows that hold the same non-empty text: down a column first, then
     // across a row among the cells not joined down. Data cells are never joined.
     void mergeHeaderRows();
+    // Joins a block of cells, fixed or not, into one cell that shows the text of its top-left cell.
+    void mergeCells(int row, int col, int rowSpan, int colSpan);
 
     // --- current cell and selection ----------------------------------------------------------------
     int Row() const { return row_; }
