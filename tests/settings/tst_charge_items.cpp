@@ -23,18 +23,6 @@ QStringList codes(const std::vector<ChargeItem>& items) {
     return out;
 }
 
-// One SETUPSFXM row as "column=value" texts, nulls as "null".
-QString row(const QString& code) {
-    const auto r = data::selectFirst(QStringLiteral("SELECT DH, XM, 显示名称, 收费类别, 对应科目, 票据类型, 税率, 应税科目, bz, 押金 "
-                                                    "FROM SETUPSFXM WHERE DH = ?"),
-                                     {code});
-    if (!r)
-        return QStringLiteral("missing");
-    QStringList parts;
-    for (int i = 0; i < r->count(); ++i)
-        parts << (r->value(i).isNull() ? QStringLiteral("null") : r->value(i).toString());
-    return parts.join(u'|');
-}
 
 DepositItemEntry entry(const QString& code) {
     DepositItemEntry e;
@@ -139,7 +127,7 @@ void TestChargeItems::nullsReadAsEmpty() {
 
 void TestChargeItems::insertWritesBothMarks() {
     QCOMPARE(settings::InsertDepositItem(entry("05")), SaveOutcome::Saved);
-    QCOMPARE(row("05"), QStringLiteral("05|钥匙押金|钥匙|押金|224101|收据|6|null|null|1"));
+    QCOMPARE(testsupport::chargeItemRow("05"), QStringLiteral("05|钥匙押金|钥匙|押金|224101|收据|6|null|null|1"));
 
     DepositItemEntry e = entry("06");
     e.BillKind.clear();
@@ -147,7 +135,7 @@ void TestChargeItems::insertWritesBothMarks() {
     e.Remark = QStringLiteral("一\r\n二");
     e.TaxRate = core::Money::parse(u"0.5");
     QCOMPARE(settings::InsertDepositItem(e), SaveOutcome::Saved);
-    QCOMPARE(row("06"), QStringLiteral("06|钥匙押金|钥匙|押金|224101|null|0.5|222101|一\r\n二|1"));
+    QCOMPARE(testsupport::chargeItemRow("06"), QStringLiteral("06|钥匙押金|钥匙|押金|224101|null|0.5|222101|一\r\n二|1"));
 }
 
 // The code is looked up over every category, trailing blanks ignored as the server ignores them.
@@ -164,8 +152,8 @@ void TestChargeItems::updateByCode() {
     DepositItemEntry e = entry("ignored");
     e.BillKind.clear();
     QCOMPARE(settings::UpdateDepositItem("07", e), SaveOutcome::Saved);
-    QCOMPARE(row("07"), QStringLiteral("07|钥匙押金|钥匙|押金|224101|发票|6|null|null|1"));
-    QCOMPARE(row("08"), QStringLiteral("08|别的|null|押金|null|null|null|null|null|1"));
+    QCOMPARE(testsupport::chargeItemRow("07"), QStringLiteral("07|钥匙押金|钥匙|押金|224101|发票|6|null|null|1"));
+    QCOMPARE(testsupport::chargeItemRow("08"), QStringLiteral("08|别的|null|押金|null|null|null|null|null|1"));
 }
 
 void TestChargeItems::updateOfMissingItem() {
