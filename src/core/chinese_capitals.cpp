@@ -1,10 +1,8 @@
-#include "app/helpers.h"
+#include "core/chinese_capitals.h"
 
-#include "ui/host.h"
+#include <iterator>
 
-#include <cmath>
-
-namespace app {
+namespace core {
 
 namespace {
 
@@ -92,4 +90,4 @@ QString AmountToChineseCapitals(const QString& amount) {
     return result;
 }
 
-} // namespace app
+} // namespace core
