@@ -54,7 +54,7 @@ invoicing::PenaltyInvoiceRequest frm押金退款处理::PenaltyInvoiceRequestOfP
     }
     r.TotalAmount = core::format2(Text5[6]->text());
     r.TotalTax = core::format2(Text5[7]->text());
-    r.OfficeCode = officeCode();
+    r.OfficeCode = loadedPayer.officeCode;
     return r;
 }
 
