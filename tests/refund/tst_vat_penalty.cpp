@@ -398,6 +398,26 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000501' AND 作废日期 IS NOT NULL"), 0);
         QVERIFY(!depositRefunded());
     }
+
+    // Another operator refunded the deposit receipt while the invoice was being issued.
+    void depositRefundedMeanwhile() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        auto refunded = std::make_shared<bool>(false);
+        data::setStatementHook([refunded](const QString& sql, const QVariantList&) {
+            if (!*refunded && sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
+                *refunded = true;
+                data::execute(QStringLiteral("UPDATE 票据 SET 退款日期 = '2026-01-01', 退款原因 = '押金退款' "
+                                             "WHERE 入库单编号 = 'B1' AND 票据编号 = '0001'"));
+            }
+        });
+        host->expect(QStringLiteral("增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但押金票据 B1 0001 "
+                                    "已由其他操作员退款，本次未做任何记录！\r\n请与系统管理员联系。"));
+        s->Command8_Click();
+        QVERIFY(numberFree("00000501"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1'"), 0);
+    }
 };
 
 QTEST_MAIN(tst_vat_penalty)
