@@ -5,9 +5,10 @@
 namespace collection {
 
 QString itemAccountText(const QString& itemCode) {
-    const auto row = data::selectFirst(QStringLiteral("SELECT a.科目代号, a.科目名称 FROM SETUPSFXM s"
-                                                      " LEFT JOIN 财务科目 a ON a.科目代号 = s.对应科目 WHERE s.DH = ?"),
-                                       {itemCode});
+    const auto row =
+        data::selectFirst(QStringLiteral("SELECT a.科目代号, a.科目名称 FROM SETUPSFXM s"
+                                         " LEFT JOIN 财务科目 a ON a.科目代号 = s.对应科目 WHERE s.DH = ?"),
+                          {itemCode});
     if (!row || row->value(0).isNull())
         return {};
     return row->value(0).toString() + u' ' + row->value(1).toString();

@@ -12,8 +12,8 @@ QString itemAccountText(const QString& itemCode);
 
 // A lease contract's customer details, from 客户信息 through the contract's 客户编号.
 struct CustomerDetails {
-    QString taxId;    // 税号, empty when null
-    QString account;  // 账号, empty when null
+    QString taxId;   // 税号, empty when null
+    QString account; // 账号, empty when null
 };
 // nullopt when the contract names no customer row. Throws data::DbError.
 std::optional<CustomerDetails> contractCustomer(const QString& contractNo);

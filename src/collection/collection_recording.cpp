@@ -15,7 +15,9 @@ namespace {
 QVariant numberOrNull(const QString& cell) {
     return cell.isEmpty() ? data::nullText() : QVariant(Money::parse(cell).toPlainText());
 }
-QVariant numberOrZero(const QString& cell) { return Money::parse(cell).toPlainText(); }
+QVariant numberOrZero(const QString& cell) {
+    return Money::parse(cell).toPlainText();
+}
 
 std::vector<data::DepositRecord> depositRecords(const DepositCollection& c) {
     std::vector<data::DepositRecord> records;
@@ -68,27 +70,27 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
     try {
         data::Transaction tx;
         // The number first: a number taken meanwhile stops the recording before anything is written.
-        const bool claimed = data::claimFreeNumber(
-            c.stockInNo, c.receiptNo,
-            {
-                {QStringLiteral("开票部门编号"), c.deptCode},
-                {QStringLiteral("开票日期"), data::dateText(c.issueDate)},
-                {QStringLiteral("付款人"), c.payerName},
-                {QStringLiteral("税号"), nullIfEmpty(c.payerTaxId)},
-                {QStringLiteral("地址"), nullIfEmpty(c.payerAddress)},
-                {QStringLiteral("账号"), nullIfEmpty(c.payerAccount)},
-                {QStringLiteral("备注"), data::depositReceiptRemark(c.remark)},
-                {QStringLiteral("开票人"), c.issuerName},
-                {QStringLiteral("金额"), numberOrZero(c.totalText)},
-                {QStringLiteral("税额"), 0},
-                {QStringLiteral("管理处"), c.officeCode},
-                {QStringLiteral("ZH_ID"), data::householdIdValue(c.householdId)},
-                {QStringLiteral("合同编号"), data::contractNoValue(c.contractNo)},
-                {QStringLiteral("收款日期"), data::dateText(c.collectionDate)},
-                {QStringLiteral("收款人"), c.collectorName},
-                {QStringLiteral("收款方式"), c.paymentMethodName},
-                {QStringLiteral("预开"), 0},
-            });
+        const bool claimed =
+            data::claimFreeNumber(c.stockInNo, c.receiptNo,
+                                  {
+                                      {QStringLiteral("开票部门编号"), c.deptCode},
+                                      {QStringLiteral("开票日期"), data::dateText(c.issueDate)},
+                                      {QStringLiteral("付款人"), c.payerName},
+                                      {QStringLiteral("税号"), nullIfEmpty(c.payerTaxId)},
+                                      {QStringLiteral("地址"), nullIfEmpty(c.payerAddress)},
+                                      {QStringLiteral("账号"), nullIfEmpty(c.payerAccount)},
+                                      {QStringLiteral("备注"), data::depositReceiptRemark(c.remark)},
+                                      {QStringLiteral("开票人"), c.issuerName},
+                                      {QStringLiteral("金额"), numberOrZero(c.totalText)},
+                                      {QStringLiteral("税额"), 0},
+                                      {QStringLiteral("管理处"), c.officeCode},
+                                      {QStringLiteral("ZH_ID"), data::householdIdValue(c.householdId)},
+                                      {QStringLiteral("合同编号"), data::contractNoValue(c.contractNo)},
+                                      {QStringLiteral("收款日期"), data::dateText(c.collectionDate)},
+                                      {QStringLiteral("收款人"), c.collectorName},
+                                      {QStringLiteral("收款方式"), c.paymentMethodName},
+                                      {QStringLiteral("预开"), 0},
+                                  });
         if (!claimed)
             return {CollectionOutcome::NumberTaken, {}};
         data::insertDepositRecords(depositRecords(c), QStringLiteral("押金记录"));

@@ -1,5 +1,6 @@
 #include "collection/collection_screen.h"
 
+#include "collection/collection_queries.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/login_context.h"
@@ -8,9 +9,9 @@
 #include "data/records.h"
 #include "data/shared_loaders.h"
 #include "data/sql.h"
-#include "collection/collection_queries.h"
 #include "ui/busy.h"
 #include "ui/cell_item_chooser.h"
+#include "ui/child_screen.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -42,25 +43,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
+QString tagOf(const QObject* o) {
+    return o->property("Tag").toString();
 }
-
-template <class W>
-W* named(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
+void setTag(QObject* o, const QString& text) {
+    o->setProperty("Tag", text);
 }
-
-QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
-    auto* l = new QLabel(text, parent);
-    place(l, left, top, width, 300);
-    return l;
-}
-
-QString tagOf(const QObject* o) { return o->property("Tag").toString(); }
-void setTag(QObject* o, const QString& text) { o->setProperty("Tag", text); }
 
 } // namespace
 
@@ -76,78 +64,48 @@ frm押金收款处理::frm押金收款处理(QWidget* parent) : QWidget(parent) 
 frm押金收款处理::~frm押金收款处理() = default;
 
 frm押金收款处理* frm押金收款处理::open(QMdiArea* area) {
-    ui::BusyPointer busy;
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        if (auto* screen = dynamic_cast<frm押金收款处理*>(sub->widget())) {
-            area->setActiveSubWindow(sub);
-            sub->raise();
-            return screen;
-        }
-    }
-    auto* screen = new frm押金收款处理;
-    // Closed only by its 退出 command (or with the main window): no control box, no minimise button.
-    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
-        if (active == sub)
-            screen->Form_Activate();
-    });
-    sub->show();
-    area->setActiveSubWindow(sub);
-    return screen;
+    return ui::openChildScreen<frm押金收款处理>(area);
 }
 
 void frm押金收款处理::buildControls() {
-    Picture5 = named<QWidget>(this, QStringLiteral("Picture5"));
-    Label1[9] = named<QLabel>(Picture5, QStringLiteral("Label1(9)"));
+    Picture5 = ui::makeControl<QWidget>(this, QStringLiteral("Picture5"));
+    Label1[9] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(9)"));
     Label1[9]->setText(QStringLiteral("押金收款处理"));
     Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
     Label1[9]->setStyleSheet(QStringLiteral("color: #800000"));
-    place(Label1[9], 240, 120, 4000, 360);
+    ui::placeTwips(Label1[9], 240, 120, 4000, 360);
 
     // Payer panel: office, payer tree, locate bar.
-    Picture1 = named<QWidget>(this, QStringLiteral("Picture1"));
-    Frame1 = named<QGroupBox>(Picture1, QStringLiteral("Frame1"));
+    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
+    Frame1 = ui::makeControl<QGroupBox>(Picture1, QStringLiteral("Frame1"));
     Frame1->setTitle(QStringLiteral("选择管理处"));
-    place(Frame1, 60, 0, 5445, 735);
-    Label1[4] = named<QLabel>(Frame1, QStringLiteral("Label1(4)"));
-    Label1[4]->setText(QStringLiteral("管理处"));
-    place(Label1[4], 120, 330, 700, 300);
-    Combo1 = named<QComboBox>(Frame1, QStringLiteral("Combo1"));
-    place(Combo1, 840, 300, 4440, 330);
-    Label1[3] = named<QLabel>(Picture1, QStringLiteral("Label1(3)"));
-    Label1[3]->setText(QStringLiteral("选择业户"));
-    place(Label1[3], 120, 810, 1800, 300);
-    Label12 = named<QLabel>(Picture1, QStringLiteral("Label12"));
-    Label12->setText(QStringLiteral("物业性质"));
-    place(Label12, 3600, 810, 1800, 300);
-    Check1 = named<QCheckBox>(Picture1, QStringLiteral("Check1"));
-    Check1->setText(QStringLiteral("Check1"));
-    place(Check1, 2000, 810, 1400, 300);
+    ui::placeTwips(Frame1, 60, 0, 5445, 735);
+    Label1[4] =
+        ui::makeControl<QLabel>(Frame1, QStringLiteral("Label1(4)"), QStringLiteral("管理处"), 120, 330, 700, 300);
+    Combo1 = ui::makeControlAt<QComboBox>(Frame1, QStringLiteral("Combo1"), 840, 300, 4440, 330);
+    Label1[3] =
+        ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(3)"), QStringLiteral("选择业户"), 120, 810, 1800, 300);
+    Label12 =
+        ui::makeControl<QLabel>(Picture1, QStringLiteral("Label12"), QStringLiteral("物业性质"), 3600, 810, 1800, 300);
+    Check1 =
+        ui::makeControl<QCheckBox>(Picture1, QStringLiteral("Check1"), QStringLiteral("Check1"), 2000, 810, 1400, 300);
     Check1->hide();
-    TreeView1 = named<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
-    place(TreeView1, 60, 1140, 5445, 4000);
-    Picture9 = named<QWidget>(Picture1, QStringLiteral("Picture9"));
-    place(Picture9, 40, 5200, 5445, 480);
-    Label13 = named<QLabel>(Picture9, QStringLiteral("Label13"));
-    Label13->setText(QStringLiteral("定位查找"));
-    place(Label13, 60, 90, 960, 300);
-    Text2 = named<QLineEdit>(Picture9, QStringLiteral("Text2"));
-    place(Text2, 1040, 60, 3240, 330);
-    Command8 = named<QPushButton>(Picture9, QStringLiteral("Command8"));
-    place(Command8, 4340, 45, 1065, 360);
+    TreeView1 = ui::makeControlAt<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"), 60, 1140, 5445, 4000);
+    Picture9 = ui::makeControlAt<QWidget>(Picture1, QStringLiteral("Picture9"), 40, 5200, 5445, 480);
+    Label13 =
+        ui::makeControl<QLabel>(Picture9, QStringLiteral("Label13"), QStringLiteral("定位查找"), 60, 90, 960, 300);
+    Text2 = ui::makeControlAt<QLineEdit>(Picture9, QStringLiteral("Text2"), 1040, 60, 3240, 330);
+    Command8 = ui::makeControlAt<QPushButton>(Picture9, QStringLiteral("Command8"), 4340, 45, 1065, 360);
 
-    Picture2 = named<QWidget>(this, QStringLiteral("Picture2"));
+    Picture2 = ui::makeControl<QWidget>(this, QStringLiteral("Picture2"));
     buildEntryPanel();
 
-    Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
+    Picture3 = ui::makeControl<QWidget>(this, QStringLiteral("Picture3"));
     Picture3->setAutoFillBackground(true);
     Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: #C0E0FF }"));
-    Command1 = named<QPushButton>(Picture3, QStringLiteral("Command1"));
-    Command1->setText(QStringLiteral("退出"));
-    place(Command1, 0, 90, 1200, 390);
-    ProgressBar1 = named<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"));
-    place(ProgressBar1, 120, 480, 1000, 60);
+    Command1 =
+        ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"), QStringLiteral("退出"), 0, 90, 1200, 390);
+    ProgressBar1 = ui::makeControlAt<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"), 120, 480, 1000, 60);
     ProgressBar1->hide();
 
     StatusBar1 = new ui::StatusPanels(8, this);
@@ -158,8 +116,8 @@ void frm押金收款处理::buildControls() {
     for (QComboBox* c : {Combo1, Combo2, Combo3, Combo5, Combo6, Combo7, Combo8})
         c->setEditable(false);
 
-    locator_ = new ui::TreeLocator(*TreeView1, *Text2, *Command8, [this](ui::Node* n) { TreeView1_NodeClick(n); },
-                                   false);
+    locator_ = new ui::TreeLocator(
+        *TreeView1, *Text2, *Command8, [this](ui::Node* n) { TreeView1_NodeClick(n); }, false);
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
     connect(TreeView1, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView1_NodeClick(n); });
@@ -178,7 +136,8 @@ void frm押金收款处理::buildControls() {
     chooser.chosen = [this](int row, const QString& code, const QString&) {
         const QString account = GetItemAccount(code);
         const qsizetype blank = account.indexOf(u' ');
-        MSFlexGrid2->setTextMatrix(row, collection::itemcol::AccountName, blank < 0 ? QString() : account.mid(blank + 1));
+        MSFlexGrid2->setTextMatrix(row, collection::itemcol::AccountName,
+                                   blank < 0 ? QString() : account.mid(blank + 1));
         MSFlexGrid2->setTextMatrix(row, collection::itemcol::AccountCode, blank < 0 ? account : account.left(blank));
         MSFlexGrid2->setCol(collection::itemcol::Summary);
         MSFlexGrid2_Click();
@@ -197,73 +156,69 @@ void frm押金收款处理::buildControls() {
 }
 
 void frm押金收款处理::buildEntryPanel() {
-    Picture4 = named<QWidget>(Picture2, QStringLiteral("Picture4"));
-    place(Picture4, 10, 0, 13560, 7080);
+    Picture4 = ui::makeControlAt<QWidget>(Picture2, QStringLiteral("Picture4"), 10, 0, 13560, 7080);
     Picture4->setAutoFillBackground(true);
     // The light-blue strip behind the caption.
-    Picture4->setStyleSheet(QStringLiteral("#Picture4 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                           "stop:0 #A8D0F0, stop:1 #F0F8FF) no-repeat; background-position: top left; }"));
-    Label7[1] = named<QLabel>(Picture4, QStringLiteral("Label7(1)"));
+    Picture4->setStyleSheet(
+        QStringLiteral("#Picture4 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                       "stop:0 #A8D0F0, stop:1 #F0F8FF) no-repeat; background-position: top left; }"));
+    Label7[1] = ui::makeControl<QLabel>(Picture4, QStringLiteral("Label7(1)"));
     Label7[1]->setText(QStringLiteral("押金收款票据详细信息"));
     Label7[1]->setFont(QFont(QStringLiteral("微软雅黑"), 9, QFont::Bold));
-    place(Label7[1], 120, 45, 3600, 300);
+    ui::placeTwips(Label7[1], 120, 45, 3600, 300);
 
-    caption(Picture4, QStringLiteral("票据类型"), 120, 510, 800);
-    Combo3 = named<QComboBox>(Picture4, QStringLiteral("Combo3"));
-    place(Combo3, 960, 480, 3000, 330);
-    caption(Picture4, QStringLiteral("票据簿"), 4140, 510, 700);
-    Combo5 = named<QComboBox>(Picture4, QStringLiteral("Combo5"));
-    place(Combo5, 4860, 480, 3300, 330);
-    caption(Picture4, QStringLiteral("票据编号"), 8340, 510, 800);
-    Combo8 = named<QComboBox>(Picture4, QStringLiteral("Combo8"));
-    place(Combo8, 9180, 480, 2400, 330);
+    ui::makeCaption(Picture4, QStringLiteral("票据类型"), 120, 510, 800);
+    Combo3 = ui::makeControlAt<QComboBox>(Picture4, QStringLiteral("Combo3"), 960, 480, 3000, 330);
+    ui::makeCaption(Picture4, QStringLiteral("票据簿"), 4140, 510, 700);
+    Combo5 = ui::makeControlAt<QComboBox>(Picture4, QStringLiteral("Combo5"), 4860, 480, 3300, 330);
+    ui::makeCaption(Picture4, QStringLiteral("票据编号"), 8340, 510, 800);
+    Combo8 = ui::makeControlAt<QComboBox>(Picture4, QStringLiteral("Combo8"), 9180, 480, 2400, 330);
 
     const QStringList payerCaptions{QStringLiteral("付款人"), QStringLiteral("税   号"), QStringLiteral("地   址"),
                                     QStringLiteral("账   号")};
     for (int i = 0; i < 5; ++i)
-        Text5[i] = named<QLineEdit>(Picture4, QStringLiteral("Text5(%1)").arg(i));
+        Text5[i] = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text5(%1)").arg(i));
     for (int i = 0; i < 4; ++i) {
         const int left = 120 + (i % 2) * 6720, top = 960 + (i / 2) * 420;
-        caption(Picture4, payerCaptions[i], left, top + 30, 800);
-        place(Text5[i], left + 840, top, 5700, 330);
+        ui::makeCaption(Picture4, payerCaptions[i], left, top + 30, 800);
+        ui::placeTwips(Text5[i], left + 840, top, 5700, 330);
     }
 
-    MSFlexGrid2 = named<ui::FlexGrid>(Picture4, QStringLiteral("MSFlexGrid2"));
-    place(MSFlexGrid2, 120, 1860, 13320, 1900);
-    Text3 = named<QLineEdit>(Picture4, QStringLiteral("Text3"));
+    MSFlexGrid2 = ui::makeControlAt<ui::FlexGrid>(Picture4, QStringLiteral("MSFlexGrid2"), 120, 1860, 13320, 1900);
+    Text3 = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text3"));
     Text3->setStyleSheet(QStringLiteral("background: rgb(192, 192, 255)"));
-    Command2 = named<QToolButton>(Picture4, QStringLiteral("Command2"));
+    Command2 = ui::makeControl<QToolButton>(Picture4, QStringLiteral("Command2"));
     Command2->setArrowType(Qt::DownArrow);
-    place(Command2, 0, 0, 255, 285);
+    ui::placeTwips(Command2, 0, 0, 255, 285);
     Command2->hide();
-    TreeView2 = named<ui::KeyedTree>(Picture4, QStringLiteral("TreeView2"));
+    TreeView2 = ui::makeControl<ui::KeyedTree>(Picture4, QStringLiteral("TreeView2"));
     TreeView2->setToolTip(QStringLiteral("双击选中"));
-    place(TreeView2, 0, 0, 3345, 2400);
+    ui::placeTwips(TreeView2, 0, 0, 3345, 2400);
     TreeView2->hide();
 
-    Label7[0] = named<QLabel>(Picture4, QStringLiteral("Label7(0)"));
+    Label7[0] = ui::makeControl<QLabel>(Picture4, QStringLiteral("Label7(0)"));
     Label7[0]->setText(QStringLiteral("说明：点击押金项目列网格添加押金收费项目！"));
     Label7[0]->setStyleSheet(QStringLiteral("color: #0000C0"));
-    place(Label7[0], 120, 3870, 6000, 300);
+    ui::placeTwips(Label7[0], 120, 3870, 6000, 300);
     for (int i = 1; i <= 3; ++i)
-        Text1[i] = named<QLineEdit>(Picture4, QStringLiteral("Text1(%1)").arg(i));
-    caption(Picture4, QStringLiteral("合计"), 10560, 3870, 500);
-    place(Text1[1], 11100, 3840, 2340, 330);
+        Text1[i] = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text1(%1)").arg(i));
+    ui::makeCaption(Picture4, QStringLiteral("合计"), 10560, 3870, 500);
+    ui::placeTwips(Text1[1], 11100, 3840, 2340, 330);
     Text1[1]->setReadOnly(true);
     Text1[1]->setAlignment(Qt::AlignRight);
-    place(Text1[2], 6300, 3840, 1800, 330);
-    place(Text1[3], 8400, 3840, 1800, 330);
+    ui::placeTwips(Text1[2], 6300, 3840, 1800, 330);
+    ui::placeTwips(Text1[3], 8400, 3840, 1800, 330);
     Text1[2]->hide();
     Text1[3]->hide();
 
-    caption(Picture4, QStringLiteral("备注"), 120, 4350, 800);
-    place(Text5[4], 960, 4320, 12480, 330);
+    ui::makeCaption(Picture4, QStringLiteral("备注"), 120, 4350, 800);
+    ui::placeTwips(Text5[4], 960, 4320, 12480, 330);
 
-    DTPicker2 = named<ui::DatePicker>(Picture4, QStringLiteral("DTPicker2"));
-    Combo2 = named<QComboBox>(Picture4, QStringLiteral("Combo2"));
-    DTPicker1 = named<ui::DatePicker>(Picture4, QStringLiteral("DTPicker1"));
-    Combo6 = named<QComboBox>(Picture4, QStringLiteral("Combo6"));
-    Combo7 = named<QComboBox>(Picture4, QStringLiteral("Combo7"));
+    DTPicker2 = ui::makeControl<ui::DatePicker>(Picture4, QStringLiteral("DTPicker2"));
+    Combo2 = ui::makeControl<QComboBox>(Picture4, QStringLiteral("Combo2"));
+    DTPicker1 = ui::makeControl<ui::DatePicker>(Picture4, QStringLiteral("DTPicker1"));
+    Combo6 = ui::makeControl<QComboBox>(Picture4, QStringLiteral("Combo6"));
+    Combo7 = ui::makeControl<QComboBox>(Picture4, QStringLiteral("Combo7"));
     struct Labelled {
         QString caption;
         QWidget* field;
@@ -274,38 +229,33 @@ void frm押金收款处理::buildEntryPanel() {
                               Labelled{QStringLiteral("开票日期"), DTPicker1, 9080, 4800},
                               Labelled{QStringLiteral("开票人"), Combo6, 120, 5280},
                               Labelled{QStringLiteral("收款人"), Combo7, 4600, 5280}}) {
-        caption(Picture4, f.caption, f.left, f.top + 30, 800);
-        place(f.field, f.left + 840, f.top, 3500, 330);
+        ui::makeCaption(Picture4, f.caption, f.left, f.top + 30, 800);
+        ui::placeTwips(f.field, f.left + 840, f.top, 3500, 330);
     }
-    Check6 = named<QCheckBox>(Picture4, QStringLiteral("Check6"));
-    Check6->setText(QStringLiteral("无需打印收据"));
-    place(Check6, 9080, 5280, 2400, 330);
+    Check6 = ui::makeControl<QCheckBox>(Picture4, QStringLiteral("Check6"), QStringLiteral("无需打印收据"), 9080, 5280,
+                                        2400, 330);
 
     // The print layout choice: the fixed layout is always used, the options stay out of sight.
-    Label1[1] = named<QLabel>(Picture4, QStringLiteral("Label1(1)"));
-    Label1[1]->setText(QStringLiteral("打印格式"));
-    place(Label1[1], 120, 5850, 800, 300);
-    Option1 = named<QRadioButton>(Picture4, QStringLiteral("Option1"));
-    Option1->setText(QStringLiteral("固定格式"));
-    place(Option1, 960, 5820, 1200, 330);
-    Option3 = named<QRadioButton>(Picture4, QStringLiteral("Option3"));
-    Option3->setText(QStringLiteral("自定义格式"));
-    place(Option3, 2200, 5820, 1400, 330);
+    Label1[1] =
+        ui::makeControl<QLabel>(Picture4, QStringLiteral("Label1(1)"), QStringLiteral("打印格式"), 120, 5850, 800, 300);
+    Option1 = ui::makeControl<QRadioButton>(Picture4, QStringLiteral("Option1"), QStringLiteral("固定格式"), 960, 5820,
+                                            1200, 330);
+    Option3 = ui::makeControl<QRadioButton>(Picture4, QStringLiteral("Option3"), QStringLiteral("自定义格式"), 2200,
+                                            5820, 1400, 330);
     Option3->setEnabled(false);
     const QStringList paperCaptions{QStringLiteral("电子发票"), QStringLiteral("纸质发票")};
     for (int i = 0; i < 2; ++i) {
-        Option2[i] = named<QRadioButton>(Picture4, QStringLiteral("Option2(%1)").arg(i));
-        Option2[i]->setText(paperCaptions[i]);
-        place(Option2[i], 3700 + i * 1300, 5820, 1200, 330);
+        Option2[i] = ui::makeControl<QRadioButton>(Picture4, QStringLiteral("Option2(%1)").arg(i), paperCaptions[i],
+                                                   3700 + i * 1300, 5820, 1200, 330);
     }
     for (QWidget* w : {static_cast<QWidget*>(Label1[1]), static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option3),
                        static_cast<QWidget*>(Option2[0]), static_cast<QWidget*>(Option2[1])})
         w->hide();
 
-    Command4 = named<QPushButton>(Picture4, QStringLiteral("Command4"));
+    Command4 = ui::makeControl<QPushButton>(Picture4, QStringLiteral("Command4"));
     Command4->setText(QStringLiteral("确定收款"));
     Command4->setFont(QFont(QStringLiteral("微软雅黑"), 9, QFont::Bold));
-    place(Command4, 11880, 5760, 1560, 450);
+    ui::placeTwips(Command4, 11880, 5760, 1560, 450);
     setTag(Command4, QString());
     setTag(Picture4, QString());
 }
@@ -342,10 +292,7 @@ void frm押金收款处理::Form_Activate() {
 }
 
 void frm押金收款处理::Command1_Click() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    ui::closeScreen(*this);
 }
 
 void frm押金收款处理::resizeEvent(QResizeEvent* e) {
@@ -383,9 +330,13 @@ void frm押金收款处理::Form_Resize() {
     Picture6_Resize();
 }
 
-void frm押金收款处理::info(const QString& text) const { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
+void frm押金收款处理::info(const QString& text) const {
+    ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle);
+}
 
-QString frm押金收款处理::officeText() const { return Combo1->currentText(); }
+QString frm押金收款处理::officeText() const {
+    return Combo1->currentText();
+}
 
 // --- 确定收款 ----------------------------------------------------------------------------------------
 
@@ -480,7 +431,8 @@ bool frm押金收款处理::SaveDepositCollection() {
     case collection::CollectionOutcome::Recorded:
         break;
     case collection::CollectionOutcome::NumberTaken:
-        info(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(c.stockInNo, c.receiptNo));
+        info(
+            QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(c.stockInNo, c.receiptNo));
         LoadReceiptNumbers(c.stockInNo);
         return false;
     case collection::CollectionOutcome::Failed:

@@ -47,12 +47,12 @@ public:
 
     // --- title band, payer panel, command bar, status bar -------------------------------------------
     QWidget* Picture5 = nullptr;
-    std::array<QLabel*, 10> Label1{};  // members 1, 3, 4 and 9 exist
+    std::array<QLabel*, 10> Label1{}; // members 1, 3, 4 and 9 exist
     QWidget* Picture1 = nullptr;
     QGroupBox* Frame1 = nullptr;
     QComboBox* Combo1 = nullptr;
     QLabel* Label12 = nullptr;
-    QCheckBox* Check1 = nullptr;  // the moved-out switch, hidden
+    QCheckBox* Check1 = nullptr; // the moved-out switch, hidden
     ui::KeyedTree* TreeView1 = nullptr;
     QWidget* Picture9 = nullptr;
     QLabel* Label13 = nullptr;
@@ -68,33 +68,33 @@ public:
     // Its "Tag" property holds the chosen household's id as text, and is empty for any other payer.
     QWidget* Picture4 = nullptr;
     std::array<QLabel*, 2> Label7{};
-    QComboBox* Combo3 = nullptr;  // receipt type
-    QComboBox* Combo5 = nullptr;  // receipt book
-    QComboBox* Combo8 = nullptr;  // receipt number, item data the 票据 row's ID
-    std::array<QLineEdit*, 5> Text5{};  // payer, tax number, address, account, remark
+    QComboBox* Combo3 = nullptr;       // receipt type
+    QComboBox* Combo5 = nullptr;       // receipt book
+    QComboBox* Combo8 = nullptr;       // receipt number, item data the 票据 row's ID
+    std::array<QLineEdit*, 5> Text5{}; // payer, tax number, address, account, remark
     ui::FlexGrid* MSFlexGrid2 = nullptr;
-    QLineEdit* Text3 = nullptr;       // the cell editor
-    QToolButton* Command2 = nullptr;  // the item chooser's button
+    QLineEdit* Text3 = nullptr;      // the cell editor
+    QToolButton* Command2 = nullptr; // the item chooser's button
     ui::KeyedTree* TreeView2 = nullptr;
-    std::array<QLineEdit*, 4> Text1{};  // 1 the total; 2 and 3 hidden
-    ui::DatePicker* DTPicker2 = nullptr;  // 收款日期
-    QComboBox* Combo2 = nullptr;          // 收款方式
-    ui::DatePicker* DTPicker1 = nullptr;  // 开票日期
-    QComboBox* Combo6 = nullptr;          // 开票人
-    QComboBox* Combo7 = nullptr;          // 收款人
-    QCheckBox* Check6 = nullptr;          // 无需打印收据
-    QRadioButton* Option1 = nullptr;      // 固定格式
-    QRadioButton* Option3 = nullptr;      // 自定义格式, hidden and disabled
+    std::array<QLineEdit*, 4> Text1{};   // 1 the total; 2 and 3 hidden
+    ui::DatePicker* DTPicker2 = nullptr; // 收款日期
+    QComboBox* Combo2 = nullptr;         // 收款方式
+    ui::DatePicker* DTPicker1 = nullptr; // 开票日期
+    QComboBox* Combo6 = nullptr;         // 开票人
+    QComboBox* Combo7 = nullptr;         // 收款人
+    QCheckBox* Check6 = nullptr;         // 无需打印收据
+    QRadioButton* Option1 = nullptr;     // 固定格式
+    QRadioButton* Option3 = nullptr;     // 自定义格式, hidden and disabled
     std::array<QRadioButton*, 2> Option2{};
-    QPushButton* Command4 = nullptr;  // 确定收款; its "Tag" property receives the stored-layout result
+    QPushButton* Command4 = nullptr; // 确定收款; its "Tag" property receives the stored-layout result
 
     // --- receipt preview ----------------------------------------------------------------------------
     QWidget* Picture6 = nullptr;
     ui::PagePreview* Picture7 = nullptr;
     QWidget* Picture8 = nullptr;
-    QPushButton* Command7 = nullptr;  // 打印机设置
-    QPushButton* Command6 = nullptr;  // 打印
-    QPushButton* Command3 = nullptr;  // 关闭
+    QPushButton* Command7 = nullptr; // 打印机设置
+    QPushButton* Command6 = nullptr; // 打印
+    QPushButton* Command3 = nullptr; // 关闭
 
     // --- the payer chosen in the tree ---------------------------------------------------------------
     qint64 CurrentHouseholdId = 0;

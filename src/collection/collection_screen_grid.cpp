@@ -22,11 +22,13 @@ namespace {
 
 constexpr int kItemRows = 4;
 
-Money valueOf(const QString& text) { return Money::parse(text); }
+Money valueOf(const QString& text) {
+    return Money::parse(text);
+}
 
 // price × quantity to two decimals, rounded once (half away from zero) from the exact product.
 QString product2(Money price, Money quantity) {
-    const __int128 exact = __int128(price.raw()) * quantity.raw();  // ten-thousandths squared
+    const __int128 exact = __int128(price.raw()) * quantity.raw(); // ten-thousandths squared
     constexpr __int128 perCent = __int128(Money::kScale) * Money::kScale / 100;
     const __int128 magnitude = exact < 0 ? -exact : exact;
     __int128 cents = (magnitude + perCent / 2) / perCent;
@@ -42,10 +44,18 @@ void frm押金收款处理::setUpGrid() {
     MSFlexGrid2->setFixedCols(0);
     // Each caption's trailing blanks give its column its width.
     const auto padded = [](const char* text, int blanks) { return QString::fromUtf8(text) + QString(blanks, u' '); };
-    const QStringList format{u'<' + padded("押金项目", 17), u'<' + padded("摘要", 38), u'^' + padded("单位", 3),
-                             u'>' + padded("数量", 4),     u'>' + padded("单价", 6),  u'>' + padded("押金", 7),
-                             u'>' + padded("税率", 1),     u'>' + padded("税额", 6),  QString(),
-                             u'<' + padded("对应科目", 9), QString(),                QString()};
+    const QStringList format{u'<' + padded("押金项目", 17),
+                             u'<' + padded("摘要", 38),
+                             u'^' + padded("单位", 3),
+                             u'>' + padded("数量", 4),
+                             u'>' + padded("单价", 6),
+                             u'>' + padded("押金", 7),
+                             u'>' + padded("税率", 1),
+                             u'>' + padded("税额", 6),
+                             QString(),
+                             u'<' + padded("对应科目", 9),
+                             QString(),
+                             QString()};
     MSFlexGrid2->setFormatString(format.join(u'|'));
     MSFlexGrid2->setFixedRows(1);
     MSFlexGrid2->setRows(1 + kItemRows);
@@ -62,7 +72,8 @@ void frm押金收款处理::LoadDepositItemTree() {
     ui::Node* root = TreeView2->add({}, QStringLiteral("R押金"), QStringLiteral("押金项目"), QStringLiteral("1"));
     try {
         for (const data::DepositItemRow& item : data::depositItems())
-            TreeView2->add(QStringLiteral("R押金"), u'D' + item.code, item.code + u' ' + item.name, QStringLiteral("2"));
+            TreeView2->add(QStringLiteral("R押金"), u'D' + item.code, item.code + u' ' + item.name,
+                           QStringLiteral("2"));
     } catch (const data::DbError& e) {
         ui::ShowErrorBox(e.number(), e.text());
     }
@@ -78,7 +89,9 @@ QString frm押金收款处理::GetItemAccount(const QString& itemCode) {
     }
 }
 
-void frm押金收款处理::showItemButton() { itemChooser_->showButton(); }
+void frm押金收款处理::showItemButton() {
+    itemChooser_->showButton();
+}
 
 void frm押金收款处理::MSFlexGrid2_Click() {
     itemChooser_->hide();
@@ -101,11 +114,17 @@ void frm押金收款处理::MSFlexGrid2_Click() {
     editor_->placeOverCurrentCell();
 }
 
-void frm押金收款处理::Command2_Click() { itemChooser_->buttonClick(); }
+void frm押金收款处理::Command2_Click() {
+    itemChooser_->buttonClick();
+}
 
-void frm押金收款处理::TreeView2_NodeClick(ui::Node* node) { itemChooser_->nodeClick(node); }
+void frm押金收款处理::TreeView2_NodeClick(ui::Node* node) {
+    itemChooser_->nodeClick(node);
+}
 
-void frm押金收款处理::TreeView2_DblClick() { itemChooser_->treeDblClick(); }
+void frm押金收款处理::TreeView2_DblClick() {
+    itemChooser_->treeDblClick();
+}
 
 void frm押金收款处理::missingItem() {
     info(QStringLiteral("请先选择押金收费项目！"));
@@ -138,7 +157,8 @@ void frm押金收款处理::Text3_Enter() {
             return missingItem();
         const Money price = valueOf(cell(col::UnitPrice));
         MSFlexGrid2->setTextMatrix(r, col::UnitPrice, price.toText2());
-        MSFlexGrid2->setTextMatrix(r, col::Amount, product2(valueOf(cell(col::UnitPrice)), valueOf(cell(col::Quantity))));
+        MSFlexGrid2->setTextMatrix(r, col::Amount,
+                                   product2(valueOf(cell(col::UnitPrice)), valueOf(cell(col::Quantity))));
         RecomputeTotal();
         MSFlexGrid2->setCol(col::Amount);
         break;
@@ -166,7 +186,7 @@ void frm押金收款处理::Text3_Enter() {
         MSFlexGrid2->setCol(c + 1);
         break;
     default:
-        break;  // the account name and the unused column keep the editor where it is
+        break; // the account name and the unused column keep the editor where it is
     }
     editor_->placeOverCurrentCell();
 }

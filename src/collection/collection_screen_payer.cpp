@@ -28,7 +28,9 @@ const QString kCommercial = QStringLiteral("商用物业");
 constexpr quint32 kPayerHighlight = 0xC0C000u;
 } // namespace
 
-int frm押金收款处理::locateIndex() const { return locator_->locateIndex(); }
+int frm押金收款处理::locateIndex() const {
+    return locator_->locateIndex();
+}
 
 // No payer: nothing can be recorded until one is chosen again, and no household is handed on.
 void frm押金收款处理::clearPayer() {
@@ -75,7 +77,9 @@ void frm押金收款处理::Combo1_Click() {
     data::SelectManagementOffice(t);
 }
 
-void frm押金收款处理::Check1_Click() { Combo1_Click(); }
+void frm押金收款处理::Check1_Click() {
+    Combo1_Click();
+}
 
 void frm押金收款处理::TreeView1_NodeClick(ui::Node* node) {
     clearPayer();
@@ -90,7 +94,7 @@ void frm押金收款处理::TreeView1_NodeClick(ui::Node* node) {
     const QString key = node->Key();
     if (Label12->text() == kResidential) {
         if (!key.contains(u'S'))
-            return;  // a building names no payer; the highlight stays where it was
+            return; // a building names no payer; the highlight stays where it was
         if (const auto household = data::PayerNodeKey::householdOf(key)) {
             CurrentHouseholdId = *household;
             const QString text = node->Text();
@@ -173,7 +177,9 @@ void frm押金收款处理::Combo5_Click() {
     LoadReceiptNumbers(data::bookOfItem(Combo5->currentText()));
 }
 
-void frm押金收款处理::LoadReceiptNumbers(const QString& stockInNo) { data::LoadReceiptNumbers(*Combo8, stockInNo); }
+void frm押金收款处理::LoadReceiptNumbers(const QString& stockInNo) {
+    data::LoadReceiptNumbers(*Combo8, stockInNo);
+}
 
 void frm押金收款处理::LoadPaymentMethodsAndStaff() {
     // One error box for both halves: a failure with the payment methods leaves the staff lists out.

@@ -22,7 +22,7 @@ void frm押金收款处理::buildPreview() {
     Picture6->setObjectName(QStringLiteral("Picture6"));
     Picture6->setAutoFillBackground(true);
     QPalette backdrop = Picture6->palette();
-    backdrop.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));  // the application workspace's grey
+    backdrop.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB)); // the application workspace's grey
     Picture6->setPalette(backdrop);
     Picture7 = new ui::PagePreview(Picture6);
     Picture7->setObjectName(QStringLiteral("Picture7"));
@@ -86,14 +86,15 @@ void frm押金收款处理::Command6_Click() {
             return;
         }
     } catch (const data::DbError& e) {
-        ui::msgBox(QStringLiteral("无法确认票据编号 %1 是否可用，押金收据未打印！\r\n错误描述: %2").arg(number, e.text()),
-                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        ui::msgBox(
+            QStringLiteral("无法确认票据编号 %1 是否可用，押金收据未打印！\r\n错误描述: %2").arg(number, e.text()),
+            ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return;
     }
     QString error;
     if (!ui::printPage(receiptPage_, ui::currentPrinter(), &error)) {
-        ui::msgBox(QStringLiteral("押金收据未能打印：%1\r\n请检查打印机后重新打印，本次收款未保存。").arg(error), ui::Buttons::Ok,
-                   ui::Icon::Exclamation, kTitle);
+        ui::msgBox(QStringLiteral("押金收据未能打印：%1\r\n请检查打印机后重新打印，本次收款未保存。").arg(error),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         return;
     }
     if (!ask(QStringLiteral("押金收据打印是否成功？\r\n如果不成功，可重新打印！")))
@@ -109,6 +110,10 @@ void frm押金收款处理::Command6_Click() {
     Picture4->setEnabled(false);
 }
 
-void frm押金收款处理::Command7_Click() { ui::ChoosePrinter(true); }
+void frm押金收款处理::Command7_Click() {
+    ui::ChoosePrinter(true);
+}
 
-void frm押金收款处理::Command3_Click() { Picture6->hide(); }
+void frm押金收款处理::Command3_Click() {
+    Picture6->hide();
+}

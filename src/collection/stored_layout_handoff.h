@@ -15,8 +15,8 @@ inline const QString kDepositPurposeWord = QStringLiteral("押金收款");
 // What the collection screen hands to the stored-layout printing screen.
 struct DepositReceiptPrintRequest {
     QString purposeWord = kDepositPurposeWord;
-    QString receiptType;  // the type list's text: code, a blank, name
-    QString receiptNo;    // the number list's text
+    QString receiptType; // the type list's text: code, a blank, name
+    QString receiptNo;   // the number list's text
     bool printingAllowed = true;
 };
 

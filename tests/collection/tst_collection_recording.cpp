@@ -112,13 +112,21 @@ void tst_collection_recording::receiptColumns_data() {
     QTest::addColumn<QString>("contract");
     QTest::addColumn<QString>("nature");
     QTest::addColumn<QString>("remark");
-    QTest::addColumn<bool>("payerDetails");  // tax number, address and account filled
+    QTest::addColumn<bool>("payerDetails"); // tax number, address and account filled
     QTest::addColumn<QString>("payer");
     QTest::addColumn<QString>("expectedRemark");
 
-    QTest::newRow("household, remark") << qint64(7) << "" << "01" << "已核对" << true << "张三" << "押金收款，已核对";
-    QTest::newRow("contract, no remark") << qint64(0) << "HT0001" << "" << "" << true << "测试租户有限公司" << "押金收款";
-    QTest::newRow("empty details are nulls, an empty payer stays text") << qint64(7) << "" << "" << "" << false << ""
+    QTest::newRow("household, remark") << qint64(7) << ""
+                                       << "01"
+                                       << "已核对" << true << "张三"
+                                       << "押金收款，已核对";
+    QTest::newRow("contract, no remark") << qint64(0) << "HT0001"
+                                         << ""
+                                         << "" << true << "测试租户有限公司"
+                                         << "押金收款";
+    QTest::newRow("empty details are nulls, an empty payer stays text") << qint64(7) << ""
+                                                                        << ""
+                                                                        << "" << false << ""
                                                                         << "押金收款";
 }
 
@@ -192,9 +200,9 @@ void tst_collection_recording::linesAndRecords() {
     QCOMPARE(int(collection::recordDepositCollection(sample(book)).outcome), int(CollectionOutcome::Recorded));
 
     // Two item rows: two records and two lines; the row typed without an item gives neither.
-    const auto records = data::select(QStringLiteral(
-        "SELECT 票据入库单编号, 发票号码, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, 收款方式, GYD, 收款人, 备注, 收入, "
-        "ZJ_TKRQ, 退款说明 FROM WYZJ ORDER BY ZJ_LX"));
+    const auto records = data::select(QStringLiteral("SELECT 票据入库单编号, 发票号码, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, "
+                                                     "updatedate, 收款方式, GYD, 收款人, 备注, 收入, "
+                                                     "ZJ_TKRQ, 退款说明 FROM WYZJ ORDER BY ZJ_LX"));
     QCOMPARE(int(records.size()), 2);
     const QStringList codes{"01", "02"};
     const QList<double> amounts{1000.0, 500.0};
@@ -206,7 +214,7 @@ void tst_collection_recording::linesAndRecords() {
         QCOMPARE(w.value(3).toDouble(), amounts[i]);
         QCOMPARE(w.value(4).toString(), codes[i]);
         QCOMPARE(w.value(5).toString(), QStringLiteral("2024-03-05"));
-        QCOMPARE(w.value(6).toString(), QStringLiteral("2024-04-01"));  // the day of recording
+        QCOMPARE(w.value(6).toString(), QStringLiteral("2024-04-01")); // the day of recording
         QCOMPARE(w.value(7).toString(), QStringLiteral("现金"));
         QCOMPARE(w.value(8).toString(), QStringLiteral("01"));
         QCOMPARE(w.value(9).toString(), QStringLiteral("李丽"));
@@ -246,7 +254,8 @@ void tst_collection_recording::linesAndRecords() {
 
 void tst_collection_recording::numberTakenMeanwhile_data() {
     QTest::addColumn<QString>("taken");
-    QTest::newRow("issued by another operator") << "UPDATE 票据 SET 开票日期 = '2024-03-01', 付款人 = '别人' WHERE ID = ?";
+    QTest::newRow("issued by another operator")
+        << "UPDATE 票据 SET 开票日期 = '2024-03-01', 付款人 = '别人' WHERE ID = ?";
     QTest::newRow("voided meanwhile") << "UPDATE 票据 SET 作废日期 = '2024-03-01', 付款人 = '别人' WHERE ID = ?";
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kTolerance = 0.3;  // mm
+constexpr double kTolerance = 0.3; // mm
 
 collection::FixedReceiptValues sample() {
     collection::FixedReceiptValues v;
@@ -23,10 +23,10 @@ collection::FixedReceiptValues sample() {
     v.collector = QStringLiteral("李丽");
     v.paymentMethod = QStringLiteral("现金");
     v.collectionDate = QStringLiteral("2024-03-05");
-    v.rows[0] = {QStringLiteral("装修押金"), QStringLiteral("二期装修"), QStringLiteral("项"), QStringLiteral("1"),
-                 QStringLiteral("1000"), QStringLiteral("1000")};
-    v.rows[1] = {QStringLiteral("门禁卡押金"), QStringLiteral("两张"), QStringLiteral("张"), QStringLiteral("2"),
-                 QStringLiteral("117.25"), QStringLiteral("234.5")};
+    v.rows[0] = {QStringLiteral("装修押金"), QStringLiteral("二期装修"), QStringLiteral("项"),
+                 QStringLiteral("1"),        QStringLiteral("1000"),     QStringLiteral("1000")};
+    v.rows[1] = {QStringLiteral("门禁卡押金"), QStringLiteral("两张"),   QStringLiteral("张"),
+                 QStringLiteral("2"),          QStringLiteral("117.25"), QStringLiteral("234.5")};
     v.total = QStringLiteral("1234.50");
     return v;
 }
@@ -64,7 +64,8 @@ void tst_fixed_receipt::texts_data() {
     QTest::addColumn<double>("top");
     QTest::addColumn<double>("size");
     QTest::addColumn<bool>("bold");
-    const auto row = [](const char* name, const char* text, double left, double top, double size = 9, bool bold = false) {
+    const auto row = [](const char* name, const char* text, double left, double top, double size = 9,
+                        bool bold = false) {
         QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(text) << left << top << size << bold;
     };
     row("Label2(0)", "押 金 收 据", 83.87, 11.11, 14.25, true);
@@ -202,9 +203,21 @@ void tst_fixed_receipt::officeAndTotal_data() {
     QTest::addColumn<QString>("officeShown");
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("figures");
-    QTest::newRow("code and name") << "01 阳光花园" << "1234.5" << "阳光花园" << "壹仟贰佰叁拾肆圆伍角" << "1234.50";
-    QTest::newRow("no blank: shown whole") << "阳光花园" << "100" << "阳光花园" << "壹佰圆整" << "100.00";
-    QTest::newRow("empty total") << "01 A B" << "" << "A B" << "" << "0.00";
+    QTest::newRow("code and name") << "01 阳光花园"
+                                   << "1234.5"
+                                   << "阳光花园"
+                                   << "壹仟贰佰叁拾肆圆伍角"
+                                   << "1234.50";
+    QTest::newRow("no blank: shown whole") << "阳光花园"
+                                           << "100"
+                                           << "阳光花园"
+                                           << "壹佰圆整"
+                                           << "100.00";
+    QTest::newRow("empty total") << "01 A B"
+                                 << ""
+                                 << "A B"
+                                 << ""
+                                 << "0.00";
 }
 
 void tst_fixed_receipt::officeAndTotal() {
@@ -249,8 +262,8 @@ void tst_fixed_receipt::pdfMatchesTheModel() {
             if (w.text != first)
                 continue;
             seen += QStringLiteral(" (%1, %2)").arg(w.mm.left()).arg(w.mm.top());
-            found = found || (qAbs(w.mm.left() - t.topLeft.x()) <= kTolerance &&
-                              qAbs(w.mm.top() - t.topLeft.y()) <= kTolerance);
+            found = found ||
+                    (qAbs(w.mm.left() - t.topLeft.x()) <= kTolerance && qAbs(w.mm.top() - t.topLeft.y()) <= kTolerance);
         }
         QVERIFY2(found, qPrintable(QStringLiteral("%1 \"%2\" not at (%3, %4); seen at%5")
                                        .arg(t.name, t.text)
