@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,10 +159,12 @@ void frm押金收款处理::buildControls() {
 void frm押金收款处理::buildEntryPanel() {
     Picture4 = ui::makeControlAt<QWidget>(Picture2, QStringLiteral("Picture4"), 10, 0, 13560, 7080);
     Picture4->setAutoFillBackground(true);
-    // The light-blue strip behind the caption.
-    Picture4->setStyleSheet(
-        QStringLiteral("#Picture4 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                       "stop:0 #A8D0F0, stop:1 #F0F8FF) no-repeat; background-position: top left; }"));
+    // The light-blue strip behind the caption, and the frame around the receipt row.
+    auto* strip = new QLabel(Picture4);
+    strip->setGeometry(0, 0, 899, 23);
+    strip->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #A8D0F0, stop:1 #F0F8FF)"));
+    auto* Shape1 = ui::makeControlAt<QFrame>(Picture4, QStringLiteral("Shape1"), 60, 420, 13440, 450);
+    Shape1->setFrameShape(QFrame::Box);
     Label7[1] = ui::makeControl<QLabel>(Picture4, QStringLiteral("Label7(1)"));
     Label7[1]->setText(QStringLiteral("押金收款票据详细信息"));
     Label7[1]->setFont(QFont(QStringLiteral("微软雅黑"), 9, QFont::Bold));

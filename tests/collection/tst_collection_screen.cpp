@@ -321,6 +321,14 @@ void CollectionScreenTest::lists() {
     QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000001"));
     QCOMPARE(s->Combo8->currentData().toLongLong(),
              qint64(queryInt("SELECT ID FROM 票据 WHERE 入库单编号 = 'B1' AND 票据编号 = '00000001'")));
+    // Numbers in text order: "10" before "9".
+    data::execute("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('B1', '9'), ('B1', '10')");
+    s->Combo5->setCurrentIndex(0);
+    s->Combo5_Click();
+    QStringList numbers;
+    for (int i = 0; i < s->Combo8->count(); ++i)
+        numbers << s->Combo8->itemText(i);
+    QCOMPARE(numbers, QStringList({"00000001", "00000002", "00000003", "10", "9"}));
     // Another book: its numbers replace the list.
     s->Combo5->setCurrentIndex(1);
     s->Combo5_Click();
