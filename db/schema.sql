@@ -473,3 +473,12 @@ CREATE TABLE 发票请求流水号 (
     作废人 TEXT,
     作废原因 TEXT
 );
+
+-- ---------------------------------------------------------------- indexes of the deposit reports
+
+-- The reports select receipts, their lines and deposit records by payer, for any number of payers.
+CREATE INDEX 票据_ZH_ID ON 票据 (ZH_ID);
+CREATE INDEX 票据_合同编号 ON 票据 (合同编号);
+CREATE INDEX 票据开票数据_票据ID ON 票据开票数据 (票据ID);
+CREATE INDEX WYZJ_ZH_ID ON WYZJ (ZH_ID);
+CREATE INDEX WYZJ_合同编号 ON WYZJ (合同编号);

@@ -11,6 +11,7 @@
 #include "refund/penalty_recording.h"
 #include "refund/refund_queries.h"
 #include "ui/busy.h"
+#include "ui/control_array.h"
 #include "ui/cell_item_chooser.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
@@ -53,9 +54,8 @@ constexpr quint32 kEditorBack = 0xFFC0C0u;
 // Grid columns of the deposit lines.
 enum Line { cItem = 0, cSummary, cUnit, cQty, cPrice, cDeposit, cRefund, cPenalty, cRemainder, cAccount, cTaxAccount, cCode, cLineId };
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
-}
+using ui::named;
+using ui::place;
 
 // Runs an action after each event of one type on a widget. The tab page of the penalty panel learns its
 // size from the tab widget only once that has laid itself out, which for a screen not shown yet comes
@@ -88,13 +88,6 @@ int outerHeight(const QWidget& screen) {
     const QStyle* style = sub->style();
     return screen.height() + style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
            2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-}
-
-template <class W>
-W* named(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
 }
 
 QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
