@@ -94,14 +94,16 @@ QStringList usableReceiptBooks(const QString& typeCode, const QString& deptCode,
         "SELECT DISTINCT q.入库单编号, r.领用部门代号, s.票据类型编号 "
         "FROM 票据领用记录 r "
         "JOIN 票据领用清单 q ON r.票据领用记录编号 = q.领用记录编号 "
-        "JOIN 票据入库单 s ON q.入库单编号 = s.入库单编号 "
-        "JOIN 票据 p ON p.入库单编号 = q.入库单编号 ");
+        "JOIN 票据入库单 s ON q.入库单编号 = s.入库单编号 ");
+    if (options.withFreeNumberOnly)
+        sql += QStringLiteral("JOIN 票据 p ON p.入库单编号 = q.入库单编号 ");
     if (options.fixedAmountZeroOnly)
         sql += QStringLiteral("JOIN 票据类型 t ON t.票据类型代号 = s.票据类型编号 AND t.定额 = 0 ");
     sql += QStringLiteral(
-        "WHERE q.核销日期 IS NULL AND q.归还日期 IS NULL AND r.领用部门代号 = ? AND s.票据类型编号 = ? "
-        "AND p.开票部门编号 IS NULL AND p.开票日期 IS NULL AND p.作废日期 IS NULL "
-        "ORDER BY q.入库单编号");
+        "WHERE q.核销日期 IS NULL AND q.归还日期 IS NULL AND r.领用部门代号 = ? AND s.票据类型编号 = ? ");
+    if (options.withFreeNumberOnly)
+        sql += QStringLiteral("AND p.开票部门编号 IS NULL AND p.开票日期 IS NULL AND p.作废日期 IS NULL ");
+    sql += QStringLiteral("ORDER BY q.入库单编号");
 
     QStringList books;
     const auto addBooksOf = [&](const QString& dept) {
@@ -134,12 +136,16 @@ void LoadReceiptBooks(const ReceiptBookTargets& targets, const QString& typeCode
     }
 }
 
-std::vector<FreeNumber> freeReceiptNumbers(const QString& stockInNo) {
+std::vector<FreeNumber> freeReceiptNumbers(const QString& stockInNo, const std::optional<QString>& upTo) {
+    QString sql = QStringLiteral("SELECT 票据编号, ID FROM 票据 WHERE 入库单编号 = ? AND 开票日期 IS NULL AND 作废日期 IS NULL ");
+    QVariantList params{stockInNo};
+    if (upTo) {
+        sql += QStringLiteral("AND 票据编号 <= ? ");
+        params << *upTo;
+    }
+    sql += QStringLiteral("ORDER BY 票据编号");
     std::vector<FreeNumber> numbers;
-    for (const QSqlRecord& r : select(QStringLiteral("SELECT 票据编号, ID FROM 票据 "
-                                                     "WHERE 入库单编号 = ? AND 开票日期 IS NULL AND 作废日期 IS NULL "
-                                                     "ORDER BY 票据编号"),
-                                      {stockInNo}))
+    for (const QSqlRecord& r : select(sql, params))
         numbers.push_back({textOf(r.value(0)), r.value(1).toLongLong()});
     return numbers;
 }

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ bool isVatTypeText(const QString& typeText);
 
 struct ReceiptBookListOptions {
     bool fixedAmountZeroOnly = false;  // the collection also requires the type's 定额 = 0
+    bool withFreeNumberOnly = true;    // false: a book in use is listed whether or not it holds a free number
 };
 
 // The books of the type that the department may use, in this order: books issued to the department,
@@ -87,8 +89,9 @@ struct FreeNumber {
     QString receiptNo;  // 票据编号
     qint64 id = 0;      // 票据.ID
 };
-// The free numbers of a book (no 开票日期, no 作废日期), ordered by 票据编号 as text. Throws DbError.
-std::vector<FreeNumber> freeReceiptNumbers(const QString& stockInNo);
+// The free numbers of a book (no 开票日期, no 作废日期), ordered by 票据编号 as text; with `upTo`, only
+// the numbers not above it as text. Throws DbError.
+std::vector<FreeNumber> freeReceiptNumbers(const QString& stockInNo, const std::optional<QString>& upTo = {});
 
 // The stock-in number of a book item: the text before the first blank.
 QString bookOfItem(const QString& bookText);

@@ -1,32 +1,8 @@
-#include "app/helpers.h"
+#include "core/chinese_capitals.h"
 
-#include "ui/host.h"
+#include <iterator>
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QWidget>
-
-#include <cmath>
-
-namespace app {
-
-void CenterInMdiClient(QWidget& screen) {
-    // The screen is either the sub-window itself or the widget it holds.
-    auto* sub = qobject_cast<QMdiSubWindow*>(&screen);
-    if (!sub)
-        sub = qobject_cast<QMdiSubWindow*>(screen.parentWidget());
-    if (!sub || !sub->mdiArea())
-        return;
-    const QSize inner = sub->mdiArea()->viewport()->size();
-    const QSize outer = sub->frameGeometry().size();
-    const float left = (float(inner.width()) - float(outer.width())) / 2.0f;
-    const float top = (float(inner.height()) - float(outer.height())) / 2.0f;
-    sub->move(int(std::lround(left)), int(std::lround(top)));
-}
-
-void ShowErrorNumber(int number, const QString& place, const QString& /*screenName*/) {
-    ui::msgBox(QString::number(number) + u' ' + place);
-}
+namespace core {
 
 namespace {
 
@@ -114,4 +90,4 @@ QString AmountToChineseCapitals(const QString& amount) {
     return result;
 }
 
-} // namespace app
+} // namespace core

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+namespace testsupport {
+
+// One word of a PDF page as `pdftotext -bbox` reads it back: its text (NFKC-normalised, since CJK fonts
+// map some ideographs to radical code points) and its box in millimetres from the paper's top left.
+struct PdfWord {
+    int page = 1;
+    QString text;
+    QRectF mm;
+};
+
+// Every word of the PDF, page by page, in reading order. Blanks split words. Empty, with the reason in
+// `error`, when pdftotext is missing or cannot read the file.
+QVector<PdfWord> readPdfWords(const QString& pdfPath, QString* error = nullptr);
+
+// The first word whose text equals `text`, or whose text starts with it when `prefix`; nullptr when none.
+const PdfWord* findPdfWord(const QVector<PdfWord>& words, const QString& text, bool prefix = false);
+
+} // namespace testsupport
