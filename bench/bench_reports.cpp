@@ -9,6 +9,8 @@
 #include "data/connection.h"
 #include "data/login_context.h"
 #include "data/sql.h"
+#include "reports/deposit_reports.h"
+#include "reports/report_queries.h"
 #include "reports/report_screen.h"
 #include "support/test_db.h"
 #include "ui/date_picker.h"
@@ -33,11 +35,11 @@ struct Statement {
     QVariantList params;
 };
 
-// The best of three runs, after one to warm the caches.
+// The better of two runs, after one to warm the caches.
 qint64 best(const std::function<void()>& f) {
     f();
     qint64 ms = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         QElapsedTimer t;
         t.start();
         f();
@@ -58,6 +60,25 @@ void replay(const std::vector<Statement>& statements) {
         while (q.next())
             for (int c = 0; c < columns; ++c)
                 q.value(c);
+    }
+}
+
+// With BENCH_PLAN set, how SQLite runs each statement of a fill (the first of each text).
+void printPlans(QTextStream& out, const std::vector<Statement>& statements) {
+    QStringList seen;
+    for (const Statement& s : statements) {
+        const QString shape = s.sql.left(120);
+        if (seen.contains(shape))
+            continue;
+        seen << shape;
+        QSqlQuery q(data::DbConnection());
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql);
+        for (int i = 0; i < s.params.size(); ++i)
+            q.bindValue(i, s.params[i]);
+        q.exec();
+        out << "  plan of " << shape << "\n";
+        while (q.next())
+            out << "    " << q.value(3).toString() << "\n";
     }
 }
 
@@ -123,13 +144,37 @@ int main(int argc, char** argv) {
                 });
                 fill();
                 data::setStatementHook({});
+                if (qEnvironmentVariableIsSet("BENCH_PLAN"))
+                    printPlans(out, statements);
                 const qint64 filled = best(fill);
                 const qint64 raw = best([&statements] { replay(statements); });
+                // Where the fill's time goes: reading into records, and making the rows' texts.
+                const reports::Period period{p.from, p.to};
+                qint64 reading = 0, rows = 0;
+                if (s->isLedger()) {
+                    std::vector<reports::LedgerEntry> records, lines;
+                    std::vector<reports::PenaltyReceipt> penalties;
+                    reading = best([&] {
+                        records = reports::ledgerRecords(payers, period, s->depositItemCodes, false);
+                        lines = reports::ledgerReceiptLines(payers, period, s->depositItemCodes);
+                        penalties = reports::penaltyReceipts();
+                    });
+                    rows = best([&] { reports::ledgerRows(records, lines, p.to, reports::PenaltyBook(penalties)); });
+                } else {
+                    std::vector<reports::StatisticsLine> lines;
+                    std::vector<reports::PenaltyReceipt> penalties;
+                    reading = best([&] {
+                        lines = reports::statisticsLines(payers, period, s->depositItemCodes);
+                        penalties = reports::penaltyReceipts();
+                    });
+                    rows = best([&] { reports::statisticsRows(lines, s->depositItemCodes, reports::PenaltyBook(penalties)); });
+                }
                 out << (s->isLedger() ? "ledger" : "statistics") << ", " << (payers.contracts ? "contracts" : "households") << " ("
                     << payers.size() << " ticked), " << p.name << ": fill " << filled << " ms, "
                     << s->MSFlexGrid1->Rows() - s->MSFlexGrid1->FixedRows() << " rows, " << statements.size()
                     << " statements; the same statements alone " << raw << " ms; ratio "
-                    << QString::number(double(filled) / double(std::max<qint64>(raw, 1)), 'f', 2) << Qt::endl;
+                    << QString::number(double(filled) / double(std::max<qint64>(raw, 1)), 'f', 2) << " (reading into records "
+                    << reading << " ms, the rows' texts " << rows << " ms)" << Qt::endl;
             }
         }
     }

@@ -47,18 +47,65 @@ QVariantList codeValues(const QStringList& codes) {
     return codes.isEmpty() ? QVariantList{data::nullText()} : values(codes);
 }
 
-QString text(const QSqlRecord& r, int i) { return r.value(i).toString(); }
-qint64 whole(const QSqlRecord& r, int i) { return r.value(i).isNull() ? 0 : r.value(i).toLongLong(); }
-core::Money money(const QSqlRecord& r, int i) { return core::Money::parse(r.value(i).toString()); }
-QDateTime moment(const QSqlRecord& r, int i) {
+// Readers of one column of a row; the row is whatever the statement runner hands out (a record, or a
+// row read in place), taken by the column's position in the select list.
+template <class Row>
+QString text(const Row& r, int i) {
+    return r.value(i).toString();
+}
+template <class Row>
+qint64 whole(const Row& r, int i) {
     const QVariant v = r.value(i);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+template <class Row>
+core::Money money(const Row& r, int i) {
+    return core::Money::parse(r.value(i).toString());
+}
+
+int digits(const QString& s, int from, int count, bool* ok) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') {
+            *ok = false;
+            return 0;
+        }
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// A date or date-time column as the drivers give it: a date type, or (SQLite) an ISO text. Taken as a
+// plain calendar moment: the reports only show its day and order by it, and a time-zone-aware parse of
+// every row would cost more than reading the row.
+QDateTime moment(const QVariant& v) {
     if (v.isNull())
         return {};
-    QDateTime t = v.toDateTime();
-    if (!t.isValid())
-        t = QDateTime(data::dateFromDb(v), QTime(0, 0));
-    return t;
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime t = v.toDateTime();
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    }
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    const QString s = v.toString();
+    bool ok = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+    const QDate d = ok ? QDate(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok)) : QDate();
+    if (ok && d.isValid()) {
+        QTime t(0, 0);
+        if (s.size() >= 19 && (s[10] == u'T' || s[10] == u' ')) {
+            bool timeOk = true;
+            const QTime parsed(digits(s, 11, 2, &timeOk), digits(s, 14, 2, &timeOk), digits(s, 17, 2, &timeOk));
+            if (timeOk && parsed.isValid())
+                t = parsed;
+        }
+        return QDateTime(d, t, Qt::UTC);
+    }
+    const QDate other = data::dateFromDb(v);
+    return other.isValid() ? QDateTime(other, QTime(0, 0), Qt::UTC) : QDateTime();
 }
+
+QDate day(const QVariant& v) { return moment(v).date(); }
 
 QString trimmedRight(QString s) {
     while (!s.isEmpty() && s.back() == u' ')
@@ -69,10 +116,9 @@ QString trimmedRight(QString s) {
 // Runs one statement per chunk of payers. `sqlFor(n)` gives the statement for n payers, `paramsFor`
 // the bound values around a chunk. With more than one chunk the rows are merged back into the order
 // the statement gives (`before`), as one statement over all payers would have returned them.
-template <class T>
+template <class T, class Read>
 std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
-                              const std::function<QVariantList(const QVariantList&)>& paramsFor,
-                              const std::function<T(const QSqlRecord&)>& read,
+                              const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
                               const std::function<bool(const T&, const T&)>& before) {
     const QVariantList all = payerValues(payers);
     const int chunk = std::max(kMinChunk, kMaxBoundValues - otherValues);
@@ -116,13 +162,13 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
     const QString from = ymdText(period.from), to = ymdText(period.to);
     const QVariantList codes = codeValues(depositItemCodes);
     auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to, from, to} + chunk + codes; };
-    std::function<StatisticsLine(const QSqlRecord&)> read = [](const QSqlRecord& r) {
+    auto read = [](const auto& r) {
         StatisticsLine s;
         s.receiptId = whole(r, 0);
         s.stockInNo = text(r, 1);
         s.receiptNo = text(r, 2);
-        s.issued = moment(r, 3);
-        s.refundDate = data::dateFromDb(r.value(4));
+        s.issued = moment(r.value(3));
+        s.refundDate = day(r.value(4));
         s.issuer = text(r, 5);
         s.address = text(r, 6);
         s.payer = text(r, 7);
@@ -157,7 +203,8 @@ LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
 
 // Both ledger statements give these columns in this order: book, number, payer, address, item name,
 // amount, date received, collector, refund date, household, contract.
-LedgerEntry readLedgerEntry(const QSqlRecord& r) {
+template <class Row>
+LedgerEntry readLedgerEntry(const Row& r) {
     LedgerEntry e;
     e.stockInNo = text(r, 0);
     e.receiptNo = text(r, 1);
@@ -165,9 +212,9 @@ LedgerEntry readLedgerEntry(const QSqlRecord& r) {
     e.address = text(r, 3);
     e.itemName = text(r, 4);
     e.amount = money(r, 5);
-    e.received = moment(r, 6);
+    e.received = moment(r.value(6));
     e.collector = text(r, 7);
-    e.refundDate = data::dateFromDb(r.value(8));
+    e.refundDate = day(r.value(8));
     e.householdId = whole(r, 9);
     e.contractNo = text(r, 10);
     return e;
@@ -190,7 +237,7 @@ QSet<QString> recordedReceiptNumbers(const PayerSelection& payers, const Period&
     const QVariantList codes = codeValues(depositItemCodes);
     const QString from = ymdText(period.from), to = ymdText(period.to);
     auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
-    std::function<QString(const QSqlRecord&)> read = [](const QSqlRecord& r) { return trimmedRight(text(r, 0)); };
+    auto read = [](const auto& r) { return trimmedRight(text(r, 0)); };
     std::function<bool(const QString&, const QString&)> any = [](const QString&, const QString&) { return false; };
     QSet<QString> out;
     for (const QString& n : selectByPayers<QString>(payers, 2 + int(codes.size()), sqlFor, paramsFor, read, any))
@@ -228,7 +275,7 @@ std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Perio
             p << to;
         return p;
     };
-    return selectByPayers<LedgerEntry>(payers, 4 + int(codes.size()), sqlFor, paramsFor, readLedgerEntry, ledgerOrder());
+    return selectByPayers<LedgerEntry>(payers, 4 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
 }
 
 std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
@@ -251,7 +298,7 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
     const QString from = ymdText(period.from), to = ymdText(period.to);
     auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
     std::vector<LedgerEntry> lines =
-        selectByPayers<LedgerEntry>(payers, 2 + int(codes.size()), sqlFor, paramsFor, readLedgerEntry, ledgerOrder());
+        selectByPayers<LedgerEntry>(payers, 2 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
     // A receipt with a deposit record of the period is listed by its records; only the number counts,
     // whatever book the record names.
     const QSet<QString> recorded = recordedReceiptNumbers(payers, period, depositItemCodes);
@@ -263,7 +310,7 @@ std::vector<PenaltyReceipt> penaltyReceipts() {
     const QString prefix = data::penaltyReceiptRemark(QString());
     return data::selectAs<PenaltyReceipt>(
         QStringLiteral("SELECT ID, 票据编号, 备注, 金额, ZH_ID, 合同编号 FROM 票据 WHERE 备注 LIKE ? AND 作废日期 IS NULL"),
-        {prefix + u'%'}, [&prefix](const QSqlRecord& r) {
+        {prefix + u'%'}, [&prefix](const auto& r) {
             PenaltyReceipt p;
             p.id = whole(r, 0);
             p.receiptNo = text(r, 1);

@@ -37,14 +37,11 @@ const QString kCommercial = QStringLiteral("商用物业");
 constexpr quint32 kDarkRed = 0x000080u;
 constexpr quint32 kDarkBlue = 0x800000u;
 
-using ui::named;
-using ui::place;
-
 QString colour(quint32 bgr) { return ui::vbColor(bgr).name(); }
 
 // A label that sizes to its text, with a transparent background.
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top) {
-    auto* l = named<QLabel>(parent, name);
+    auto* l = ui::makeControl<QLabel>(parent, name);
     l->setText(text);
     l->move(ui::twips(left), ui::twips(top));
     l->adjustSize();
@@ -121,76 +118,76 @@ ReportScreen* ReportScreen::openIn(QMdiArea* area, bool (*isScreen)(const QWidge
 }
 
 void ReportScreen::buildControls() {
-    Picture5 = named<QWidget>(this, QStringLiteral("Picture5"));
-    Label1[9] = named<QLabel>(Picture5, QStringLiteral("Label1(9)"));
+    Picture5 = ui::makeControl<QWidget>(this, QStringLiteral("Picture5"));
+    Label1[9] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(9)"));
     Label1[9]->setText(variant_.caption);
     Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
     Label1[9]->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkRed)));
     Label1[9]->move(ui::twips(720), ui::twips(135));
     Label1[9]->adjustSize();
 
-    Picture1 = named<QWidget>(this, QStringLiteral("Picture1"));
-    Frame1 = named<QGroupBox>(Picture1, QStringLiteral("Frame1"));
+    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
+    Frame1 = ui::makeControl<QGroupBox>(Picture1, QStringLiteral("Frame1"));
     Frame1->setTitle(QStringLiteral("选择管理处"));
     Frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1 { color: %1 }").arg(colour(kDarkRed)));
-    place(Frame1, 45, 15, 4545, 810);
+    ui::placeTwips(Frame1, 45, 15, 4545, 810);
     Label1[4] = label(Frame1, QStringLiteral("Label1(4)"), QStringLiteral("管理处"), 315, 315);
-    Combo1 = named<QComboBox>(Frame1, QStringLiteral("Combo1"));
+    Combo1 = ui::makeControl<QComboBox>(Frame1, QStringLiteral("Combo1"));
     Combo1->setEditable(false);
     Combo1->setStyleSheet(QStringLiteral("QComboBox#Combo1 { background: white }"));
-    place(Combo1, 930, 285, 3540, 375);
+    ui::placeTwips(Combo1, 930, 285, 3540, 375);
     Label1[0] = label(Picture1, QStringLiteral("Label1(0)"), variant_.rangeCaption, 225, 915);
     if (isLedger()) {
-        Check2 = named<QCheckBox>(Picture1, QStringLiteral("Check2"));
+        Check2 = ui::makeControl<QCheckBox>(Picture1, QStringLiteral("Check2"));
         Check2->setText(QStringLiteral("仅统计未退押金"));
         Check2->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkBlue)));
-        place(Check2, 2790, 915, 1605, 255);
+        ui::placeTwips(Check2, 2790, 915, 1605, 255);
     }
     Label1[1] = label(Picture1, QStringLiteral("Label1(1)"), QStringLiteral("从"), 300, 1275);
-    DTPicker1 = named<ui::DatePicker>(Picture1, QStringLiteral("DTPicker1"));
-    place(DTPicker1, 510, 1245, 1560, 375);
+    DTPicker1 = ui::makeControl<ui::DatePicker>(Picture1, QStringLiteral("DTPicker1"));
+    ui::placeTwips(DTPicker1, 510, 1245, 1560, 375);
     Label1[2] = label(Picture1, QStringLiteral("Label1(2)"), QStringLiteral("至"), 2175, 1305);
-    DTPicker2 = named<ui::DatePicker>(Picture1, QStringLiteral("DTPicker2"));
-    place(DTPicker2, 2490, 1245, 1560, 375);
+    DTPicker2 = ui::makeControl<ui::DatePicker>(Picture1, QStringLiteral("DTPicker2"));
+    ui::placeTwips(DTPicker2, 2490, 1245, 1560, 375);
     Label1[3] = label(Picture1, QStringLiteral("Label1(3)"), QStringLiteral("请勾选业户"), 150, 1935);
     Label1[3]->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkRed)));
     Label2 = label(Picture1, QStringLiteral("Label2"), QStringLiteral("物业性质"), 2730, 1920);
     Label2->hide();
-    Check1 = named<QCheckBox>(Picture1, QStringLiteral("Check1"));
+    Check1 = ui::makeControl<QCheckBox>(Picture1, QStringLiteral("Check1"));
     Check1->setText(QStringLiteral("全选"));
     Check1->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkBlue)));
-    place(Check1, 3765, 1935, 735, 255);
-    TreeView1 = named<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
+    ui::placeTwips(Check1, 3765, 1935, 735, 255);
+    TreeView1 = ui::makeControl<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
     TreeView1->setCheckBoxes(true);
-    place(TreeView1, 60, 2205, 4530, 3000);
+    ui::placeTwips(TreeView1, 60, 2205, 4530, 3000);
 
-    Picture2 = named<QFrame>(this, QStringLiteral("Picture2"));
+    Picture2 = ui::makeControl<QFrame>(this, QStringLiteral("Picture2"));
     Picture2->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Label1[5] = named<QLabel>(Picture2, QStringLiteral("Label1(5)"));
+    Label1[5] = ui::makeControl<QLabel>(Picture2, QStringLiteral("Label1(5)"));
     Label1[5]->setText(variant_.title);
     Label1[5]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
     Label1[5]->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkBlue)));
     Label1[5]->move(0, ui::twips(60));
     Label1[5]->adjustSize();
-    MSFlexGrid1 = named<ui::FlexGrid>(Picture2, QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1 = ui::makeControl<ui::FlexGrid>(Picture2, QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setFont(QFont(QStringLiteral("微软雅黑"), 9));
 
-    Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
+    Picture3 = ui::makeControl<QWidget>(this, QStringLiteral("Picture3"));
     if (!variant_.buttonFaceBar) {
         Picture3->setAutoFillBackground(true);
         Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: %1 }").arg(colour(0xFFFBE8u)));
     }
-    Command5 = named<QPushButton>(Picture3, QStringLiteral("Command5"));
+    Command5 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command5"));
     Command5->setText(variant_.startCaption);
-    place(Command5, variant_.startLeft, variant_.startTop, 1290, 345);
-    Command2 = named<QPushButton>(Picture3, QStringLiteral("Command2"));
+    ui::placeTwips(Command5, variant_.startLeft, variant_.startTop, 1290, 345);
+    Command2 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command2"));
     Command2->setText(QStringLiteral("导出Excel"));
-    place(Command2, 5070, 120, 1290, 345);
-    Command1 = named<QPushButton>(Picture3, QStringLiteral("Command1"));
+    ui::placeTwips(Command2, 5070, 120, 1290, 345);
+    Command1 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"));
     Command1->setText(QStringLiteral("退出"));
-    place(Command1, 8490, 120, 1155, 345);
-    ProgressBar1 = named<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"));
-    place(ProgressBar1, 105, 195, 11010, 240);
+    ui::placeTwips(Command1, 8490, 120, 1155, 345);
+    ProgressBar1 = ui::makeControl<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"));
+    ui::placeTwips(ProgressBar1, 105, 195, 11010, 240);
     ProgressBar1->hide();
 
     StatusBar1 = new ui::StatusPanels(9, this);
@@ -200,12 +197,12 @@ void ReportScreen::buildControls() {
     StatusBar1->setPanelWidth(6, 1800);
     StatusBar1->setPanelSpring(7, 1440);
 
-    Picture4 = named<QFrame>(this, QStringLiteral("Picture4"));
+    Picture4 = ui::makeControl<QFrame>(this, QStringLiteral("Picture4"));
     Picture4->setFrameStyle(QFrame::Box | QFrame::Plain);
     Picture4->setAutoFillBackground(true);
     Picture4->setStyleSheet(QStringLiteral("QFrame#Picture4 { background: %1 }").arg(colour(0xC0C0FFu)));
-    place(Picture4, 0, 0, 6060, 855);
-    Label3 = named<QLabel>(Picture4, QStringLiteral("Label3"));
+    ui::placeTwips(Picture4, 0, 0, 6060, 855);
+    Label3 = ui::makeControl<QLabel>(Picture4, QStringLiteral("Label3"));
     Label3->setText(QStringLiteral("正在进行统计，请稍等......"));
     QFont busy(QStringLiteral("微软雅黑"));
     busy.setPointSizeF(10.5);

@@ -15,14 +15,14 @@ namespace ui {
 
 // A control created with its design name as its objectName.
 template <class W>
-W* named(QWidget* parent, const QString& name) {
+W* makeControl(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
     w->setObjectName(name);
     return w;
 }
 
 // Places a control at a position and size given in twips; a negative size counts as 0.
-inline void place(QWidget* w, int left, int top, int width, int height) {
+inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), std::max(0, twips(width)), std::max(0, twips(height)));
 }
 
