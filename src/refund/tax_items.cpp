@@ -1,49 +1,12 @@
 #include "refund/tax_items.h"
 
-#include "data/sql.h"
 #include "refund/penalty_tax.h"
-
-#include <QSqlRecord>
 
 namespace refund {
 
 using core::Money;
 
-namespace {
-
-QString text(const QSqlRecord& r, const char* field) {
-    const QVariant v = r.value(QString::fromUtf8(field));
-    return v.isNull() ? QString() : v.toString();
-}
-
-} // namespace
-
-std::vector<TaxItem> queryTaxItems(const QString& officeCode) {
-    // The office condition sits in the join, not in WHERE: an item the office has not set up must still
-    // be offered (with rate 0), not dropped.
-    static const QString sql = QStringLiteral(
-        "SELECT s.DH, s.XM, s.对应科目, s.收费类别, a.科目名称, t.SKDH, t.SKXM, t.税率, t.应税科目 "
-        "FROM SETUPSFXM s "
-        "LEFT JOIN 财务科目 a ON s.对应科目 = a.科目代号 "
-        "LEFT JOIN 税控盘收费项目设置 t ON t.DH = s.DH AND t.管理处 = ? "
-        "WHERE s.终止日期 IS NULL "
-        "ORDER BY s.收费类别, s.DH");
-    std::vector<TaxItem> items;
-    for (const QSqlRecord& r : data::select(sql, {officeCode})) {
-        TaxItem i;
-        i.ChargeItemCode = text(r, "DH");
-        i.ItemName = text(r, "XM");
-        i.AccountCode = text(r, "对应科目");
-        i.AccountName = text(r, "科目名称");
-        i.Category = text(r, "收费类别");
-        i.TaxRate = Money::parse(text(r, "税率"));
-        i.TaxAccountCode = text(r, "应税科目");
-        i.TaxItemCode = text(r, "SKDH");
-        i.TaxItemName = text(r, "SKXM");
-        items.push_back(std::move(i));
-    }
-    return items;
-}
+std::vector<TaxItem> queryTaxItems(const QString& officeCode) { return settings::officeInvoicingItems(officeCode); }
 
 std::vector<ItemTreeNode> taxItemTree(const std::vector<TaxItem>& items) {
     std::vector<ItemTreeNode> nodes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "settings/tax_settings.h"
 
 #include <QString>
 
@@ -9,22 +10,11 @@
 
 namespace refund {
 
-// One invoicing item of an office: an active charge item with its account and, when the office has set
-// them, its tax-disk code and name, tax rate and tax account.
-struct TaxItem {
-    QString ChargeItemCode;  // SETUPSFXM.DH
-    QString ItemName;        // SETUPSFXM.XM
-    QString AccountCode;     // SETUPSFXM.对应科目
-    QString AccountName;     // 财务科目.科目名称
-    QString Category;        // SETUPSFXM.收费类别
-    core::Money TaxRate;     // 税控盘收费项目设置.税率, percent; 0 without a setting
-    QString TaxAccountCode;  // 税控盘收费项目设置.应税科目
-    QString TaxItemCode;     // 税控盘收费项目设置.SKDH
-    QString TaxItemName;     // 税控盘收费项目设置.SKXM
-};
+// One invoicing item of an office; the settings keep the record and its query.
+using TaxItem = settings::TaxItem;
 
 // Every active charge item (any category), with the office's tax settings, ordered by category, then
-// code. Texts are empty and the rate 0 where the database holds null. Throws data::DbError.
+// code. Throws data::DbError.
 std::vector<TaxItem> queryTaxItems(const QString& officeCode);
 
 // One node of the item tree: category nodes ("L" + category, picture "1") at the top, item nodes

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace settings {
+
+// The export-file numbering of one management office (设置管理处.编号字 and 起始编号); nullopt where the
+// column is null.
+struct ExportNumbering {
+    std::optional<qint64> NoPrefix;  // 编号字: one to three digits, the first not 0
+    std::optional<qint64> StartNo;   // 起始编号: the serial the office's next export file takes
+};
+
+// The numbering of the office; nullopt when no office has the code. Throws data::DbError.
+std::optional<ExportNumbering> officeNumbering(const QString& officeCode);
+// Whether an office other than this one has the prefix. Throws data::DbError.
+bool prefixUsedByOtherOffice(const QString& officeCode, qint64 prefix);
+// Stores prefix and serial for the office. Throws data::DbError when the office row is gone.
+void storeNumbering(const QString& officeCode, qint64 prefix, qint64 startNo);
+// After an export file was used: the serial becomes the value read before plus 1. Throws data::DbError
+// when the office row is gone.
+void advanceStartNo(const QString& officeCode, qint64 startNoRead);
+
+// The export-file number: the prefix, then the serial written with at least eight digits.
+QString ExportFileNumber(qint64 prefix, qint64 startNo);
+
+// The largest serial the interface-file invoicing can hold (a 32-bit signed whole number).
+constexpr qint64 kLargestStartNo = 2147483647;
+
+// Code and name of every office in the table, closed or not, in code order: the office settings files
+// beside the program are named after the names, whichever offices are listed.
+struct OfficeName {
+    QString code;
+    QString name;
+};
+std::vector<OfficeName> allOfficeNames();
+
+} // namespace settings

@@ -1,0 +1,212 @@
+// The tax settings of an office: what the settings screen and the refund read, the save (updates by ID,
+// inserts for new rows, one transaction) and the apply to another office (delete and insert, one
+// transaction per office), each with a failure injected midway.
+
+#include "data/sql.h"
+#include "settings/tax_settings.h"
+#include "support/builders.h"
+#include "support/test_db.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+using settings::TaxSettingEntry;
+using testsupport::queryInt;
+
+namespace {
+
+// Office 01 sets items 11 and 12 (12 with a null rate and an account missing from the chart); office 02
+// sets item 11 and an item that has ended (13). Item 14 has no setting anywhere.
+void fixture() {
+    testsupport::office({.code = "01", .name = "东区"});
+    testsupport::office({.code = "02", .name = "西区"});
+    testsupport::ledgerAccount("222101", "应交税费");
+    testsupport::chargeItem({.code = "11", .name = "违约金", .category = "其他", .taxAccount = "222101"});
+    testsupport::chargeItem({.code = "12", .name = "赔偿金", .category = "其他"});
+    testsupport::chargeItem({.code = "13", .name = "旧项目", .endDate = QDate(2020, 1, 1)});
+    testsupport::chargeItem({.code = "14", .name = "停车费", .category = "车位"});
+    testsupport::taxSetting({.office = "01", .item = "11", .taxItemCode = "301", .taxItemName = "违约金", .ratePercent = 6});
+    testsupport::taxSetting(
+        {.office = "01", .item = "12", .taxItemCode = "302", .taxItemName = "赔偿", .ratePercent = QVariant(), .taxAccount = "999"});
+    testsupport::taxSetting({.office = "02", .item = "11", .taxItemCode = "401", .taxItemName = "西违约", .ratePercent = 9});
+    testsupport::taxSetting({.office = "02", .item = "13", .taxItemCode = "402", .taxItemName = "旧", .ratePercent = 3});
+}
+
+QStringList officeRows(const QString& office) {
+    QStringList rows;
+    for (const QSqlRecord& r :
+         data::select("SELECT DH, SKDH, SKXM, 税率, 应税科目 FROM 税控盘收费项目设置 WHERE 管理处 = ? ORDER BY DH", {office})) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i)
+            cells << (r.isNull(i) ? QStringLiteral("null") : r.value(i).toString());
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+void failOn(const QString& fragment) {
+    data::setStatementHook([fragment](const QString& sql, const QVariantList& params) {
+        if (sql.contains(fragment) || params.contains(QVariant(fragment)))
+            throw data::DbError(QStringLiteral("磁盘已满"));
+    });
+}
+
+} // namespace
+
+class tst_tax_settings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        db_ = std::make_unique<testsupport::TestDb>();
+        fixture();
+    }
+    void cleanup() {
+        data::setStatementHook({});
+        db_.reset();
+    }
+
+    void settingsOfOneOffice();
+    void chargeItemsInUse();
+    void refundItems();
+    void rateValue_data();
+    void rateValue();
+    void saveUpdatesAndInserts();
+    void saveFailureMidwayLeavesRows_data();
+    void saveFailureMidwayLeavesRows();
+    void saveRefusesRowDeletedMeanwhile();
+    void applyReplacesTargetRows();
+    void applyFailureMidwayLeavesTarget();
+
+private:
+    std::unique_ptr<testsupport::TestDb> db_;
+};
+
+void tst_tax_settings::settingsOfOneOffice() {
+    auto rows = settings::officeTaxSettings("01");
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.ChargeItemCode < b.ChargeItemCode; });
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].ChargeItemCode, QStringLiteral("11"));
+    QCOMPARE(rows[0].TaxItemCode, QStringLiteral("301"));
+    QCOMPARE(rows[0].TaxRate, QStringLiteral("6"));
+    QVERIFY(rows[0].accountFound);
+    QCOMPARE(rows[0].AccountName, QStringLiteral("应交税费"));
+    QVERIFY(rows[0].Id > 0);
+    // A null rate reads as an empty text; an account missing from the chart is no joined account.
+    QCOMPARE(rows[1].TaxRate, QString());
+    QCOMPARE(rows[1].TaxAccountCode, QStringLiteral("999"));
+    QVERIFY(!rows[1].accountFound);
+    QCOMPARE(rows[1].AccountCode, QString());
+}
+
+void tst_tax_settings::chargeItemsInUse() {
+    auto items = settings::activeInvoicingChargeItems();
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.Code < b.Code; });
+    QStringList codes;
+    for (const auto& i : items)
+        codes << i.Code;
+    QCOMPARE(codes, (QStringList{"11", "12", "14"}));
+    QCOMPARE(items[0].AccountCode, QStringLiteral("222101"));
+    QCOMPARE(items[0].AccountName, QStringLiteral("应交税费"));
+    QCOMPARE(items[1].AccountCode, QString());
+}
+
+void tst_tax_settings::refundItems() {
+    const auto items = settings::officeInvoicingItems("02");
+    QStringList seen;
+    for (const auto& i : items)
+        seen << QStringLiteral("%1:%2:%3:%4").arg(i.Category, i.ChargeItemCode, i.TaxItemCode, i.TaxRate.toPlainText());
+    // Ordered by category, then code; an item without a row of the office is offered with rate 0; an
+    // ended item is offered nowhere.
+    QCOMPARE(seen, (QStringList{"其他:11:401:9", "其他:12::0", "车位:14::0"}));
+}
+
+void tst_tax_settings::rateValue_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("empty: null") << QString() << true << data::nullText();
+    QTest::newRow("whole") << "6" << true << QVariant("6");
+    QTest::newRow("one decimal") << "6.5" << true << QVariant("6.5");
+    QTest::newRow("point last") << "6." << true << QVariant("6.");
+    QTest::newRow("lone point") << "." << false << QVariant();
+    QTest::newRow("two points") << "6.5.1" << false << QVariant();
+    QTest::newRow("letters pasted") << "6%" << false << QVariant();
+    QTest::newRow("negative") << "-6" << false << QVariant();
+}
+
+void tst_tax_settings::rateValue() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QVariant, stored);
+    const auto v = settings::taxRateValue(text);
+    QCOMPARE(v.has_value(), valid);
+    if (valid) {
+        QCOMPARE(v->isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(v->toString(), stored.toString());
+    }
+}
+
+void tst_tax_settings::saveUpdatesAndInserts() {
+    const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
+    settings::saveOfficeTaxSettings("01", {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
+                                           TaxSettingEntry{0, "14", "222101", "314", "停车", "9.5"}});
+    QCOMPARE(officeRows("01"),
+             (QStringList{"11|311|改名|13|null", "12|302|赔偿|null|999", "14|314|停车|9.5|222101"}));
+    QCOMPARE(officeRows("02").size(), 2);
+}
+
+void tst_tax_settings::saveFailureMidwayLeavesRows_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("the update") << "UPDATE";
+    QTest::newRow("the insert after the update") << "INSERT";
+}
+
+void tst_tax_settings::saveFailureMidwayLeavesRows() {
+    QFETCH(QString, failing);
+    const QStringList before = officeRows("01");
+    const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
+    failOn(failing);
+    QVERIFY_THROWS_EXCEPTION(data::DbError,
+                             settings::saveOfficeTaxSettings("01", {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
+                                                                    TaxSettingEntry{0, "14", "", "314", "停车", "9"}}));
+    data::setStatementHook({});
+    QCOMPARE(officeRows("01"), before);
+}
+
+void tst_tax_settings::saveRefusesRowDeletedMeanwhile() {
+    const QStringList before = officeRows("01");
+    QVERIFY_THROWS_EXCEPTION(data::DbError, settings::saveOfficeTaxSettings(
+                                                "01", {TaxSettingEntry{0, "14", "", "314", "停车", "9"},
+                                                       TaxSettingEntry{9999, "11", "", "311", "改名", "13"}}));
+    QCOMPARE(officeRows("01"), before);
+    // A rate that is no number is refused the same way, before anything stays written.
+    QVERIFY_THROWS_EXCEPTION(data::DbError, settings::saveOfficeTaxSettings(
+                                                "01", {TaxSettingEntry{0, "14", "", "314", "停车", "9"},
+                                                       TaxSettingEntry{0, "12", "", "312", "x", "."}}));
+    QCOMPARE(officeRows("01"), before);
+}
+
+void tst_tax_settings::applyReplacesTargetRows() {
+    settings::replaceOfficeTaxSettings("02", {TaxSettingEntry{5, "11", "222101", "301", "违约金", "6"},
+                                              TaxSettingEntry{6, "12", "", "", "", ""}});
+    // The target's row for the ended item 13 goes with the rest; empty cells go in as nulls.
+    QCOMPARE(officeRows("02"), (QStringList{"11|301|违约金|6|222101", "12|null|null|null|null"}));
+    QCOMPARE(officeRows("01").size(), 2);
+}
+
+void tst_tax_settings::applyFailureMidwayLeavesTarget() {
+    const QStringList before = officeRows("02");
+    failOn("312");
+    QVERIFY_THROWS_EXCEPTION(data::DbError,
+                             settings::replaceOfficeTaxSettings("02", {TaxSettingEntry{0, "11", "", "311", "a", "6"},
+                                                                       TaxSettingEntry{0, "12", "", "312", "b", "6"}}));
+    data::setStatementHook({});
+    QCOMPARE(officeRows("02"), before);
+}
+
+QTEST_MAIN(tst_tax_settings)
+#include "tst_tax_settings.moc"
