@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "refund/refund_screen.h"
 #include "reports/report_screen.h"
+#include "settings/deposit_item_screen.h"
 #include "ui/busy.h"
 #include "ui/host.h"
 
@@ -244,9 +245,7 @@ void MDIForm1::押金收退统计_Click() {
 
 void MDIForm1::押金台账_Click() { reports::ReportScreen::open<frm押金台账>(mdiArea); }
 
-void MDIForm1::押金项目设置_Click() {
-    // Opens the deposit-item settings once they are part of the program.
-}
+void MDIForm1::押金项目设置_Click() { frm押金项目设置::open(mdiArea); }
 
 void MDIForm1::退出_Click() { app::endProgram(); }
 
