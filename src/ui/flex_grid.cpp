@@ -153,6 +153,23 @@ public:
         endInsertRows();
     }
 
+    void appendRows(const QVector<QStringList>& rows) {
+        if (rows.isEmpty())
+            return;
+        const int at = int(rows_.size());
+        beginInsertRows({}, at, at + int(rows.size()) - 1);
+        rows_.reserve(at + rows.size());
+        for (const QStringList& texts : rows) {
+            RowData row;
+            const int n = std::min(int(texts.size()), cols_);
+            row.cells.resize(n);
+            for (int c = 0; c < n; ++c)
+                row.cells[c].text = texts[c];
+            rows_.append(std::move(row));
+        }
+        endInsertRows();
+    }
+
     void removeRowAt(int at) {
         beginRemoveRows({}, at, at);
         rows_.remove(at);
@@ -404,6 +421,14 @@ void FlexGrid::AddItem(const QString& text, int index) {
         return;
     syncing_ = true;
     model_->insertRow(index, text.split(QLatin1Char('\t'), Qt::KeepEmptyParts));
+    syncing_ = false;
+    clampCurrent();
+    layoutFrozen();
+}
+
+void FlexGrid::AddRows(const QVector<QStringList>& rows) {
+    syncing_ = true;
+    model_->appendRows(rows);
     syncing_ = false;
     clampCurrent();
     layoutFrozen();
