@@ -209,7 +209,7 @@ void KeyedTree::removeChildren(Node* n) {
     qDeleteAll(children);
 }
 
-bool KeyedTree::moveNode(Node* n, Node* newParent) {
+bool KeyedTree::moveNode(Node* n, Node* newParent, Placement placement) {
     if (!n || n->treeWidget() != this || (newParent && newParent->treeWidget() != this))
         return false;
     for (Node* p = newParent; p; p = p->Parent())
@@ -220,9 +220,9 @@ bool KeyedTree::moveNode(Node* n, Node* newParent) {
     else
         takeTopLevelItem(indexOfTopLevelItem(n));
     if (newParent)
-        newParent->addChild(n);
+        newParent->insertChild(placement == FirstChild ? 0 : newParent->childCount(), n);
     else
-        addTopLevelItem(n);
+        insertTopLevelItem(placement == FirstChild ? 0 : topLevelItemCount(), n);
     return true;
 }
 

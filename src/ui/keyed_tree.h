@@ -86,9 +86,10 @@ public:
     int count() const { return int(order_.size()); }
     void clear();  // removes every node
     void removeChildren(Node* node);  // removes the node's descendants, keeps the node
-    // Moves a top-level or child node with its subtree to the end of newParent's children (nullptr:
-    // to the top level). Refuses to move a node under itself or one of its descendants.
-    bool moveNode(Node* node, Node* newParent);
+    // Moves a top-level or child node with its subtree to the end (or the start) of newParent's children
+    // (nullptr: the top level). Refuses to move a node under itself or one of its descendants.
+    enum Placement { LastChild, FirstChild };
+    bool moveNode(Node* node, Node* newParent, Placement placement = LastChild);
 
     Node* SelectedItem() const;  // the first selected node in node order, nullptr when none
     void setSelectedItem(Node* node);  // selects it, makes it current, and scrolls it into view
