@@ -380,8 +380,8 @@ void frm增值税发票打印::Command2_Click() {
         showRunTimeError(e);
         return;
     }
-    if (Tag == kPurposeWord && resultControl_)
-        resultControl_->setProperty("Tag", book + u',' + number + u',' + Text1Tag);
+    if (property("Tag").toString() == kPurposeWord && ResultControl)
+        ResultControl->setProperty("Tag", book + u',' + number + u',' + Text1Tag);
     try {
         if (invoicing::WriteExportStartNo(officeCode(), exportContext.StartNo + 1) != 1)
             plain(QStringLiteral("未找到管理处“") + officeCode() + QStringLiteral("”，导出文件编号未能更新"));

@@ -28,7 +28,7 @@ class FlexGrid;
 //
 // An opener fills the buyer grid (column 1 of rows 1-5) and its tag ("<office code> <office name>"), the
 // item grid (a row per line, columns 0-8, the hidden column 8 holding the goods code), sets the screen's
-// tag to the purpose word "押金违约发票" and the control whose tag receives the result, and shows the
+// tag to the purpose word "押金违约发票" and the control whose tag receives the result (ResultControl), and shows the
 // screen modally. The result, "<book>,<number>,<receipt ID>", is written only by finishing, and only when
 // the tag is the purpose word.
 // No Q_OBJECT: moc does not take the Chinese class name, and the screen needs no signals of its own.
@@ -39,9 +39,9 @@ public:
 
     inline static const QString kPurposeWord = QStringLiteral("押金违约发票");
 
-    // The screen's tag (the purpose word) and the control whose "Tag" property receives the result.
-    QString Tag;
-    void setResultControl(QObject* control) { resultControl_ = control; }
+    // The control whose tag (its "Tag" property) receives the result; the screen's own tag, the same
+    // property of the screen, holds the purpose word.
+    QPointer<QObject> ResultControl;
 
     // Texts the original kept in its controls' tags.
     QString Label1Tag0;    // the default receipt type read from ZPDYPJLX.INI
@@ -115,7 +115,6 @@ private:
     // The automatic export's wait for a result file; true when one appeared in time.
     bool waitForResultFile();
 
-    QPointer<QObject> resultControl_;
     bool closing_ = false;
     std::chrono::milliseconds resultWaitLimit_{90000};
     std::chrono::milliseconds resultPoll_{100};

@@ -99,9 +99,9 @@ class InterfaceFileScreenTest : public QObject {
     // Opens the screen as an opener does: purpose word, buyer, one penalty line, result control.
     void open(bool chooseType = true) {
         screen = std::make_unique<frm增值税发票打印>();
-        screen->Tag = frm增值税发票打印::kPurposeWord;
+        screen->setProperty("Tag", frm增值税发票打印::kPurposeWord);
         screen->MSFlexGrid2Tag = kOffice;
-        screen->setResultControl(&resultControl);
+        screen->ResultControl = &resultControl;
         resultControl.setProperty("Tag", QString());
         const QStringList buyer = {"星辰科技有限公司", "91310115MA1K3XYZ1A", "星河商务中心A座101", "招商银行 1219", "押金违约金 00000007"};
         for (int r = 1; r <= 5; ++r)
@@ -346,7 +346,7 @@ void InterfaceFileScreenTest::finishes() {
     screen->Command5_Click();
     screen->Command6_Click();
     locate("00000003", kCheckBook);
-    screen->Tag = tag;
+    screen->setProperty("Tag", tag);
     screen->Command2_Click();
     QCOMPARE(result(), withResult ? QStringLiteral("PP01,00000003,%1").arg(pp1.ids[2]) : QString());
     QCOMPARE(startNo(), 8);
