@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSqlRecord>
 
 #include <map>
 
@@ -16,16 +15,59 @@ namespace data {
 
 namespace PayerNodeKey {
 
-QString building(qint64 buildingId) { return QStringLiteral("L%1").arg(buildingId); }
+namespace {
 
-QString room(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
-    return QStringLiteral("L%1S%2Z%3").arg(buildingId).arg(roomId).arg(householdId ? QString::number(*householdId) : QString());
+// Keys are built by appending, not with arg() chains: a tree of 60,000 rooms builds 60,000 of them.
+void appendNumber(QString& out, qint64 n) {
+    char16_t digits[24];
+    int i = 24;
+    const bool negative = n < 0;
+    quint64 v = negative ? 0 - quint64(n) : quint64(n);
+    do {
+        digits[--i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        digits[--i] = u'-';
+    out.append(QStringView(digits + i, 24 - i));
 }
 
-QString runningGroup(qint64 buildingId) { return QStringLiteral("L%1 LX").arg(buildingId); }
-QString contract(const QString& contractNo, qint64 buildingId) { return QStringLiteral("H%1L%2").arg(contractNo).arg(buildingId); }
-QString terminatedGroup(qint64 buildingId) { return QStringLiteral("Z%1 ZZ").arg(buildingId); }
-QString year(const QString& y, qint64 buildingId) { return QStringLiteral("@%1L%2").arg(y).arg(buildingId); }
+} // namespace
+
+void appendRoom(QString& out, qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
+    out += u'L';
+    appendNumber(out, buildingId);
+    out += u'S';
+    appendNumber(out, roomId);
+    out += u'Z';
+    if (householdId)
+        appendNumber(out, *householdId);
+}
+
+QString building(qint64 buildingId) {
+    QString k(u'L');
+    appendNumber(k, buildingId);
+    return k;
+}
+
+QString room(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
+    QString k;
+    k.reserve(24);
+    appendRoom(k, buildingId, roomId, householdId);
+    return k;
+}
+
+QString runningGroup(qint64 buildingId) { return building(buildingId) + QStringLiteral(" LX"); }
+
+QString contract(const QString& contractNo, qint64 buildingId) { return u'H' + contractNo + building(buildingId); }
+
+QString terminatedGroup(qint64 buildingId) {
+    QString k(u'Z');
+    appendNumber(k, buildingId);
+    return k + QStringLiteral(" ZZ");
+}
+
+QString year(const QString& y, qint64 buildingId) { return u'@' + y + building(buildingId); }
 
 Kind kindOf(const QString& key) {
     if (key.isEmpty())
@@ -70,22 +112,10 @@ qint64 buildingOfTerminatedGroup(const QString& key) { return key.section(u' ', 
 
 namespace {
 
-QString text(const QSqlRecord& r, const QString& name) { return r.value(name).toString(); }
-
-// 地址1 字1 地址2 字2 ... joined without separators; nulls count as empty.
-QString addressOf(const QSqlRecord& r) {
-    QString a;
-    for (int i = 1; i <= 4; ++i)
-        a += text(r, QStringLiteral("地址%1").arg(i)) + text(r, QStringLiteral("字%1").arg(i));
-    return a;
-}
-
 const QString kAddressColumns = QStringLiteral("L_ID, 地址1, 字1, 地址2, 字2, 地址3, 字3, 地址4, 字4");
 
 std::vector<BuildingRow> readBuildings(const QString& sql, const QVariantList& params) {
-    return selectAs<BuildingRow>(sql, params, [](const QSqlRecord& r) {
-        return BuildingRow{r.value(QStringLiteral("L_ID")).toLongLong(), addressOf(r)};
-    });
+    return selectAs<BuildingRow>(sql, params, buildingOf<Row>);
 }
 
 // The joins and conditions that make a contract an approved lease contract of a room's building.
@@ -103,15 +133,16 @@ QString contractColumns() {
         .arg(dialect::ymd(QStringLiteral("c.合同中止日期")), dialect::ymd(QStringLiteral("c.终止日期")));
 }
 
-ContractRow readContract(const QSqlRecord& r) {
+// Columns as contractColumns() lists them.
+ContractRow readContract(const Row& r) {
     ContractRow c;
-    c.buildingId = r.value(QStringLiteral("L_ID")).toLongLong();
-    c.contractNo = text(r, QStringLiteral("合同编号"));
-    c.counterparty = text(r, QStringLiteral("对方单位"));
-    c.terminationYmd = text(r, QStringLiteral("中止"));
-    c.endYmd = text(r, QStringLiteral("终止"));
-    c.location = text(r, QStringLiteral("座落"));
-    c.customerNo = text(r, QStringLiteral("客户编号"));
+    c.buildingId = r.integer(0);
+    c.contractNo = r.text(1);
+    c.counterparty = r.text(2);
+    c.terminationYmd = r.text(3);
+    c.endYmd = r.text(4);
+    c.location = r.text(5);
+    c.customerNo = r.text(6);
     return c;
 }
 
@@ -159,23 +190,12 @@ std::vector<RoomRow> officeRooms(const QString& officeCode, const QString& house
                        " LEFT JOIN 业主表 h ON h.S_ID = r.S_ID AND h.说明 = ?"
                        " WHERE b.管理处 = ? ORDER BY r.L_ID, %1, r.室, r.S_ID, h.ZH_ID")
             .arg(dialect::len(QStringLiteral("r.室")));
-    return selectAs<RoomRow>(sql, {householdStatus, officeCode}, [](const QSqlRecord& r) {
-        RoomRow row;
-        row.buildingId = r.value(QStringLiteral("L_ID")).toLongLong();
-        row.roomId = r.value(QStringLiteral("S_ID")).toLongLong();
-        if (!r.value(QStringLiteral("ZH_ID")).isNull())
-            row.householdId = r.value(QStringLiteral("ZH_ID")).toLongLong();
-        row.roomNo = text(r, QStringLiteral("室"));
-        row.suffix = text(r, QStringLiteral("字"));
-        row.name = text(r, QStringLiteral("姓名"));
-        row.propertyNature = text(r, QStringLiteral("房屋性质"));
-        return row;
-    });
+    return selectAs<RoomRow>(sql, {householdStatus, officeCode}, roomOf<Row>);
 }
 
 std::vector<qint64> buildingScope(const QString& userCode) {
     return selectAs<qint64>(QStringLiteral("SELECT L_ID FROM 楼域范围设置 WHERE 工号 = ?"), {userCode},
-                            [](const QSqlRecord& r) { return r.value(0).toLongLong(); });
+                            [](const Row& r) { return r.integer(0); });
 }
 
 std::vector<BuildingRow> commercialBuildings(const QString& officeCode, const std::vector<qint64>& scope) {
@@ -221,12 +241,12 @@ std::map<qint64, QStringList> officeTerminationYears(const QString& officeCode) 
                         contractFrom() +
                         QStringLiteral(" AND r.L_ID IN (SELECT L_ID FROM 楼表 WHERE 管理处 = ?) AND c.合同中止日期 IS NOT NULL");
     std::map<qint64, QStringList> years;
-    for (const QSqlRecord& r : select(sql, {kLease, officeCode})) {
-        const QString y = r.value(QStringLiteral("中止")).toString().left(4);
-        QStringList& list = years[r.value(QStringLiteral("L_ID")).toLongLong()];
+    forEachRow(sql, {kLease, officeCode}, [&years](const Row& r) {
+        const QString y = r.text(1).left(4);
+        QStringList& list = years[r.integer(0)];
         if (!y.isEmpty() && !list.contains(y))
             list << y;
-    }
+    });
     for (auto& [id, list] : years)
         std::sort(list.begin(), list.end(), std::greater<QString>());
     return years;
@@ -234,10 +254,10 @@ std::map<qint64, QStringList> officeTerminationYears(const QString& officeCode) 
 
 namespace {
 
-template <class Row>
-QHash<qint64, std::vector<Row>> byBuilding(std::vector<Row> rows) {
-    QHash<qint64, std::vector<Row>> out;
-    for (Row& r : rows)
+template <class Rows>
+QHash<qint64, std::vector<Rows>> byBuilding(std::vector<Rows> rows) {
+    QHash<qint64, std::vector<Rows>> out;
+    for (Rows& r : rows)
         out[r.buildingId].push_back(std::move(r));
     return out;
 }
@@ -252,17 +272,31 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
     ui::BusyPointer busy;
     tree.setCheckBoxes(options.checkBoxes);
     const std::vector<BuildingRow> buildings = residentialBuildings(officeCode);
-    const auto rooms = byBuilding(officeRooms(officeCode, options.householdStatus));
+    const std::vector<RoomRow> rooms = officeRooms(officeCode, options.householdStatus);
+    // The rooms come ordered by building: each building's rooms are one run of the list.
+    QHash<qint64, std::pair<size_t, size_t>> runs;
+    runs.reserve(qsizetype(buildings.size()));
+    for (size_t i = 0, j = 0; i < rooms.size(); i = j) {
+        while (j < rooms.size() && rooms[j].buildingId == rooms[i].buildingId)
+            ++j;
+        runs.insert(rooms[i].buildingId, {i, j});
+    }
+    tree.reserve(int(buildings.size() + rooms.size()));
+    // Keys and texts are made in two buffers that every node reuses; the tree keeps its own copies.
+    QString key;
+    QString label;
     for (const BuildingRow& b : buildings) {
-        const QString bKey = PayerNodeKey::building(b.id);
-        tree.add({}, bKey, b.address, QStringLiteral("1"));
-        const auto it = rooms.constFind(b.id);
-        if (it == rooms.constEnd())
+        ui::Node* building = tree.addUnder(nullptr, PayerNodeKey::building(b.id), b.address, u"1");
+        const auto run = runs.constFind(b.id);
+        if (!building || run == runs.constEnd())
             continue;
-        for (const RoomRow& r : *it) {
-            const QString label = r.roomNo + r.suffix + u' ' + r.name + options.roomTextSuffix;
-            tree.add(bKey, PayerNodeKey::room(b.id, r.roomId, r.householdId), label, QStringLiteral("2"),
-                     options.roomTagPropertyNature ? r.propertyNature : QString());
+        for (size_t i = run->first; i < run->second; ++i) {
+            const RoomRow& r = rooms[i];
+            key.resize(0);
+            PayerNodeKey::appendRoom(key, b.id, r.roomId, r.householdId);
+            label.resize(0);
+            label.append(r.roomNo).append(r.suffix).append(u' ').append(r.name).append(options.roomTextSuffix);
+            tree.addUnder(building, key, label, u"2", options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView());
         }
     }
     finishBuild(tree, officeIndex);

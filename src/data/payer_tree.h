@@ -23,6 +23,7 @@ enum class Kind { Building, Room, RunningGroup, Contract, TerminatedGroup, Year,
 
 QString building(qint64 buildingId);                                                  // "L{L_ID}"
 QString room(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);    // "L{L_ID}S{S_ID}Z{ZH_ID}"
+void appendRoom(QString& out, qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);  // the same, appended
 QString runningGroup(qint64 buildingId);                                              // "L{L_ID} LX"
 QString contract(const QString& contractNo, qint64 buildingId);                       // "H{合同编号}L{L_ID}"
 QString terminatedGroup(qint64 buildingId);                                           // "Z{L_ID} ZZ"
@@ -84,6 +85,30 @@ struct ContractRow {
     QString location;        // 座落
     QString customerNo;
 };
+
+// How the rows are read from their statements' columns (buildings: L_ID and the eight address parts;
+// rooms: L_ID, S_ID, 室, 字, 房屋性质, ZH_ID, 姓名). Any row with text(), integer() and isNull() by
+// column reads them alike, so the benchmark's C API reader fills the structs exactly as the tree does.
+template <class R>
+BuildingRow buildingOf(const R& r) {
+    BuildingRow b{r.integer(0), {}};
+    for (int c = 1; c <= 8; ++c)
+        b.address += r.text(c);  // 地址1 字1 地址2 字2 ... joined; nulls count as empty
+    return b;
+}
+template <class R>
+RoomRow roomOf(const R& r) {
+    RoomRow row;
+    row.buildingId = r.integer(0);
+    row.roomId = r.integer(1);
+    row.roomNo = r.text(2);
+    row.suffix = r.text(3);
+    row.propertyNature = r.text(4);
+    if (!r.isNull(5))
+        row.householdId = r.integer(5);
+    row.name = r.text(6);
+    return row;
+}
 
 std::vector<BuildingRow> residentialBuildings(const QString& officeCode);
 std::vector<RoomRow> officeRooms(const QString& officeCode, const QString& householdStatus);

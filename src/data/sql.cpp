@@ -50,6 +50,28 @@ std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     return rows;
 }
 
+QVariant Row::value(int column) const { return query_.value(column); }
+
+bool Row::isNull(int column) const { return query_.isNull(column); }
+
+int Row::column(const QString& name) const {
+    for (const auto& [n, i] : names_)
+        if (n == name)
+            return i;
+    const int i = query_.record().indexOf(name);
+    names_.emplace_back(name, i);
+    return i;
+}
+
+void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each) {
+    QSqlQuery q = run(sql, params, true);
+    const Row row(q);
+    while (q.next())
+        each(row);
+    if (q.lastError().isValid())
+        fail(q.lastError());
+}
+
 std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& params) {
     QSqlQuery q = run(sql, params, true);
     if (q.next())

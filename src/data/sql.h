@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -7,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -31,12 +34,39 @@ private:
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params = {});
 // The first row, taken in C++ (neither TOP nor LIMIT is portable).
 std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& params = {});
-// Reads rows straight into plain structs.
-template <class T>
-std::vector<T> selectAs(const QString& sql, const QVariantList& params, const std::function<T(const QSqlRecord&)>& read) {
+
+// The current row of a forward-only query. Columns are read by their place in the select list; a name,
+// where a reader prefers one, is looked up once per statement. Building a QSqlRecord for every row and
+// finding each column by name in it costs more than reading the row itself.
+class Row {
+public:
+    explicit Row(const QSqlQuery& query) : query_(query) {}
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const { return value(column(name)); }
+    QString text(int column) const { return value(column).toString(); }  // null reads as empty
+    qint64 integer(int column) const { return value(column).toLongLong(); }
+    bool isNull(int column) const;
+    int column(const QString& name) const;  // -1 when the statement has no such column
+
+private:
+    const QSqlQuery& query_;
+    mutable std::vector<std::pair<QString, int>> names_;
+};
+
+// Runs a query and hands each row to `each` as it is read. Throws DbError.
+void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each);
+
+// Reads rows straight into plain structs. `read` takes a `const Row&`; readers still written for a
+// `const QSqlRecord&` are served through select().
+template <class T, class Read>
+std::vector<T> selectAs(const QString& sql, const QVariantList& params, Read&& read) {
     std::vector<T> out;
-    for (const QSqlRecord& r : select(sql, params))
-        out.push_back(read(r));
+    if constexpr (std::is_invocable_v<Read&, const Row&>) {
+        forEachRow(sql, params, [&](const Row& r) { out.push_back(read(r)); });
+    } else {
+        for (const QSqlRecord& r : select(sql, params))
+            out.push_back(read(r));
+    }
     return out;
 }
 

@@ -1,19 +1,22 @@
 #include "ui/keyed_tree.h"
 
+#include <QAbstractItemModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QSet>
-#include <QTimer>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
 namespace {
-
-Node* asNode(QTreeWidgetItem* item) {
-    return item && item->type() == QTreeWidgetItem::UserType + 1 ? static_cast<Node*>(item) : nullptr;
-}
 
 // The two pictures every tree starts with, drawn so that no picture files are needed.
 QIcon closedBook() {
@@ -49,233 +52,734 @@ QIcon openBook() {
     return QIcon(pm);
 }
 
+QString copyOf(const char16_t* s, int n) { return n ? QString(reinterpret_cast<const QChar*>(s), n) : QString(); }
+
+// The nodes' strings, packed into blocks that never move: a node's key stands in the key map as a view
+// instead of a string of its own, and a tree of 60,000 nodes costs a few dozen allocations, not 180,000.
+class TextStore {
+public:
+    const char16_t* put(QStringView s) {
+        const qsizetype n = s.size();
+        if (n == 0)
+            return nullptr;
+        char16_t* p;
+        if (n > kBlock / 8) {
+            // A long string gets a block of its own; the current block goes on being filled.
+            blocks_.emplace_back(new char16_t[n]);
+            p = blocks_.back().get();
+        } else {
+            if (n > left_) {
+                blocks_.emplace_back(new char16_t[kBlock]);
+                at_ = blocks_.back().get();
+                left_ = kBlock;
+            }
+            p = at_;
+            at_ += n;
+            left_ -= n;
+        }
+        std::memcpy(p, s.utf16(), size_t(n) * sizeof(char16_t));
+        used_ += n;
+        return p;
+    }
+    // Takes back what the last put() stored, when nothing came after it.
+    void unput(const char16_t* p, qsizetype n) {
+        if (p && p + n == at_) {
+            at_ -= n;
+            left_ += n;
+            used_ -= n;
+        } else {
+            drop(n);
+        }
+    }
+    void drop(qsizetype n) { dropped_ += n; }
+    // Worth packing afresh: more dropped than kept, and more than a block of it.
+    bool wasteful() const { return dropped_ > kBlock && dropped_ > used_ - dropped_; }
+    void clear() { *this = TextStore(); }
+
+private:
+    static constexpr qsizetype kBlock = 32 * 1024;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* at_ = nullptr;
+    qsizetype left_ = 0;
+    qsizetype used_ = 0;
+    qsizetype dropped_ = 0;
+};
+
 } // namespace
+
+// The tree's nodes as the view sees them. Rows added to a parent are told to the view together: a
+// parent's `shown_` counts the children the view knows of, and publish() tells it of the rest.
+class KeyedTreeModel : public QAbstractItemModel {
+public:
+    explicit KeyedTreeModel(KeyedTree* tree) : QAbstractItemModel(tree), tree_(tree) {
+        imageNames_ << QString();
+        icons_ << QIcon();
+        colours_ << QColor();
+        setImage(QStringLiteral("1"), closedBook());
+        setImage(QStringLiteral("2"), openBook());
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        const Node* h = parent.isValid() ? nodeOf(parent) : &root_;
+        if (column != 0 || row < 0 || row >= h->shown_)
+            return {};
+        return createIndex(row, 0, h->kids_[row]);
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        const Node* n = nodeOf(child);
+        if (!n || !n->parent_)
+            return {};
+        return createIndex(n->parent_->row_, 0, n->parent_);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.column() > 0)
+            return 0;
+        return parent.isValid() ? nodeOf(parent)->shown_ : root_.shown_;
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const Node* n = nodeOf(index);
+        return n ? nodeData(n, role) : QVariant();
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        Node* n = nodeOf(index);
+        if (!n || role != Qt::CheckStateRole || !tree_->checkBoxes_)
+            return false;
+        tick(n, value.toInt() == Qt::Checked);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (tree_->checkBoxes_ ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+    }
+
+    Node* nodeOf(const QModelIndex& i) const {
+        return i.isValid() && i.model() == this ? static_cast<Node*>(i.internalPointer()) : nullptr;
+    }
+    // The index of a node the view knows of.
+    QModelIndex indexOf(const Node* n) const { return n ? createIndex(n->row_, 0, n) : QModelIndex(); }
+    Node* holder(Node* n) { return n->parent_ ? n->parent_ : &root_; }
+    const Node* holder(const Node* n) const { return n->parent_ ? n->parent_ : &root_; }
+    bool isShown(const Node* n) const {
+        for (const Node* x = n; x; x = x->parent_)
+            if (x->row_ >= holder(x)->shown_)
+                return false;
+        return true;
+    }
+
+    QVariant nodeData(const Node* n, int role) const {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return copyOf(n->text_, n->textLen_);
+        case Qt::DecorationRole:
+            return icons_[n->image_].isNull() ? QVariant() : QVariant(icons_[n->image_]);
+        case Qt::CheckStateRole:
+            return tree_->checkBoxes_ ? QVariant(int(n->checked_ ? Qt::Checked : Qt::Unchecked)) : QVariant();
+        case Qt::BackgroundRole:
+            return n->back_ ? QVariant(QBrush(colours_[n->back_])) : QVariant();
+        case Qt::ForegroundRole:
+            return n->fore_ ? QVariant(QBrush(colours_[n->fore_])) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    // --- building ---------------------------------------------------------------------------------
+
+    Node* find(QStringView key) const {
+        if (key.isEmpty())
+            return nullptr;
+        // Builders add many children to one parent in a row: the last parent found is tried first.
+        if (lastFound_ && lastFound_->keyView() == key)
+            return lastFound_;
+        Node* n = byKey_.value(key, nullptr);
+        if (n)
+            lastFound_ = n;
+        return n;
+    }
+
+    Node* add(Node* parent, QStringView key, QStringView text, QStringView image, QStringView tag) {
+        Node* n;
+        if (key.isEmpty()) {
+            n = allocate();
+        } else {
+            // One hash of the key both refuses a duplicate and files the new node.
+            const char16_t* k = store_.put(key);
+            Node*& slot = byKey_[QStringView(k, key.size())];
+            if (slot) {
+                store_.unput(k, key.size());
+                return nullptr;  // key is not unique
+            }
+            n = allocate();
+            slot = n;
+            n->key_ = k;
+            n->keyLen_ = int(key.size());
+        }
+        n->tree_ = tree_;
+        n->parent_ = parent;
+        n->text_ = store_.put(text);
+        n->textLen_ = int(text.size());
+        n->tag_ = store_.put(tag);
+        n->tagLen_ = int(tag.size());
+        n->image_ = imageId(image);
+        n->checked_ = false;
+        Node* h = parent ? parent : &root_;
+        n->row_ = int(h->kids_.size());
+        h->kids_.append(n);
+        n->index_ = int(order_.size());
+        order_.append(n);
+        if (!h->pending_) {
+            h->pending_ = true;
+            pending_.push_back(h);
+        }
+        if (!publishQueued_) {
+            publishQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    publishQueued_ = false;
+                    publish();
+                },
+                Qt::QueuedConnection);
+        }
+        return n;
+    }
+
+    // Tells the view of every node added since it last heard.
+    void publish() {
+        if (pending_.empty())
+            return;
+        if (root_.shown_ == 0) {
+            // The view knows of no node at all: one reset shows them all, whatever their number.
+            beginResetModel();
+            showAll(&root_);
+            pending_.clear();
+            endResetModel();
+            return;
+        }
+        const std::vector<Node*> parents = std::exchange(pending_, {});
+        for (Node* h : parents) {
+            h->pending_ = false;
+            // A parent the view does not know of yet is shown whole when its own row is.
+            if (!isShown(h) || h->shown_ >= h->kids_.size())
+                continue;
+            beginInsertRows(h == &root_ ? QModelIndex() : indexOf(h), h->shown_, int(h->kids_.size()) - 1);
+            for (int i = h->shown_; i < h->kids_.size(); ++i)
+                showAll(h->kids_[i]);
+            h->shown_ = int(h->kids_.size());
+            endInsertRows();
+        }
+    }
+
+    void reserve(int nodes) {
+        order_.reserve(nodes);
+        byKey_.reserve(nodes);
+    }
+
+    void clear() {
+        beginResetModel();
+        nodeBlocks_.clear();
+        blockUsed_ = kNodeBlock;
+        free_.clear();
+        order_ = {};
+        byKey_ = {};
+        store_.clear();
+        root_.kids_ = {};
+        root_.shown_ = 0;
+        root_.pending_ = false;
+        pending_.clear();
+        lastFound_ = nullptr;
+        endResetModel();
+    }
+
+    void removeChildren(Node* n) {
+        publish();
+        if (n->kids_.isEmpty())
+            return;
+        const bool shown = isShown(n) && n->shown_ > 0;
+        if (shown)
+            beginRemoveRows(indexOf(n), 0, n->shown_ - 1);
+        std::vector<Node*> gone;
+        std::vector<Node*> stack(n->kids_.begin(), n->kids_.end());
+        while (!stack.empty()) {
+            Node* x = stack.back();
+            stack.pop_back();
+            gone.push_back(x);
+            stack.insert(stack.end(), x->kids_.begin(), x->kids_.end());
+            if (x->keyLen_)
+                byKey_.remove(x->keyView());
+            store_.drop(x->keyLen_ + x->textLen_ + x->tagLen_);
+            x->index_ = -1;
+        }
+        n->kids_.clear();
+        n->shown_ = 0;
+        if (shown)
+            endRemoveRows();
+        order_.removeIf([](const Node* x) { return x->index_ < 0; });
+        for (int i = 0; i < order_.size(); ++i)
+            order_[i]->index_ = i;
+        for (Node* x : gone) {
+            *x = Node();
+            free_.push_back(x);
+        }
+        lastFound_ = nullptr;
+        packIfWasteful();
+    }
+
+    bool move(Node* n, Node* newParent, KeyedTree::Placement placement) {
+        publish();
+        Node* from = holder(n);
+        Node* to = newParent ? newParent : &root_;
+        const int row = n->row_;
+        int dest = placement == KeyedTree::FirstChild ? 0 : int(to->kids_.size());
+        if (from == to && (dest == row || dest == row + 1))
+            return true;  // already there
+        if (!beginMoveRows(from == &root_ ? QModelIndex() : indexOf(from), row, row,
+                           to == &root_ ? QModelIndex() : indexOf(to), dest))
+            return false;
+        from->kids_.remove(row);
+        for (int i = row; i < from->kids_.size(); ++i)
+            from->kids_[i]->row_ = i;
+        --from->shown_;
+        if (from == to && dest > row)
+            --dest;
+        to->kids_.insert(dest, n);
+        for (int i = dest; i < to->kids_.size(); ++i)
+            to->kids_[i]->row_ = i;
+        ++to->shown_;
+        n->parent_ = newParent;
+        endMoveRows();
+        return true;
+    }
+
+    // --- strings, pictures and colours -------------------------------------------------------------
+
+    void setText(Node* n, QStringView t) {
+        store_.drop(n->textLen_);
+        n->text_ = store_.put(t);
+        n->textLen_ = int(t.size());
+        changed(n, true);
+        packIfWasteful();
+    }
+    void setTag(Node* n, QStringView t) {
+        store_.drop(n->tagLen_);
+        n->tag_ = store_.put(t);
+        n->tagLen_ = int(t.size());
+        packIfWasteful();
+    }
+
+    static QString stored(QStringView name) { return name.toString(); }
+    static QColor stored(const QColor& c) { return c; }
+    // Pictures and colours are few: a node names one by its place in a small table (0 is none).
+    template <class T, class V>
+    static quint16 placeIn(QVector<T>& table, const V& value, bool* added = nullptr) {
+        for (int i = 1; i < table.size(); ++i)
+            if (table[i] == value)
+                return quint16(i);
+        if (table.size() > 0xFFFF)
+            return 0;
+        table << stored(value);
+        if (added)
+            *added = true;
+        return quint16(table.size() - 1);
+    }
+    quint16 imageId(QStringView name) {
+        if (name.isEmpty())
+            return 0;
+        bool added = false;
+        const quint16 id = placeIn(imageNames_, name, &added);
+        if (added)
+            icons_ << QIcon();
+        return id;
+    }
+    void setImage(const QString& name, const QIcon& icon) {
+        const quint16 id = imageId(name);
+        if (id)
+            icons_[id] = icon;
+    }
+    const QString& imageName(quint16 id) const { return imageNames_[id]; }
+    const QIcon& iconOf(quint16 id) const { return icons_[id]; }
+    QIcon icon(const QString& name) const {
+        const qsizetype i = imageNames_.indexOf(name);
+        return i > 0 ? icons_[i] : QIcon();
+    }
+
+    quint16 colourId(const QColor& c) { return c.isValid() ? placeIn(colours_, c) : 0; }
+    QColor colour(quint16 id) const { return id ? colours_[id] : QBrush().color(); }
+    void setColour(Node* n, quint16& slot, const QBrush& brush) {
+        const quint16 id = brush.style() == Qt::NoBrush ? 0 : colourId(brush.color());
+        if (id != slot) {
+            slot = id;
+            changed(n, false);
+        }
+    }
+
+    // A node's looks changed: the view repaints, and lays the rows out again when its size may differ.
+    void changed(Node* n, bool sizeMayChange) {
+        if (!isShown(n))
+            return;  // the view will read it when it hears of the node
+        if (sizeMayChange) {
+            const QModelIndex i = indexOf(n);
+            Q_EMIT dataChanged(i, i);
+        } else if (!repaintQueued_) {
+            // A screen that recolours every node asks for one repaint, not one a node.
+            repaintQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    repaintQueued_ = false;
+                    tree_->viewport()->update();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void tick(Node* n, bool on) {
+        if (n->checked_ == on)
+            return;
+        n->checked_ = on;
+        changed(n, false);
+        tree_->operatorTicked(n);
+    }
+
+    KeyedTree* tree_;
+    Node root_;
+    QVector<Node*> order_;
+    QHash<QStringView, Node*> byKey_;
+
+private:
+    static constexpr int kNodeBlock = 1024;
+
+    Node* allocate() {
+        if (!free_.empty()) {
+            Node* n = free_.back();
+            free_.pop_back();
+            return n;
+        }
+        if (blockUsed_ == kNodeBlock) {
+            nodeBlocks_.emplace_back(new Node[kNodeBlock]);
+            blockUsed_ = 0;
+        }
+        return &nodeBlocks_.back()[blockUsed_++];
+    }
+
+    static void showAll(Node* n) {
+        n->shown_ = int(n->kids_.size());
+        n->pending_ = false;
+        for (Node* k : n->kids_)
+            showAll(k);
+    }
+
+    // After many removals and renamings, packs the strings afresh (which moves every key).
+    void packIfWasteful() {
+        if (!store_.wasteful())
+            return;
+        TextStore fresh;
+        QHash<QStringView, Node*> keys;
+        keys.reserve(order_.size());
+        for (Node* n : order_) {
+            n->key_ = fresh.put(n->keyView());
+            n->text_ = fresh.put(n->textView());
+            n->tag_ = fresh.put(QStringView(n->tag_, n->tagLen_));
+            if (n->keyLen_)
+                keys.insert(n->keyView(), n);
+        }
+        store_ = std::move(fresh);
+        byKey_ = std::move(keys);
+        lastFound_ = nullptr;
+    }
+
+    std::vector<std::unique_ptr<Node[]>> nodeBlocks_;
+    int blockUsed_ = kNodeBlock;
+    std::vector<Node*> free_;
+    TextStore store_;
+    std::vector<Node*> pending_;  // parents with children the view has not heard of
+    mutable Node* lastFound_ = nullptr;
+    QVector<QString> imageNames_;
+    QVector<QIcon> icons_;
+    QVector<QColor> colours_;
+    bool publishQueued_ = false;
+    bool repaintQueued_ = false;
+};
 
 // --- Node --------------------------------------------------------------------------------------------
 
-KeyedTree* Node::tree() const { return static_cast<KeyedTree*>(treeWidget()); }
+QString Node::Key() const { return copyOf(key_, keyLen_); }
+QString Node::Text() const { return copyOf(text_, textLen_); }
+void Node::setText(const QString& t) { tree_->model_->setText(this, t); }
+QString Node::Tag() const { return copyOf(tag_, tagLen_); }
+void Node::setTag(const QString& t) { tree_->model_->setTag(this, t); }
+QString Node::Image() const { return tree_->model_->imageName(image_); }
 
 void Node::setImage(const QString& name) {
-    image_ = name;
-    KeyedTree* t = tree();
-    setIcon(0, t ? t->image(name) : QIcon());
+    image_ = tree_->model_->imageId(name);
+    tree_->model_->changed(this, true);
 }
 
-Node* Node::Parent() const { return asNode(parent()); }
-
-Node* Node::Child() const { return childCount() > 0 ? asNode(child(0)) : nullptr; }
+Node* Node::Child() const { return kids_.isEmpty() ? nullptr : kids_.first(); }
 
 Node* Node::Next() const {
-    if (QTreeWidgetItem* p = parent()) {
-        const int i = p->indexOfChild(const_cast<Node*>(this));
-        return i + 1 < p->childCount() ? asNode(p->child(i + 1)) : nullptr;
-    }
-    QTreeWidget* t = treeWidget();
-    if (!t)
-        return nullptr;
-    const int i = t->indexOfTopLevelItem(const_cast<Node*>(this));
-    return i + 1 < t->topLevelItemCount() ? asNode(t->topLevelItem(i + 1)) : nullptr;
+    const Node* h = tree_->model_->holder(this);
+    return row_ + 1 < h->kids_.size() ? h->kids_[row_ + 1] : nullptr;
 }
 
-QVector<Node*> Node::childNodes() const {
-    QVector<Node*> out;
-    out.reserve(childCount());
-    for (int i = 0; i < childCount(); ++i)
-        out.append(asNode(child(i)));
-    return out;
+bool Node::Expanded() const {
+    const QModelIndex i = tree_->indexOf(this);
+    return i.isValid() && tree_->isExpanded(i);
+}
+
+void Node::setExpanded(bool on) { tree_->setExpanded(tree_->indexOf(this), on); }
+
+bool Node::Selected() const {
+    const QModelIndex i = tree_->indexOf(this);
+    return i.isValid() && tree_->selectionModel()->isSelected(i);
+}
+
+void Node::setSelected(bool on) {
+    tree_->selectionModel()->select(tree_->indexOf(this), on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void Node::setChecked(bool on) {
-    // The state is recorded before the box changes, so the tree sees no operator tick in the change.
+    // Recorded, not ticked: code setting a box raises no NodeCheck.
+    if (checked_ == on)
+        return;
     checked_ = on;
-    KeyedTree* t = tree();
-    if (t && t->CheckBoxes())
-        setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    tree_->model_->changed(this, false);
 }
 
-int Node::Index() const {
-    KeyedTree* t = tree();
-    return t ? int(t->order_.indexOf(const_cast<Node*>(this))) + 1 : 0;
-}
+void Node::setBackColor(quint32 bgr) { setBackground(0, QBrush(vbColor(bgr))); }
+void Node::setForeColor(quint32 bgr) { setForeground(0, QBrush(vbColor(bgr))); }
+QColor Node::BackColor() const { return tree_->model_->colour(back_); }
+QColor Node::ForeColor() const { return tree_->model_->colour(fore_); }
 
 void Node::EnsureVisible() {
-    for (QTreeWidgetItem* p = parent(); p; p = p->parent())
-        p->setExpanded(true);
-    if (QTreeWidget* t = treeWidget())
-        t->scrollToItem(this);
+    const QModelIndex i = tree_->indexOf(this);
+    for (Node* p = parent_; p; p = p->parent_)
+        tree_->expand(tree_->model_->indexOf(p));
+    tree_->scrollTo(i);
+}
+
+QString Node::text(int) const { return Text(); }
+void Node::setText(int, const QString& t) { setText(t); }
+QIcon Node::icon(int) const { return tree_->model_->iconOf(image_); }
+QBrush Node::background(int) const { return back_ ? QBrush(BackColor()) : QBrush(); }
+QBrush Node::foreground(int) const { return fore_ ? QBrush(ForeColor()) : QBrush(); }
+
+void Node::setBackground(int, const QBrush& brush) { tree_->model_->setColour(this, back_, brush); }
+void Node::setForeground(int, const QBrush& brush) { tree_->model_->setColour(this, fore_, brush); }
+
+QVariant Node::data(int, int role) const { return tree_->model_->nodeData(this, role); }
+Qt::CheckState Node::checkState(int) const { return checked_ ? Qt::Checked : Qt::Unchecked; }
+
+void Node::setCheckState(int, Qt::CheckState state) {
+    if (tree_->checkBoxes_)
+        tree_->model_->tick(this, state == Qt::Checked);
 }
 
 // --- KeyedTree ---------------------------------------------------------------------------------------
 
-KeyedTree::KeyedTree(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(1);
+KeyedTree::KeyedTree(QWidget* parent) : QTreeView(parent), model_(new KeyedTreeModel(this)) {
+    setModel(model_);
     setHeaderHidden(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
-    images_.insert(QStringLiteral("1"), closedBook());
-    images_.insert(QStringLiteral("2"), openBook());
+    setUniformRowHeights(true);
 
-    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        Node* n = asNode(item);
-        if (!n || !checkBoxes_)
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+        Node* n = nodeOf(i);
+        if (!n)
             return;
-        const bool now = item->checkState(0) == Qt::Checked;
-        if (now == n->checked_)
-            return;  // a change of text, picture or colour, or a tick set from code
-        n->checked_ = now;
-        operatorTick_ = true;
-        QTimer::singleShot(0, this, [this] { operatorTick_ = false; });
-        Q_EMIT NodeCheck(n);
-    });
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (operatorTick_) {
-            // The click that toggled a check box is a tick, not a node click.
-            operatorTick_ = false;
-            return;
-        }
-        if (Node* n = asNode(item))
+        if (releasing_)
+            clickedInRelease_ = n;  // decided when the release is done: it may yet tick the box
+        else
             Q_EMIT NodeClick(n);
     });
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (Node* n = asNode(item))
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (Node* n = nodeOf(i))
             Q_EMIT Expand(n);
     });
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
 }
 
 KeyedTree::~KeyedTree() = default;
 
 Node* KeyedTree::add(const QString& relativeKey, const QString& key, const QString& text, const QString& image,
                      const QString& tag) {
-    if (!key.isEmpty() && byKey_.contains(key))
-        return nullptr;  // key is not unique
     Node* parentNode = nullptr;
     if (!relativeKey.isEmpty()) {
-        parentNode = node(relativeKey);
+        parentNode = model_->find(relativeKey);
         if (!parentNode)
             return nullptr;  // no node has the relative key
     }
-    auto* n = new Node(key, tag);
-    n->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (checkBoxes_ ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-    n->QTreeWidgetItem::setText(0, text);
-    if (checkBoxes_)
-        n->setCheckState(0, Qt::Unchecked);
-    n->image_ = image;
-    n->setIcon(0, images_.value(image));
-    if (parentNode)
-        parentNode->addChild(n);
-    else
-        addTopLevelItem(n);
-    if (!key.isEmpty())
-        byKey_.insert(key, n);
-    order_.append(n);
-    return n;
+    return model_->add(parentNode, key, text, image, tag);
 }
 
-Node* KeyedTree::node(const QString& key) const { return key.isEmpty() ? nullptr : byKey_.value(key, nullptr); }
-
-Node* KeyedTree::nodeAt(int index) const { return index >= 1 && index <= count() ? order_[index - 1] : nullptr; }
-
-void KeyedTree::clear() {
-    byKey_.clear();
-    order_.clear();
-    QTreeWidget::clear();
+Node* KeyedTree::addUnder(Node* parent, QStringView key, QStringView text, QStringView image, QStringView tag) {
+    if (parent && parent->tree_ != this)
+        return nullptr;
+    return model_->add(parent, key, text, image, tag);
 }
 
-void KeyedTree::forget(Node* n) {
-    QSet<Node*> gone;
-    QVector<QTreeWidgetItem*> stack{n};
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem* it = stack.takeLast();
-        Node* x = asNode(it);
-        gone.insert(x);
-        if (!x->key_.isEmpty())
-            byKey_.remove(x->key_);
-        for (int i = 0; i < it->childCount(); ++i)
-            stack.append(it->child(i));
-    }
-    order_.removeIf([&gone](Node* x) { return gone.contains(x); });
-}
+void KeyedTree::reserve(int nodes) { model_->reserve(nodes); }
+
+Node* KeyedTree::node(const QString& key) const { return model_->find(key); }
+
+const QVector<Node*>& KeyedTree::nodes() const { return model_->order_; }
+
+Node* KeyedTree::nodeAt(int index) const { return index >= 1 && index <= count() ? model_->order_[index - 1] : nullptr; }
+
+int KeyedTree::count() const { return int(model_->order_.size()); }
+
+void KeyedTree::clear() { model_->clear(); }
 
 void KeyedTree::removeChildren(Node* n) {
-    if (!n || n->treeWidget() != this)
-        return;
-    for (Node* c : n->childNodes())
-        forget(c);
-    const QList<QTreeWidgetItem*> children = n->takeChildren();
-    qDeleteAll(children);
+    if (n && n->tree_ == this)
+        model_->removeChildren(n);
 }
 
 bool KeyedTree::moveNode(Node* n, Node* newParent, Placement placement) {
-    if (!n || n->treeWidget() != this || (newParent && newParent->treeWidget() != this))
+    if (!n || n->tree_ != this || (newParent && newParent->tree_ != this))
         return false;
     for (Node* p = newParent; p; p = p->Parent())
         if (p == n)
             return false;
-    if (QTreeWidgetItem* old = n->parent())
-        old->takeChild(old->indexOfChild(n));
-    else
-        takeTopLevelItem(indexOfTopLevelItem(n));
-    if (newParent)
-        newParent->insertChild(placement == FirstChild ? 0 : newParent->childCount(), n);
-    else
-        insertTopLevelItem(placement == FirstChild ? 0 : topLevelItemCount(), n);
-    return true;
+    return model_->move(n, newParent, placement);
 }
 
 Node* KeyedTree::SelectedItem() const {
-    const QList<QTreeWidgetItem*> sel = selectedItems();
-    if (sel.isEmpty())
-        return nullptr;
-    if (sel.size() == 1)
-        return asNode(sel.first());
-    for (Node* n : order_)
-        if (n->isSelected())
-            return n;
-    return nullptr;
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    Node* first = nullptr;
+    for (const QModelIndex& i : sel)
+        if (Node* n = nodeOf(i); n && (!first || n->index_ < first->index_))
+            first = n;
+    return first;
 }
 
 void KeyedTree::setSelectedItem(Node* n) {
-    if (!n || n->treeWidget() != this)
+    if (!n || n->tree_ != this)
         return;
-    setCurrentItem(n);
+    setCurrentIndex(indexOf(n));
     n->setSelected(true);
     n->EnsureVisible();
 }
 
 void KeyedTree::setCheckBoxes(bool on) {
+    if (checkBoxes_ == on)
+        return;
+    // Boxes shown or removed from code are no ticks: the recorded states stay as they are.
     checkBoxes_ = on;
-    for (Node* n : order_) {
-        // Boxes shown or removed from code are no ticks: the recorded state goes first.
-        if (on) {
-            n->setFlags(n->flags() | Qt::ItemIsUserCheckable);
-            n->setCheckState(0, n->checked_ ? Qt::Checked : Qt::Unchecked);
-        } else {
-            n->setFlags(n->flags() & ~Qt::ItemIsUserCheckable);
-            n->setData(0, Qt::CheckStateRole, QVariant());
-        }
-    }
+    scheduleDelayedItemsLayout();
+    viewport()->update();
 }
 
 void KeyedTree::setImage(const QString& name, const QIcon& icon) {
-    images_.insert(name, icon);
-    for (Node* n : order_)
-        if (n->image_ == name)
-            n->setIcon(0, icon);
+    model_->setImage(name, icon);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
 }
 
-QIcon KeyedTree::image(const QString& name) const { return images_.value(name); }
+QIcon KeyedTree::image(const QString& name) const { return model_->icon(name); }
+
+int KeyedTree::topLevelItemCount() const { return int(model_->root_.kids_.size()); }
+
+Node* KeyedTree::topLevelItem(int i) const { return model_->root_.child(i); }
+
+Node* KeyedTree::currentItem() const { return nodeOf(currentIndex()); }
+
+void KeyedTree::setCurrentItem(Node* n) {
+    if (n && n->tree_ == this)
+        setCurrentIndex(indexOf(n));
+}
+
+QList<Node*> KeyedTree::selectedItems() const {
+    QList<Node*> out;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        if (Node* n = nodeOf(i))
+            out << n;
+    return out;
+}
+
+Node* KeyedTree::itemAt(const QPoint& viewportPos) const {
+    model_->publish();
+    return nodeOf(indexAt(viewportPos));
+}
+
+QRect KeyedTree::visualItemRect(const Node* n) const {
+    const QModelIndex i = indexOf(n);
+    return i.isValid() ? visualRect(i) : QRect();
+}
+
+void KeyedTree::scrollToItem(const Node* n, ScrollHint hint) {
+    const QModelIndex i = indexOf(n);
+    if (i.isValid())
+        scrollTo(i, hint);
+}
+
+void KeyedTree::expandAll() {
+    model_->publish();
+    QTreeView::expandAll();
+}
+
+void KeyedTree::collapseAll() {
+    model_->publish();
+    QTreeView::collapseAll();
+}
+
+Node* KeyedTree::nodeOf(const QModelIndex& index) const { return model_->nodeOf(index); }
+
+QModelIndex KeyedTree::indexOf(const Node* n) const {
+    if (!n || n->tree_ != this)
+        return {};
+    model_->publish();
+    return model_->indexOf(n);
+}
+
+void KeyedTree::operatorTicked(Node* n) {
+    if (releasing_)
+        tickedInRelease_ = true;
+    Q_EMIT NodeCheck(n);
+}
 
 void KeyedTree::keyPressEvent(QKeyEvent* e) {
-    QTreeWidgetItem* before = currentItem();
-    QTreeWidget::keyPressEvent(e);
-    QTreeWidgetItem* after = currentItem();
+    model_->publish();
+    const QPersistentModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(e);
+    const QModelIndex after = currentIndex();
     if (after != before)
-        if (Node* n = asNode(after))
+        if (Node* n = nodeOf(after))
             Q_EMIT NodeClick(n);
+}
+
+void KeyedTree::mouseReleaseEvent(QMouseEvent* e) {
+    // A click on a node's box ticks it and is no node click, whichever of the two the view reports first.
+    releasing_ = true;
+    tickedInRelease_ = false;
+    clickedInRelease_ = nullptr;
+    QTreeView::mouseReleaseEvent(e);
+    releasing_ = false;
+    Node* n = std::exchange(clickedInRelease_, nullptr);
+    if (n && !tickedInRelease_)
+        Q_EMIT NodeClick(n);
+}
+
+bool KeyedTree::viewportEvent(QEvent* e) {
+    // The operator acts on what is painted: the view hears of every node added before the act.
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Paint:
+        model_->publish();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(e);
 }
 
 } // namespace ui

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
-#include <QHash>
 #include <QIcon>
+#include <QList>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QStringView>
+#include <QTreeView>
+#include <QVariant>
 #include <QVector>
 
 #include "ui/vb_color.h"
@@ -13,51 +15,94 @@
 namespace ui {
 
 class KeyedTree;
+class KeyedTreeModel;
 
-// One node of a KeyedTree. Nodes are created by KeyedTree::add and owned by the tree.
-class Node : public QTreeWidgetItem {
+// One node of a KeyedTree. Nodes are created by KeyedTree::add and owned by the tree; a pointer stays
+// valid until the node is removed (removeChildren, clear) or the tree is destroyed.
+//
+// A node is no widget item: its strings live in the tree's text store and the view asks the tree's
+// model for text, picture, box and colours when it paints. Key(), Text() and Tag() return copies.
+class Node {
 public:
-    QString Key() const { return key_; }
-    QString Text() const { return text(0); }
-    void setText(const QString& t) { QTreeWidgetItem::setText(0, t); }
-    QString Tag() const { return tag_; }
-    void setTag(const QString& t) { tag_ = t; }
-    QString Image() const { return image_; }
+    QString Key() const;
+    QString Text() const;
+    void setText(const QString& t);
+    QString Tag() const;
+    void setTag(const QString& t);
+    QString Image() const;
     void setImage(const QString& name);
 
-    Node* Parent() const;
+    // The key and text without a copy; valid until the tree next changes.
+    QStringView keyView() const { return {key_, keyLen_}; }
+    QStringView textView() const { return {text_, textLen_}; }
+
+    Node* Parent() const { return parent_; }
     Node* Child() const;  // first child, nullptr when none
     Node* Next() const;   // next sibling, nullptr when last
-    int Children() const { return childCount(); }
-    QVector<Node*> childNodes() const;
+    int Children() const { return int(kids_.size()); }
+    QVector<Node*> childNodes() const { return kids_; }
 
-    bool Expanded() const { return isExpanded(); }
-    void setExpanded(bool on) { QTreeWidgetItem::setExpanded(on); }
-    bool Selected() const { return isSelected(); }
-    void setSelected(bool on) { QTreeWidgetItem::setSelected(on); }
+    bool Expanded() const;
+    void setExpanded(bool on);
+    bool Selected() const;
+    void setSelected(bool on);
     // Check box state; setting it from code raises no NodeCheck.
     bool Checked() const { return checked_; }
     void setChecked(bool on);
 
-    void setBackColor(quint32 bgr) { setBackground(0, vbColor(bgr)); }
-    void setForeColor(quint32 bgr) { setForeground(0, vbColor(bgr)); }
-    QColor BackColor() const { return background(0).color(); }
-    QColor ForeColor() const { return foreground(0).color(); }
+    void setBackColor(quint32 bgr);
+    void setForeColor(quint32 bgr);
+    QColor BackColor() const;  // black (an empty brush's colour) while none was set
+    QColor ForeColor() const;
 
     // 1-based position among the tree's nodes in the order they were added (the original's Index).
-    int Index() const;
+    int Index() const { return index_ + 1; }
     // Expands the parents and scrolls the node into view.
     void EnsureVisible();
 
-    KeyedTree* tree() const;
+    KeyedTree* tree() const { return tree_; }
+
+    // The same state in the form of a one-column item view row; the column is always 0.
+    QString text(int column) const;
+    void setText(int column, const QString& t);
+    QIcon icon(int column) const;
+    QBrush background(int column) const;
+    QBrush foreground(int column) const;
+    void setBackground(int column, const QBrush& brush);
+    void setForeground(int column, const QBrush& brush);
+    QVariant data(int column, int role) const;
+    Qt::CheckState checkState(int column) const;
+    // Changes the box as the operator's tick does: NodeCheck is raised when the state changes.
+    void setCheckState(int column, Qt::CheckState state);
+    bool isExpanded() const { return Expanded(); }
+    bool isSelected() const { return Selected(); }
+    int childCount() const { return Children(); }
+    Node* child(int i) const { return i >= 0 && i < kids_.size() ? kids_[i] : nullptr; }
+    Node* parent() const { return parent_; }
+    KeyedTree* treeWidget() const { return tree_; }
 
 private:
     friend class KeyedTree;
-    Node(const QString& key, const QString& tag) : QTreeWidgetItem(UserType + 1), key_(key), tag_(tag) {}
-    QString key_;
-    QString tag_;
-    QString image_;
+    friend class KeyedTreeModel;
+    Node() = default;
+
+    KeyedTree* tree_ = nullptr;
+    Node* parent_ = nullptr;  // nullptr at the top level
+    QVector<Node*> kids_;
+    const char16_t* key_ = nullptr;  // in the tree's text store
+    const char16_t* text_ = nullptr;
+    const char16_t* tag_ = nullptr;
+    int keyLen_ = 0;
+    int textLen_ = 0;
+    int tagLen_ = 0;
+    int row_ = 0;    // position among the parent's children
+    int index_ = 0;  // position in the order of addition
+    int shown_ = 0;  // children the view has been told of
+    quint16 image_ = 0;  // picture name, by its place in the tree's table; 0 is none
+    quint16 back_ = 0;   // colours, by their place in the tree's table; 0 is none set
+    quint16 fore_ = 0;
     bool checked_ = false;
+    bool pending_ = false;  // has children the view has not been told of yet
 };
 
 // A tree whose nodes carry a key, text, picture, tag and, optionally, a check box, as the original
@@ -71,8 +116,13 @@ private:
 // Pictures are named: "1" a closed book (buildings, groups, categories, top-level accounts), "2" an
 // open book (rooms, contracts, years, items). setImage() adds or replaces a picture.
 //
-// NodeCheck is raised only for a tick the operator makes; ticks set from code raise nothing.
-class KeyedTree : public QTreeWidget {
+// NodeCheck is raised only for a tick the operator makes (or setCheckState); ticks set from code with
+// setChecked raise nothing.
+//
+// The nodes live in a model of the tree's own behind the view. Nodes added one after another reach the
+// view together, when the event loop next runs or when anything asks the view about a node, so that a
+// tree of tens of thousands of nodes is one insertion for the view, not one each.
+class KeyedTree : public QTreeView {
     Q_OBJECT
 public:
     explicit KeyedTree(QWidget* parent = nullptr);
@@ -80,10 +130,16 @@ public:
 
     Node* add(const QString& relativeKey, const QString& key, const QString& text, const QString& image = {},
               const QString& tag = {});
+    // As add(), under a node already at hand (nullptr: the top level) instead of a relative key. The
+    // strings are copied, so they may be views of a buffer the caller reuses for the next node.
+    Node* addUnder(Node* parent, QStringView key, QStringView text, QStringView image = {}, QStringView tag = {});
+    // Room for this many nodes in all, before a large build.
+    void reserve(int nodes);
+
     Node* node(const QString& key) const;  // nullptr when no node has the key
-    const QVector<Node*>& nodes() const { return order_; }
+    const QVector<Node*>& nodes() const;
     Node* nodeAt(int index) const;  // 1-based; nullptr outside 1 .. count()
-    int count() const { return int(order_.size()); }
+    int count() const;
     void clear();  // removes every node
     void removeChildren(Node* node);  // removes the node's descendants, keeps the node
     // Moves a top-level or child node with its subtree to the end (or the start) of newParent's children
@@ -104,6 +160,21 @@ public:
     void setImage(const QString& name, const QIcon& icon);
     QIcon image(const QString& name) const;
 
+    // The view's side of the nodes, as a one-column item view offers it.
+    int topLevelItemCount() const;
+    Node* topLevelItem(int i) const;
+    Node* currentItem() const;
+    void setCurrentItem(Node* node);
+    QList<Node*> selectedItems() const;
+    Node* itemAt(const QPoint& viewportPos) const;
+    QRect visualItemRect(const Node* node) const;
+    void scrollToItem(const Node* node, ScrollHint hint = EnsureVisible);
+    void expandAll();
+    void collapseAll();
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const Node* node) const;  // the view's index of the node (told to the view first)
+
 Q_SIGNALS:
     // The operator clicked a node, or moved the selection to it with the keyboard.
     void NodeClick(ui::Node* node);
@@ -113,16 +184,20 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     friend class Node;
-    void forget(Node* node);  // drops a node and its descendants from the key map and order
-    QHash<QString, Node*> byKey_;
-    QVector<Node*> order_;
-    QHash<QString, QIcon> images_;
+    friend class KeyedTreeModel;
+    void operatorTicked(Node* node);
+
+    KeyedTreeModel* model_;
     QString tag_;
     bool checkBoxes_ = false;
-    bool operatorTick_ = false;  // a tick was just made by the operator; the click that follows is no node click
+    bool releasing_ = false;         // inside a mouse release: a click waits until the release is done
+    bool tickedInRelease_ = false;   // the release ticked a box: it is no node click
+    Node* clickedInRelease_ = nullptr;
 };
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/keyed_tree.h"
 
+#include <QAbstractItemModel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -45,6 +46,11 @@ private Q_SLOTS:
     void operatorClickIsNodeClick();
     void clickOnBoxIsTickOnly();
     void coloursAndImages();
+    void viewHearsOfNodesAddedLater();
+    void bufferedAddsKeepTheirOwnStrings();
+    void keysSurviveRepeatedRemovalsAndRenames();
+    void moveToFirstChild();
+    void boxTickedThroughTheView();
 };
 
 void TestKeyedTree::refusedKeys_data() {
@@ -299,6 +305,112 @@ void TestKeyedTree::coloursAndImages() {
     QVERIFY(!n->icon(0).isNull());
     QVERIFY(t.node("L1")->icon(0).cacheKey() != n->icon(0).cacheKey());
     QVERIFY(t.add({}, "x", "no picture", "nope")->icon(0).isNull());
+}
+
+void TestKeyedTree::viewHearsOfNodesAddedLater() {
+    KeyedTree t;
+    buildPayers(t);
+    QAbstractItemModel* m = t.model();
+    QCoreApplication::processEvents();
+    QCOMPARE(m->rowCount(), 2);
+    const QModelIndex b1 = m->index(0, 0);
+    QCOMPARE(m->data(b1).toString(), QString("一号楼"));
+    QCOMPARE(m->rowCount(b1), 2);
+    QCOMPARE(m->data(m->index(1, 0, b1)).toString(), QString("102 "));
+    QCOMPARE(m->parent(m->index(1, 0, b1)), b1);
+    t.node("L1")->setExpanded(true);
+    t.setSelectedItem(t.node("L1S10Z5"));
+
+    // Nodes added to a tree the view already shows reach it without disturbing what it shows.
+    t.add("L1", "L1S12Z7", "103 李四", "2");
+    t.add({}, "L3", "三号楼", "1");
+    t.add("L3", "L3S30Z", "301 ", "2");
+    QCoreApplication::processEvents();
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->rowCount(b1), 3);
+    QCOMPARE(m->rowCount(m->index(2, 0)), 1);
+    QVERIFY(t.node("L1")->Expanded());
+    QCOMPARE(t.SelectedItem(), t.node("L1S10Z5"));
+    // Asking the view about a node tells it of the node first, without waiting for the event loop.
+    t.add("L3", "L3S31Z", "302 ", "2");
+    QCOMPARE(t.nodeOf(t.indexOf(t.node("L3S31Z"))), t.node("L3S31Z"));
+    QCOMPARE(m->rowCount(m->index(2, 0)), 2);
+}
+
+void TestKeyedTree::bufferedAddsKeepTheirOwnStrings() {
+    KeyedTree t;
+    Node* top = t.addUnder(nullptr, u"L1", u"一号楼", u"1");
+    QString key, text;
+    for (int i = 0; i < 3; ++i) {
+        key = QStringLiteral("L1S%1Z").arg(i);
+        text = QStringLiteral("%1 室").arg(i);
+        QVERIFY(t.addUnder(top, key, text, u"2", u"tag"));
+    }
+    key = QStringLiteral("L1S0Z");
+    QCOMPARE(t.addUnder(top, key, u"again"), nullptr);  // duplicate, as add() refuses it
+    key.fill(u'x');
+    text.fill(u'y');
+    QCOMPARE(t.node("L1S1Z")->Text(), QString("1 室"));
+    QCOMPARE(t.node("L1S2Z")->Tag(), QString("tag"));
+    QCOMPARE(t.node("L1S2Z")->Image(), QString("2"));
+    QCOMPARE(top->Children(), 3);
+    QCOMPARE(t.count(), 4);
+    QCOMPARE(t.node("L1S0Z")->Index(), 2);
+}
+
+void TestKeyedTree::keysSurviveRepeatedRemovalsAndRenames() {
+    // Removed and renamed nodes leave their old strings behind until the tree packs them afresh; every
+    // key must still find its node afterwards.
+    KeyedTree t;
+    t.add({}, "keep", "kept");
+    for (int round = 0; round < 40; ++round) {
+        t.add({}, QStringLiteral("P%1").arg(round), "parent");
+        for (int i = 0; i < 200; ++i)
+            t.add(QStringLiteral("P%1").arg(round), QStringLiteral("P%1C%2").arg(round).arg(i),
+                  QStringLiteral("a rather long child text number %1").arg(i));
+        t.node("keep")->setText(QStringLiteral("kept %1").arg(round));
+        t.removeChildren(t.node(QStringLiteral("P%1").arg(round)));
+    }
+    QCOMPARE(t.count(), 41);
+    QCOMPARE(t.node("keep")->Text(), QString("kept 39"));
+    for (int round = 0; round < 40; ++round) {
+        Node* p = t.node(QStringLiteral("P%1").arg(round));
+        QVERIFY(p);
+        QCOMPARE(p->Key(), QStringLiteral("P%1").arg(round));
+        QCOMPARE(p->Index(), round + 2);
+        QCOMPARE(t.node(QStringLiteral("P%1C0").arg(round)), nullptr);
+    }
+    QVERIFY(t.add("P3", "P3C0", "back"));
+    QCOMPARE(t.node("P3C0")->Parent(), t.node("P3"));
+}
+
+void TestKeyedTree::moveToFirstChild() {
+    KeyedTree t;
+    buildPayers(t);
+    QVERIFY(t.moveNode(t.node("L1S11Z"), t.node("L1"), KeyedTree::FirstChild));
+    QCOMPARE(t.node("L1")->childNodes(), (QVector<Node*>{t.node("L1S11Z"), t.node("L1S10Z5")}));
+    QVERIFY(t.moveNode(t.node("L2"), nullptr, KeyedTree::FirstChild));
+    QCOMPARE(t.topLevelItem(0), t.node("L2"));
+    QCOMPARE(t.node("L2")->Next(), t.node("L1"));
+    QCOMPARE(t.model()->data(t.model()->index(0, 0)).toString(), QString("二号楼"));
+}
+
+void TestKeyedTree::boxTickedThroughTheView() {
+    // The view ticks a box by setting the model's check state, as the operator's click and space bar do.
+    KeyedTree t;
+    buildPayers(t);
+    QSignalSpy checks(&t, &KeyedTree::NodeCheck);
+    const QModelIndex i = t.indexOf(t.node("L2"));
+    QVERIFY(!(t.model()->flags(i) & Qt::ItemIsUserCheckable));
+    QVERIFY(!t.model()->setData(i, Qt::Checked, Qt::CheckStateRole));
+    t.setCheckBoxes(true);
+    QVERIFY(t.model()->flags(i) & Qt::ItemIsUserCheckable);
+    QVERIFY(t.model()->setData(i, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(checks.count(), 1);
+    QVERIFY(t.node("L2")->Checked());
+    QCOMPARE(t.model()->data(i, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    t.model()->setData(i, Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(checks.count(), 1);  // no change, no tick
 }
 
 QTEST_MAIN(TestKeyedTree)
