@@ -118,6 +118,8 @@ CREATE TABLE 税控盘收费项目设置 (
     税率 NUMERIC,
     应税科目 TEXT
 );
+-- An office's setting of each invoicing item, joined to the item list.
+CREATE INDEX 税控盘收费项目设置_项目_管理处 ON 税控盘收费项目设置 (DH, 管理处);
 
 -- The chart of ledger accounts, a tree by parent account code.
 CREATE TABLE 财务科目 (
@@ -161,6 +163,9 @@ CREATE TABLE 室表 (
     字 TEXT,
     房屋性质 TEXT
 );
+-- The payer tree reads an office's rooms building by building, in the order of their numbers' lengths
+-- and numbers: the length is the expression the program orders by.
+CREATE INDEX 室表_楼_室 ON 室表 (L_ID, length(rtrim(室)), 室);
 
 -- Households of a room; 说明 "新进户" marks the current one, "迁出" one that has moved out.
 CREATE TABLE 业主表 (
@@ -170,6 +175,8 @@ CREATE TABLE 业主表 (
     进户日期 DATE,
     说明 TEXT
 );
+-- A room's current (or moved-out) households.
+CREATE INDEX 业主表_室_说明 ON 业主表 (S_ID, 说明);
 
 -- Buildings a member of staff may see in the contract trees; none means every building.
 CREATE TABLE 楼域范围设置 (

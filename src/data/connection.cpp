@@ -1,5 +1,6 @@
 #include "data/connection.h"
 
+#include "data/schema_indexes.h"
 #include "ui/host.h"
 
 #include <QFileInfo>
@@ -61,6 +62,7 @@ QString openFromKept() {
     if (k.sqlite) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        addMissingSchemaIndexes(db);
     }
     return {};
 }

@@ -3,36 +3,39 @@
 #include "data/sql.h"
 
 #include <QFile>
-#include <QTextStream>
 
 namespace data {
+
+QStringList sqlStatements(const QString& text) {
+    QStringList statements;
+    QString statement;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u"--") || (t.isEmpty() && statement.isEmpty()))
+            continue;
+        statement += line;
+        statement += u'\n';
+        if (t.endsWith(u';')) {
+            statements << statement;
+            statement.clear();
+        }
+    }
+    if (!statement.trimmed().isEmpty())
+        statements << statement;
+    return statements;
+}
 
 void runSqlFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw DbError(QStringLiteral("cannot read ") + path);
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
-    QString statement;
-    auto flush = [&] {
+    for (const QString& statement : sqlStatements(QString::fromUtf8(f.readAll()))) {
         try {
             execute(statement);
         } catch (const DbError& e) {
             throw DbError(e.text() + QStringLiteral("\nin: ") + statement.left(300));
         }
-        statement.clear();
-    };
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const QString t = line.trimmed();
-        if (t.startsWith(QStringLiteral("--")) || (t.isEmpty() && statement.isEmpty()))
-            continue;
-        statement += line + u'\n';
-        if (t.endsWith(u';'))
-            flush();
     }
-    if (!statement.trimmed().isEmpty())
-        flush();
 }
 
 } // namespace data

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -8,5 +9,7 @@ namespace data {
 // end of a line; lines starting with "--" are skipped. Throws DbError naming the failing statement.
 // Used to create the demo and test databases from db/schema.sql and db/demo.sql.
 void runSqlFile(const QString& path);
+// The statements of such a file's text, in order, by the same rules.
+QStringList sqlStatements(const QString& text);
 
 } // namespace data

@@ -31,6 +31,8 @@ QStringList VatReceiptTypeTexts() {
 }
 
 QStringList BooksHoldingFreeNumber(const QString& receiptNo, const QStringList& books) {
+    if (books.isEmpty())
+        return {};
     QVariantList params{receiptNo};
     for (const QString& b : books)
         params << b;

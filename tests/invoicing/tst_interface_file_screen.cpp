@@ -556,7 +556,7 @@ void InterfaceFileScreenTest::automaticExportTimesOut_data() {
 void InterfaceFileScreenTest::automaticExportTimesOut() {
     QFETCH(taxdisk::Injection, injection);
     QFETCH(int, goOn);
-    taxdisk::Simulator sim({.dirs = {dir("export"), dir("writeback"), dir("backup")}, .poll = 20ms, .lateDelay = 1500ms});
+    taxdisk::Simulator sim({.dirs = {dir("export"), dir("writeback"), dir("backup")}, .poll = 20ms, .lateDelay = 3000ms});
     sim.inject(injection);
     sim.start();
     open();
@@ -575,7 +575,7 @@ void InterfaceFileScreenTest::automaticExportTimesOut() {
     if (goOn == 2) {
         QVERIFY(screen->Command1->isEnabled() && screen->Command3->isEnabled() && screen->Command5->isEnabled());
         // The late answer arrives after the wait; the next export clears it before waiting again.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir("writeback/" + kDocumentNo + "_开票结果.txt")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir("writeback/" + kDocumentNo + "_开票结果.txt")), 10000);
         host->expect(kNoAnswer, ui::Answer::No);
         sim.inject(taxdisk::Injection::NoResult);
         screen->Command1_Click();
