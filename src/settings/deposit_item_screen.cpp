@@ -223,7 +223,9 @@ void frm押金项目设置::buildControls() {
     place(StatusBar1, 0, 7485, 12000, 345);
     StatusBar1->setPanelText(1, QStringLiteral("状态"));
     StatusBar1->setPanelWidth(2, 1200);
-    StatusBar1->setPanelSpring(3);
+    // Set again after the fixed panel before them, which leaves the next panel hidden otherwise.
+    StatusBar1->setPanelAutoSize(3);
+    StatusBar1->setPanelAutoSize(4);
     StatusBar1->setDatePanel(3);
     StatusBar1->setTimePanel(4);
 
@@ -379,7 +381,7 @@ bool frm押金项目设置::fillGrid(int orderIndex, bool load, const QString& p
     Grid1->setRows(blankRow + 1);
     Grid1->setTextMatrix(blankRow, cNo, QString::number(blankRow));
     if (!load) {
-        widenColumns(100, true);
+        widenColumns();
         // A re-sort leaves every data column aligned left, the tax rate included.
         for (int c = cCode; c < Grid1->Cols(); ++c)
             Grid1->setColAlignment(c, ui::FlexGrid::flexAlignLeftBottom);
@@ -389,12 +391,12 @@ bool frm押金项目设置::fillGrid(int orderIndex, bool load, const QString& p
     return true;
 }
 
-void frm押金项目设置::widenColumns(int margin, bool atLeast) {
+void frm押金项目设置::widenColumns() {
     for (int r = Grid1->FixedRows(); r < Grid1->Rows(); ++r) {
         for (int c = 0; c < Grid1->Cols(); ++c) {
             const int w = Grid1->TextWidth(Grid1->TextMatrix(r, c));
-            if (atLeast ? w >= Grid1->ColWidth(c) : w + margin > Grid1->ColWidth(c))
-                Grid1->setColWidth(c, w + margin);
+            if (w >= Grid1->ColWidth(c))
+                Grid1->setColWidth(c, w + 100);
         }
     }
 }
@@ -551,7 +553,7 @@ void frm押金项目设置::SaveDepositItem() {
     Grid1->setTextMatrix(row, cTaxRate, entry.TaxRate.toText2());
     Grid1->setTextMatrix(row, cTaxAccount, entry.TaxAccountCode);
     Grid1->setTextMatrix(row, cRemark, entry.Remark);
-    widenColumns(100, true);
+    widenColumns();
     if (isNew) {
         blankRow = blankRow + 1;
         if (Grid1->Rows() <= blankRow)

@@ -103,7 +103,8 @@ private:
     bool fillGrid(int orderIndex, bool load, const QString& place);
     int sortIndex() const;  // the selected sort option
     void writeItemRow(int row, const settings::ChargeItem& item);
-    void widenColumns(int margin, bool atLeast);
+    // Widens every column whose widest text is at least as wide as the column to that text + 100 twips.
+    void widenColumns();
     void makeCurrent(int row, bool scroll);
     void togglePicker();     // shows the account tree over the grid, or hides it
     void restoreCommands();  // the commands as they are while the tree is hidden

@@ -10,6 +10,7 @@
 #include "ui/status_panels.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void enterMovesOn();
     void ctrlUnlocksOnlyNewCode();
     void hiddenMenuItemOpensScreen();
+    void activation();
 };
 
 void TestDepositItemScreen::loadListsItems() {
@@ -147,6 +149,7 @@ void TestDepositItemScreen::loadListsItems() {
     QCOMPARE(s->Grid1->Row(), 3);
     QCOMPARE(s->Mode(), QStringLiteral("新增"));
     QCOMPARE(s->StatusBar1->panelText(1), QStringLiteral("状态"));
+    QVERIFY(s->StatusBar1->panel(3)->isVisible() && s->StatusBar1->panel(4)->isVisible());  // date and time
     QCOMPARE(s->Text1[0]->text(), QStringLiteral("11"));
     QVERIFY(s->Text1[0]->isReadOnly());
     QVERIFY(s->Option2[1]->isChecked());
@@ -631,6 +634,24 @@ void TestDepositItemScreen::hiddenMenuItemOpensScreen() {
     QCOMPARE(s->windowTitle(), QStringLiteral("押金收费项目设置"));
     QCOMPARE(s->Grid1->Rows(), 4);
     QVERIFY2(clean(), qPrintable(host->report()));
+}
+
+// A message box takes the activation away and gives it back: what was typed stays. Coming back from
+// another child window reloads the editor from the current row.
+void TestDepositItemScreen::activation() {
+    seed();
+    auto* s = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    click(s, 1);
+    s->Text1[1]->setText(QStringLiteral("未保存"));
+    Q_EMIT area->subWindowActivated(nullptr);
+    Q_EMIT area->subWindowActivated(sub);
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("未保存"));
+
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    Q_EMIT area->subWindowActivated(other);
+    Q_EMIT area->subWindowActivated(sub);
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("装修押金"));
 }
 
 QTEST_MAIN(TestDepositItemScreen)
