@@ -10,6 +10,7 @@
 #include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
 #include "refund/refund_queries.h"
+#include "settings/invoicing_item_screen.h"
 #include "ui/busy.h"
 #include "ui/control_array.h"
 #include "ui/cell_item_chooser.h"
@@ -348,6 +349,7 @@ void frm押金退款处理::buildControls() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     new EventHook(*tab, QEvent::Resize, [this] { Picture2_Resize(); });
     // The item chooser floats over the screen, not inside the panel: a panel disabled (a recorded
     // penalty, a new payer, the title library open) takes it away.
@@ -1079,3 +1081,11 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
 }
 
 void frm押金退款处理::Command3_Click() { Picture8->open(); }
+
+void frm押金退款处理::Command9_Click() {
+    if (valueOf(Text5[5]->text()).isZero())
+        return;
+    frm开票项目设置 settingsScreen(this);
+    settingsScreen.combo1Tag = Combo1->currentText();
+    ui::host().runModal(settingsScreen);
+}

@@ -160,6 +160,9 @@ public:
     // Records the penalty receipt and the refund; false (with the operator told why) when nothing was.
     bool SavePenaltyReceiptAndRefund();
     void Command3_Click();
+    // 开票项目设置: the office's invoicing-item settings, modally; the items are read again at the next
+    // refund confirmation.
+    void Command9_Click();
 
     // --- penalty on a VAT invoice (refund_screen_vat.cpp) ---------------------------------------------
     // Hands the penalty to the tax-control invoicing screen and records what comes back.
