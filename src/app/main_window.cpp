@@ -9,6 +9,7 @@
 #include "platform/program_dir.h"
 #include "platform/settings_store.h"
 #include "refund/refund_screen.h"
+#include "settings/deposit_item_screen.h"
 #include "ui/busy.h"
 #include "ui/host.h"
 
@@ -245,9 +246,7 @@ void MDIForm1::押金台账_Click() {
     // Opens the deposit ledger once it is part of the program.
 }
 
-void MDIForm1::押金项目设置_Click() {
-    // Opens the deposit-item settings once they are part of the program.
-}
+void MDIForm1::押金项目设置_Click() { frm押金项目设置::open(mdiArea); }
 
 void MDIForm1::退出_Click() { app::endProgram(); }
 

@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace core {
@@ -61,7 +62,8 @@ QString formatScaled(i128 value, int decimals) {
 
 } // namespace
 
-LeadingNumber readLeadingNumber(QStringView text) {
+LeadingNumber readLeadingNumber(QStringView text, int decimals) {
+    decimals = std::clamp(decimals, 0, 4);
     LeadingNumber r;
     int i = 0;
     const int n = int(text.size());
@@ -73,7 +75,7 @@ LeadingNumber readLeadingNumber(QStringView text) {
         ++i;
     }
     i128 whole = 0;
-    i128 frac = 0;    // first five decimals, the fifth only for rounding
+    i128 frac = 0;    // the first decimals + 1 decimals, the last only for rounding
     int fracDigits = 0;
     bool digits = false;
     bool point = false;
@@ -88,7 +90,7 @@ LeadingNumber readLeadingNumber(QStringView text) {
                     whole = whole * 10 + d;
                 else
                     overflow = true;
-            } else if (fracDigits < 5) {
+            } else if (fracDigits < decimals + 1) {
                 frac = frac * 10 + d;
                 ++fracDigits;
             }
@@ -100,16 +102,19 @@ LeadingNumber readLeadingNumber(QStringView text) {
     }
     if (!digits)
         return r; // "", "-", "." and text: no number
-    while (fracDigits < 5) {
+    while (fracDigits < decimals + 1) {
         frac *= 10;
         ++fracDigits;
     }
-    // frac holds five decimals: round to four, halves away from zero.
-    i128 four = frac / 10;
-    const int fifth = int(frac % 10);
-    if (fifth >= 5)
-        ++four;
-    i128 raw = whole * Money::kScale + four;
+    // frac holds one decimal more than asked for: round on it, halves away from zero (the digits after
+    // it cannot change a rounding away from zero).
+    i128 kept = frac / 10;
+    if (frac % 10 >= 5)
+        ++kept;
+    i128 unit = 1;
+    for (int d = decimals; d < 4; ++d)
+        unit *= 10;
+    i128 raw = whole * Money::kScale + kept * unit;
     if (neg)
         raw = -raw;
     r.found = true;
@@ -128,6 +133,25 @@ bool isWholeNumber(QStringView text) {
         return false;
     const LeadingNumber n = readLeadingNumber(t);
     return n.found && !n.overflow && n.length == t.size();
+}
+
+TypedAmount readTypedAmount(QStringView text, int decimals) {
+    TypedAmount a;
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return a;
+    const LeadingNumber n = readLeadingNumber(t, decimals);
+    if (!n.found || n.length != t.size()) {
+        a.kind = TypedAmount::Kind::NotANumber;
+        return a;
+    }
+    if (n.overflow) {
+        a.kind = TypedAmount::Kind::OutOfRange;
+        return a;
+    }
+    a.kind = TypedAmount::Kind::Amount;
+    a.raw = n.raw;
+    return a;
 }
 
 Money Money::parse(QStringView text) {
@@ -190,17 +214,40 @@ QString Money::toPlainText() const {
 }
 
 QString formatQuotient(qint64 numerator, qint64 denominator, int decimals) {
+    return formatProductQuotient(numerator, 1, denominator, decimals);
+}
+
+QString formatProductQuotient(qint64 a, qint64 b, qint64 denominator, int decimals) {
+    decimals = std::clamp(decimals, 0, 6);
     if (denominator == 0)
         return formatScaled(0, decimals);
-    i128 num = numerator;
+    i128 num = i128(a) * b;  // at most 2^126 in magnitude
     i128 den = denominator;
     if (den < 0) {
         num = -num;
         den = -den;
     }
+    const bool neg = num < 0;
+    if (neg)
+        num = -num;
+    i128 pow = 1;
     for (int i = 0; i < decimals; ++i)
-        num *= 10;
-    return formatScaled(divRound(num, den), decimals);
+        pow *= 10;
+    // Whole part and remainder apart, so that scaling by 10^decimals never touches the large product.
+    i128 whole = num / den;
+    i128 frac = divRound((num % den) * pow, den);
+    if (frac == pow) {
+        ++whole;
+        frac = 0;
+    }
+    QString out = formatScaled(whole, 0);
+    if (decimals > 0) {
+        const QString f = formatScaled(frac, 0);
+        out += u'.' + QString(decimals - f.size(), u'0') + f;
+    }
+    if (neg && (whole != 0 || frac != 0))
+        out.prepend(u'-');
+    return out;
 }
 
 } // namespace core

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace core {
 
@@ -19,10 +20,31 @@ struct LeadingNumber {
     int length = 0;  // characters consumed, blanks and sign included
 };
 
-LeadingNumber readLeadingNumber(QStringView text);
+// `decimals` (0 to 4) is where the number is rounded: the digits typed are rounded once, straight to
+// that many places, so that "99.99499" read to cents is 99.99 and not 99.995 rounded again to 100.00.
+LeadingNumber readLeadingNumber(QStringView text, int decimals = 4);
 
 // True when the whole text, blanks around it aside, is one number by the leading-number rule.
 bool isWholeNumber(QStringView text);
+
+// Arithmetic on Money whose result does not fit a Money. Sums and differences never wrap around: a
+// wrong amount that looks right is worse than an operation refused.
+class MoneyOverflow : public std::overflow_error {
+public:
+    MoneyOverflow() : std::overflow_error("金额超出允许的范围") {}
+};
+
+class Money;
+
+// An amount the operator typed, read as a whole: empty, one plain decimal number (blanks around it
+// allowed), or something else (thousands separators, letters, a second point), which is not taken as
+// its leading number. OutOfRange: a plain number too large for a Money.
+struct TypedAmount {
+    enum class Kind { Empty, Amount, NotANumber, OutOfRange };
+    Kind kind = Kind::Empty;
+    qint64 raw = 0;  // Amount: the value in ten-thousandths, rounded once to the decimals asked for
+};
+TypedAmount readTypedAmount(QStringView text, int decimals);
 
 // A currency amount: 64-bit with four decimals, like the platform's currency type. Arithmetic is exact;
 // multiplication and division round half away from zero to four decimals.
@@ -41,14 +63,27 @@ public:
     constexpr qint64 raw() const { return raw_; }
     constexpr bool isZero() const { return raw_ == 0; }
 
-    Money operator+(Money o) const { return Money(raw_ + o.raw_); }
-    Money operator-(Money o) const { return Money(raw_ - o.raw_); }
-    Money operator-() const { return Money(-raw_); }
-    Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
-    Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
+    // Checked: throw MoneyOverflow instead of wrapping around.
+    Money operator+(Money o) const {
+        qint64 r = 0;
+        const bool overflowed = __builtin_add_overflow(raw_, o.raw_, &r);
+        return Money(checked(overflowed, r));
+    }
+    Money operator-(Money o) const {
+        qint64 r = 0;
+        const bool overflowed = __builtin_sub_overflow(raw_, o.raw_, &r);
+        return Money(checked(overflowed, r));
+    }
+    Money operator-() const { return Money() - *this; }
+    Money& operator+=(Money o) { return *this = *this + o; }
+    Money& operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money&) const = default;
 
-    Money times(qint64 quantity) const { return Money(raw_ * quantity); }
+    Money times(qint64 quantity) const {
+        qint64 r = 0;
+        const bool overflowed = __builtin_mul_overflow(raw_, quantity, &r);
+        return Money(checked(overflowed, r));
+    }
     // Multiplies by a four-decimal factor (a rate or a fractional quantity).
     Money times(Money factor) const;
     // Divides by a four-decimal divisor; dividing by zero gives 0.
@@ -65,12 +100,20 @@ public:
 
 private:
     constexpr explicit Money(qint64 raw) : raw_(raw) {}
+    static qint64 checked(bool overflowed, qint64 value) {
+        if (overflowed)
+            throw MoneyOverflow();
+        return value;
+    }
     qint64 raw_ = 0;
 };
 
 // numerator / denominator (any integer scale shared by both) formatted with `decimals` places, rounded
 // half away from zero: "0.000000" unit prices are computed this way from four-decimal amounts.
 QString formatQuotient(qint64 numerator, qint64 denominator, int decimals);
+// a × b / denominator, formatted as formatQuotient does; the product is worked in 128 bits, so that it
+// cannot overflow for any two Money values.
+QString formatProductQuotient(qint64 a, qint64 b, qint64 denominator, int decimals);
 
 // "0.00" of a text by the leading-number rule: what the screens write back after sums.
 inline QString format2(QStringView text) { return Money::parse(text).toText2(); }

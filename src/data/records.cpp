@@ -69,19 +69,28 @@ int depositRecordCount(const QString& stockInNo, const QString& receiptNo) {
 }
 
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
+    const QString what = QStringLiteral("押金退款 %1 %2").arg(stockInNo, receiptNo);
+    // Still unrefunded: of two operators refunding the same receipt, the second is refused instead of
+    // writing over the first one's refund.
+    const int marked = execute(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? "
+                                              "WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NULL"),
+                               {refundDate, words::RefundReason, stockInNo, receiptNo});
+    if (marked == 0) {
+        const auto refunded = selectFirst(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? "
+                                                         "AND 退款日期 IS NOT NULL"),
+                                          {stockInNo, receiptNo});
+        if (refunded && refunded->value(0).toInt() > 0)
+            throw AlreadyRefunded(stockInNo, receiptNo);
+    }
+    if (marked != 1)
+        throw DbError(rowCountText(what, 1, marked));
     const auto open = selectFirst(
         QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
         {stockInNo, receiptNo});
     const int openRecords = open ? open->value(0).toInt() : 0;
-    const QString what = QStringLiteral("押金退款 %1 %2").arg(stockInNo, receiptNo);
     executeExpect(QStringLiteral("UPDATE WYZJ SET ZJ_TKRQ = ?, 退款说明 = ? "
                                  "WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
                   {refundDate, words::RefundReason, stockInNo, receiptNo}, openRecords, what);
-    // Still unrefunded: of two operators refunding the same receipt at once, the second is refused
-    // instead of writing over the first one's refund.
-    executeExpect(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? "
-                                 "WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NULL"),
-                  {refundDate, words::RefundReason, stockInNo, receiptNo}, 1, what);
 }
 
 } // namespace data

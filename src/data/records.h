@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "data/sql.h"
 
 #include <QDate>
 #include <QString>
@@ -126,10 +127,18 @@ QDate dateFromDb(const QVariant& v);
 void insertDepositRecords(const std::vector<DepositRecord>& records);
 // How many deposit records the deposit receipt has.
 int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
-// Refund marks: the receipt's records that carry no refund date get ZJ_TKRQ and 退款说明; the receipt
-// gets 退款日期 and 退款原因 while it is still unrefunded. Runs inside the caller's transaction; throws
-// DbError when the receipt row is missing or already refunded, or a statement touches another number of
-// rows than expected.
+// Sets the refund marks of a deposit receipt: its unrefunded deposit records get ZJ_TKRQ and 退款说明,
+// the receipt gets 退款日期 and 退款原因 while it is still unrefunded. Runs inside the caller's
+// transaction; throws AlreadyRefunded when another operator refunded the receipt first, DbError when the
+// receipt row is missing or a statement touches another number of rows than expected.
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate);
+
+// The deposit receipt was found refunded when this refund came to mark it: another operator refunded it
+// after it was loaded here. The caller's transaction is rolled back, so nothing of this refund is kept.
+class AlreadyRefunded : public DbError {
+public:
+    AlreadyRefunded(const QString& stockInNo, const QString& receiptNo)
+        : DbError(QStringLiteral("押金票据 %1 %2 已由其他操作员退款").arg(stockInNo, receiptNo)) {}
+};
 
 } // namespace data

@@ -237,10 +237,16 @@ int execute(const QString& sql, const QVariantList& params) {
     return q.numRowsAffected();
 }
 
+QString rowCountText(const QString& what, int expected, int actual) {
+    if (actual < expected)
+        return QStringLiteral("%1：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试").arg(what);
+    return QStringLiteral("%1：未能保存，相关记录比预期的多，为免改错已停止").arg(what);
+}
+
 void executeExpect(const QString& sql, const QVariantList& params, int expected, const QString& what) {
     const int n = execute(sql, params);
     if (n != expected)
-        throw DbError(QStringLiteral("%1：应更新 %2 行，实际 %3 行").arg(what).arg(expected).arg(n));
+        throw DbError(rowCountText(what, expected, n));
 }
 
 QVariant insertReturningId(const QString& sql, const QVariantList& params) {
@@ -268,31 +274,68 @@ QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? nullText() :
 
 void setStatementHook(StatementHook h) { hook() = std::move(h); }
 
+namespace {
+
+// Runs one of the transaction's own statements (BEGIN, COMMIT, ROLLBACK) on the shared connection.
+bool runControl(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr) {
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+} // namespace
+
 Transaction::Transaction() {
     QSqlDatabase db = DbConnection();
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库连接未打开"));
-    if (!db.transaction())
+    if (isSqlite()) {
+        // A deferred SQLite transaction that has read cannot wait for another connection's write lock:
+        // SQLite refuses the upgrade at once with "database is locked". Taking the write lock when the
+        // transaction begins waits for it within the busy time-out instead, and no reader ever needs
+        // to upgrade. (SQL Server waits for locks by itself.)
+        QSqlError e;
+        if (!runControl(db, QStringLiteral("BEGIN IMMEDIATE"), &e))
+            fail(e);
+    } else if (!db.transaction()) {
         fail(db.lastError());
+    }
     open_ = true;
 }
 
 Transaction::~Transaction() {
-    if (open_)
-        DbConnection().rollback();
+    if (!open_)
+        return;
+    QSqlDatabase db = DbConnection();
+    if (isSqlite())
+        runControl(db, QStringLiteral("ROLLBACK"));
+    else
+        db.rollback();
 }
 
 void Transaction::commit() {
     if (!open_)
         return;
     QSqlDatabase db = DbConnection();
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        open_ = false;
-        fail(e);
+    QSqlError e;
+    bool committed = false;
+    if (isSqlite()) {
+        committed = runControl(db, QStringLiteral("COMMIT"), &e);
+        if (!committed)
+            runControl(db, QStringLiteral("ROLLBACK"));
+    } else {
+        committed = db.commit();
+        if (!committed) {
+            e = db.lastError();
+            db.rollback();
+        }
     }
     open_ = false;
+    if (!committed)
+        fail(e);
 }
 
 } // namespace data

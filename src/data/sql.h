@@ -80,8 +80,13 @@ std::vector<T> selectAs(const QString& sql, const QVariantList& params, Read&& r
 
 // Runs one statement; returns the rows it touched. Throws DbError.
 int execute(const QString& sql, const QVariantList& params = {});
-// As execute, and fails (DbError naming `what`) unless exactly `expected` rows were touched.
+// As execute, and fails (DbError naming `what`, see rowCountText) unless exactly `expected` rows were
+// touched.
 void executeExpect(const QString& sql, const QVariantList& params, int expected, const QString& what);
+// What the operator reads when a statement touched another number of rows than expected: fewer means the
+// rows were changed or removed by someone else meanwhile, more means the step stopped rather than change
+// rows it was not meant to.
+QString rowCountText(const QString& what, int expected, int actual);
 // Runs an INSERT and returns the new identity value.
 QVariant insertReturningId(const QString& sql, const QVariantList& params = {});
 

@@ -435,11 +435,32 @@ ReplyVerdict JudgeReply(const TaxReply &reply, const QStringList &needed) {
 }
 
 QString ShownErrorText(const InvoicingContext &ctx, const QString &errorText) {
-    // Very short passwords are left alone: masking them would blank out ordinary digits of the text.
-    if (ctx.KeyPassword.size() < 4 || !errorText.contains(ctx.KeyPassword))
+    // Every occurrence goes, however short the password: as typed, and as a reply would carry it escaped
+    // ("k&lt;p&gt;", "&#60;", "&#x3C;"), each character in any of its forms. A one-character password
+    // masks that character wherever it stands; a secret shown is worse than a digit hidden.
+    const QString &password = ctx.KeyPassword;
+    if (password.isEmpty())
         return errorText;
+    QString pattern;
+    for (const char32_t c : password.toUcs4()) {
+        QString hex;
+        for (const QChar h : QString::number(quint32(c), 16))
+            hex += h.isLetter() ? QStringLiteral("[%1%2]").arg(h, h.toUpper()) : QString(h);
+        QStringList forms{QRegularExpression::escape(QString::fromUcs4(&c, 1)),
+                          QStringLiteral("&#0*%1;").arg(quint32(c)), QStringLiteral("&#[xX]0*%1;").arg(hex)};
+        switch (c) {
+        case U'<': forms << QStringLiteral("&lt;"); break;
+        case U'>': forms << QStringLiteral("&gt;"); break;
+        case U'&': forms << QStringLiteral("&amp;"); break;
+        case U'"': forms << QStringLiteral("&quot;"); break;
+        case U'\'': forms << QStringLiteral("&apos;"); break;
+        default: break;
+        }
+        pattern += QStringLiteral("(?:") + forms.join(u'|') + u')';
+    }
+    const QRegularExpression occurrence(pattern);
     QString shown = errorText;
-    return shown.replace(ctx.KeyPassword, QStringLiteral("******"));
+    return shown.replace(occurrence, QStringLiteral("******"));
 }
 
 void ParseKeyNumber(InvoicingContext &ctx, const QString &reply) {

@@ -118,6 +118,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         data::markDepositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo, r.refundDate);
         tx.commit();
         return {PenaltyOutcome::Recorded, {}};
+    } catch (const data::AlreadyRefunded& e) {
+        return {PenaltyOutcome::AlreadyRefunded, e.text()};
     } catch (const data::DbError& e) {
         return {PenaltyOutcome::Failed, e.text()};
     }
@@ -129,6 +131,10 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
         return true;
     case PenaltyOutcome::NumberTaken:
         inform(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(r.stockInNo, r.receiptNo));
+        return false;
+    case PenaltyOutcome::AlreadyRefunded:
+        inform(QStringLiteral("押金票据 %1 %2 已由其他操作员退款，本次的违约金票据和退款都没有保存！")
+                   .arg(r.depositStockInNo, r.depositReceiptNo));
         return false;
     case PenaltyOutcome::Failed:
         ui::msgBox(QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）保存失败，已全部撤销，押金未退款！\r\n错误描述: %3")

@@ -72,7 +72,7 @@ struct PenaltyRecording {
     std::vector<PenaltyLine> lines;
 };
 
-enum class PenaltyOutcome { Recorded, NumberTaken, Failed };
+enum class PenaltyOutcome { Recorded, NumberTaken, AlreadyRefunded, Failed };
 
 struct PenaltyResult {
     PenaltyOutcome outcome = PenaltyOutcome::Failed;
@@ -82,11 +82,13 @@ struct PenaltyResult {
 // Writes the penalty receipt on its number, its lines, the deposit records when the deposit receipt has
 // none (through `insertMissingDepositRecords`, which runs inside the same transaction), and the refund
 // marks, all in one transaction: either everything is stored or nothing is. The number is taken only
-// while it is still free; NumberTaken means another operator used it after it was listed.
+// while it is still free; NumberTaken means another operator used it after it was listed, and
+// AlreadyRefunded that another operator refunded the deposit receipt after it was loaded.
 PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                                             const std::function<void()>& insertMissingDepositRecords);
 
-// Tells the operator why nothing was recorded; returns true (showing nothing) when it was.
+// Tells the operator why nothing was recorded; returns true (showing nothing) when it was. After
+// NumberTaken the caller lists the free numbers again, after AlreadyRefunded the open receipts.
 bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r);
 
 // The penalty receipt's 备注: how the deposit reports find a deposit's penalty.

@@ -14,8 +14,9 @@ LineTax computeLineTax(QStringView unitPriceText, QStringView amountText, Money 
     LineTax t;
     t.rateText = rate.toText2();
     // Worked exactly on the scaled integers: amount × rate ÷ (1 + rate), then rounded once for display,
-    // so that no intermediate rounding can move the cent.
-    const QString tax = core::formatQuotient(amount.raw() * rate.raw(), onePlusRate * Money::kScale, 2);
+    // so that no intermediate rounding can move the cent. The product of two four-decimal values
+    // outgrows 64 bits from a penalty of about 1.5 × 10^12 at 6 %: it is worked in 128 bits.
+    const QString tax = core::formatProductQuotient(amount.raw(), rate.raw(), onePlusRate * Money::kScale, 2);
     t.taxText = tax;
     t.unitPriceExTax = core::formatQuotient(price.raw(), onePlusRate, 6);
     t.amountExTax = (amount - Money::parse(tax)).toText2();

@@ -42,6 +42,9 @@ using data::PayerNodeKey::Kind;
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
+const QString kNotANumber = QStringLiteral("请输入西文数字！");
+const QString kEntryOutOfRange = QStringLiteral("输入的金额超出允许的范围！");
+const QString kTotalsOutOfRange = QStringLiteral("金额合计超出允许的范围，请检查输入的押金退款金额和违约金！");
 const QString kResidential = QStringLiteral("住宅物业");
 const QString kCommercial = QStringLiteral("商用物业");
 
@@ -547,6 +550,7 @@ void frm押金退款处理::TreeView1_NodeClick(ui::Node* node) {
                 data::LoadTerminatedYearContracts(*TreeView1, node);
         }
     }
+    listedPayer_ = {selectedHouseholdId, selectedContractNo, office};
     if (selectedHouseholdId != 0 || !selectedContractNo.isEmpty()) {
         const auto receipts = refund::openDepositReceipts(depositItemCodes, selectedHouseholdId, office, selectedContractNo);
         MSFlexGrid3->setRedraw(false);
@@ -572,11 +576,23 @@ void frm押金退款处理::TreeView1_NodeClick(ui::Node* node) {
 }
 
 void frm押金退款处理::RefreshPayerList() {
-    ui::Node* node = TreeView1->SelectedItem();
-    if (!node && !lastClickedKey_.isEmpty())
-        node = TreeView1->node(lastClickedKey_);
-    if (node) {
-        TreeView1_NodeClick(node);
+    // Runs after a recording has been committed. Should listing the receipts again fail, the recording
+    // stands: the operator gets the usual error box, and the panels are left as after a payer without
+    // receipts, so that the receipt just recorded cannot be recorded a second time from the screen.
+    try {
+        ui::Node* node = TreeView1->SelectedItem();
+        if (!node && !lastClickedKey_.isEmpty())
+            node = TreeView1->node(lastClickedKey_);
+        if (node) {
+            TreeView1_NodeClick(node);
+            return;
+        }
+    } catch (const data::DbError& e) {
+        MSFlexGrid3->setRows(1);
+        ClearRefundPanels();
+        Picture4->setEnabled(false);
+        SSTab1->setEnabled(false);
+        ui::ShowErrorBox(e.number(), e.text());
         return;
     }
     // The node is gone with a rebuilt tree: leave the screen as a fresh node click would.
@@ -597,10 +613,12 @@ void frm押金退款处理::MSFlexGrid3_Click() {
     Picture4->setEnabled(true);
     Command10->setEnabled(true);
     ClearRefundPanels();
+    loadedPayer = listedPayer_;
     LoadDepositReceipt(book, number);
 }
 
 void frm押金退款处理::ClearRefundPanels() {
+    loadedPayer = {};
     editor_->hide();
     itemChooser_->hide();
     for (QLineEdit* t : Text6) {
@@ -680,20 +698,38 @@ void frm押金退款处理::Text1_Enter() {
     const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
     if (r < 1 || r >= MSFlexGrid1->Rows() || (c != cRefund && c != cPenalty))
         return;
-    const QString entry = Text1->text();
-    if (!entry.isEmpty() && valueOf(entry) < Money()) {
+    // The entry is read once and rounded once, to cents; that value is what the cell shows and what every
+    // check, total and record uses.
+    using Kind = core::TypedAmount::Kind;
+    const core::TypedAmount typed = core::readTypedAmount(Text1->text(), 2);
+    if (typed.kind == Kind::NotANumber) {
+        // "10,000" or "12元" is not taken as its leading number: refused as a zero entry is, and the cell
+        // keeps what it showed.
+        info(kNotANumber);
+        return;
+    }
+    if (typed.kind == Kind::OutOfRange) {
+        info(kEntryOutOfRange);
+        Text1->setFocus();
+        return;
+    }
+    const Money entry = Money::fromRaw(typed.raw);
+    if (entry < Money()) {
         info(QStringLiteral("退押金和违约金不能为负数！"));
         Text1->setFocus();
         return;
     }
-    MSFlexGrid1->setTextMatrix(r, c, core::isWholeNumber(entry) ? valueOf(entry).toText2() : entry);
-    if (!entry.isEmpty()) {
-        if (valueOf(MSFlexGrid1->TextMatrix(r, c)).isZero()) {
-            info(QStringLiteral("请输入西文数字！"));
+    MSFlexGrid1->setTextMatrix(r, c, typed.kind == Kind::Empty ? QString() : entry.toText2());
+    if (typed.kind == Kind::Amount) {
+        if (entry.isZero()) {
+            info(kNotANumber);
             return;
         }
         const Money deposit = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
-        if (deposit < valueOf(MSFlexGrid1->TextMatrix(r, cRefund)) + valueOf(MSFlexGrid1->TextMatrix(r, cPenalty))) {
+        const Money refund = valueOf(MSFlexGrid1->TextMatrix(r, cRefund)),
+                    penalty = valueOf(MSFlexGrid1->TextMatrix(r, cPenalty));
+        // Compared without adding the two, whose sum may be past what a Money holds.
+        if (refund > deposit || penalty > deposit - refund) {
             info(c == cRefund ? QStringLiteral("退款金额不能大押金！") : QStringLiteral("押金收入不能大于押金！"));
             Text1->setFocus();
             return;
@@ -718,23 +754,31 @@ void frm押金退款处理::Text1_Enter() {
     RecomputeTotals();
 }
 
-void frm押金退款处理::RecomputeTotals() {
+bool frm押金退款处理::RecomputeTotals() {
     Money refund, penalty, remainder;
-    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
-        refund += valueOf(MSFlexGrid1->TextMatrix(r, cRefund));
-        penalty += valueOf(MSFlexGrid1->TextMatrix(r, cPenalty));
-        remainder += valueOf(MSFlexGrid1->TextMatrix(r, cRemainder));
+    bool fits = true;
+    try {
+        for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+            refund += valueOf(MSFlexGrid1->TextMatrix(r, cRefund));
+            penalty += valueOf(MSFlexGrid1->TextMatrix(r, cPenalty));
+            remainder += valueOf(MSFlexGrid1->TextMatrix(r, cRemainder));
+        }
+    } catch (const core::MoneyOverflow&) {
+        // Refused entries left in their cells can add up past what a Money holds: no total is shown
+        // rather than a wrong one, and 确定退款 says why.
+        fits = false;
     }
     // Each total starts empty and shows its running sum, so with no lines it stays empty.
-    if (MSFlexGrid1->Rows() <= 1) {
+    if (MSFlexGrid1->Rows() <= 1 || !fits) {
         Text6[11]->clear();
         Text6[12]->clear();
         Text6[13]->clear();
-        return;
+        return fits;
     }
     Text6[11]->setText(refund.toText2());
     Text6[12]->setText(penalty.toText2());
     Text6[13]->setText(remainder.toText2());
+    return true;
 }
 
 void frm押金退款处理::Text1_LostFocus() {
@@ -756,26 +800,33 @@ void frm押金退款处理::Command10_Click() {
         return;
 
     // Remainders are worked out again from deposit, refund and penalty: a remainder left over from a
-    // refused entry must not let a refund through with money unaccounted for.
+    // refused entry must not let a refund through with money unaccounted for. Refused entries left in
+    // their cells may be past what sums of Money hold: such sums are refused, never wrapped around.
     int badLine = 0;
-    for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
-        const QString refundText = MSFlexGrid1->TextMatrix(r, cRefund), penaltyText = MSFlexGrid1->TextMatrix(r, cPenalty);
-        const Money deposit = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit)), refund = valueOf(refundText),
-                    penalty = valueOf(penaltyText);
-        MSFlexGrid1->setTextMatrix(r, cRemainder, (deposit - refund - penalty).toText2());
-        const bool valid = isNumberOrEmpty(refundText) && isNumberOrEmpty(penaltyText) && refund >= Money() &&
-                           penalty >= Money() && refund + penalty == deposit;
-        if (!valid && badLine == 0)
-            badLine = r;
-    }
-    RecomputeTotals();
-
-    if (valueOf(Text6[13]->text()) > Money()) {
-        info(QStringLiteral("押金必须一次性清退，不能有余额！\r\n请输入押金退款金额或违约金!"));
-        return;
-    }
-    if (valueOf(Text6[10]->text()) < valueOf(Text6[11]->text()) + valueOf(Text6[12]->text())) {
-        info(QStringLiteral("退款金额合计不能大于押金金额合计！\r\n请检查输入的押金退款金额！"));
+    try {
+        for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
+            const QString refundText = MSFlexGrid1->TextMatrix(r, cRefund),
+                          penaltyText = MSFlexGrid1->TextMatrix(r, cPenalty);
+            const Money deposit = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit)), refund = valueOf(refundText),
+                        penalty = valueOf(penaltyText);
+            MSFlexGrid1->setTextMatrix(r, cRemainder, (deposit - refund - penalty).toText2());
+            const bool valid = isNumberOrEmpty(refundText) && isNumberOrEmpty(penaltyText) && refund >= Money() &&
+                               penalty >= Money() && refund + penalty == deposit;
+            if (!valid && badLine == 0)
+                badLine = r;
+        }
+        if (!RecomputeTotals())
+            throw core::MoneyOverflow();
+        if (valueOf(Text6[13]->text()) > Money()) {
+            info(QStringLiteral("押金必须一次性清退，不能有余额！\r\n请输入押金退款金额或违约金!"));
+            return;
+        }
+        if (valueOf(Text6[10]->text()) < valueOf(Text6[11]->text()) + valueOf(Text6[12]->text())) {
+            info(QStringLiteral("退款金额合计不能大于押金金额合计！\r\n请检查输入的押金退款金额！"));
+            return;
+        }
+    } catch (const core::MoneyOverflow&) {
+        info(kTotalsOutOfRange);
         return;
     }
     if (badLine != 0) {
@@ -800,6 +851,12 @@ void frm押金退款处理::Command10_Click() {
         const QString book = Text6[0]->text(), number = Text6[1]->text();
         try {
             refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
+        } catch (const data::AlreadyRefunded& e) {
+            // Nothing was written, and the receipt is no longer open: it leaves the list.
+            SSTab1->setEnabled(false);
+            info(e.text() + QStringLiteral("，本次退款没有保存任何内容！"));
+            RefreshPayerList();
+            return;
         } catch (const data::DbError& e) {
             // Nothing was written: let the operator try again on the same receipt.
             SSTab1->setEnabled(false);
@@ -846,8 +903,8 @@ void frm押金退款处理::Command10_Click() {
     const int method = Combo4->findText(Text6[3]->text(), Qt::MatchExactly);
     if (method >= 0)
         Combo4->setCurrentIndex(method);
-    if (Combo1->currentIndex() >= 0)
-        LoadTaxItems(officeCode());
+    if (!loadedPayer.officeCode.isEmpty())
+        LoadTaxItems(loadedPayer.officeCode);
 }
 
 std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() const {
@@ -860,20 +917,20 @@ std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() 
         data::DepositRecord d;
         d.StockInNo = Text6[0]->text();
         d.ReceiptNo = Text6[1]->text();
-        d.HouseholdId = selectedHouseholdId;
+        d.HouseholdId = loadedPayer.householdId;
         d.CollectionMonth = data::monthText(issued);
         d.Amount = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
         d.ChargeItemCode = MSFlexGrid1->TextMatrix(r, cCode);
         d.CollectionDate = data::dateText(issued);
         d.UpdateDate = today;
         d.PaymentMethodName = Text6[3]->text();
-        d.OfficeCode = officeCode();
+        d.OfficeCode = loadedPayer.officeCode;
         d.CollectorName = Text6[2]->text();
         d.Remark = data::words::DepositRemark;
         d.Income = d.Amount;
         d.UnitPrice = valueOf(MSFlexGrid1->TextMatrix(r, cPrice));
         d.Quantity = MSFlexGrid1->TextMatrix(r, cQty);
-        d.ContractNo = selectedContractNo;
+        d.ContractNo = loadedPayer.contractNo;
         out.push_back(d);
     }
     return out;
@@ -1007,17 +1064,21 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
     r.buyerAccount = Text5[3]->text();
     r.totalAmount = Text5[5]->text();
     r.totalTax = Text5[7]->text();
-    r.officeCode = officeCode();
-    r.householdId = selectedHouseholdId;
-    r.contractNo = selectedContractNo;
+    r.officeCode = loadedPayer.officeCode;
+    r.householdId = loadedPayer.householdId;
+    r.contractNo = loadedPayer.contractNo;
     r.lines = refund::penaltyLinesOf(*MSFlexGrid2, taxItems);
 
     const refund::PenaltyResult result = refund::recordPenaltyReceiptAndRefund(r, [this] { InsertMissingDepositRecords(); });
     if (refund::reportPenaltyResult(result, r))
         return true;
-    // A number someone else took is no longer offered.
+    // A number someone else took is no longer offered; a receipt someone else refunded leaves the list.
     if (result.outcome == refund::PenaltyOutcome::NumberTaken)
         LoadReceiptNumbers();
+    if (result.outcome == refund::PenaltyOutcome::AlreadyRefunded) {
+        SSTab1->setEnabled(false);
+        RefreshPayerList();
+    }
     return false;
 }
 

@@ -103,6 +103,17 @@ public:
     QString selectedContractNo;
     QStringList depositItemCodes;
 
+    // A payer with the office its receipts were listed under.
+    struct Payer {
+        qint64 householdId = 0;
+        QString contractNo;
+        QString officeCode;
+    };
+    // The payer and office of the receipt on the refund panel, as they were when it was loaded. Choosing
+    // the office again clears the tree's choice but leaves the receipt on the panel: its recording still
+    // belongs to this payer and office.
+    Payer loadedPayer;
+
     // --- procedures --------------------------------------------------------------------------------------
     void Form_Load();
     void Form_Activate();
@@ -157,10 +168,13 @@ private:
     void Form_Resize();
     void Picture1_Resize();
     void Picture2_Resize();
-    void RecomputeTotals();
+    // False, with the totals left empty, when they do not fit a Money.
+    bool RecomputeTotals();
     QString officeCode() const;
     void info(const QString& text) const;
 
+    // The payer and office whose receipts the list shows.
+    Payer listedPayer_;
     std::unique_ptr<ui::InCellEditor> editor_;
     std::unique_ptr<ui::CellItemChooser> itemChooser_;
     ui::TreeLocator* locator_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using core::Money;
 
 class TestMoney : public QObject {
@@ -14,8 +16,13 @@ private Q_SLOTS:
     void format_data();
     void format();
     void arithmetic();
+    void arithmeticOverflowIsRefused();
+    void typedAmount_data();
+    void typedAmount();
     void quotient_data();
     void quotient();
+    void productQuotient_data();
+    void productQuotient();
 };
 
 void TestMoney::leadingNumber_data() {
@@ -121,6 +128,54 @@ void TestMoney::arithmetic() {
     QCOMPARE(Money::parse(u"2.345").rounded(2).format(4), QStringLiteral("2.3500"));
 }
 
+void TestMoney::arithmeticOverflowIsRefused() {
+    const Money top = Money::fromRaw(std::numeric_limits<qint64>::max());
+    const Money bottom = Money::fromRaw(std::numeric_limits<qint64>::min());
+    const Money cent = Money::parse(u"0.01");
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, top + cent);
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, bottom - cent);
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, -bottom);
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, top.times(2));
+    Money sum = Money::parse(u"50");
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, sum += Money::parse(u"922337203685477.58"));
+    QCOMPARE(sum, Money::parse(u"50"));  // unchanged by the refused addition
+    QCOMPARE(top - cent + cent, top);
+    QCOMPARE(Money() - top, -top);
+}
+
+void TestMoney::typedAmount_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("value");  // "0.0000"
+    using K = core::TypedAmount::Kind;
+    QTest::newRow("empty") << "" << 2 << int(K::Empty) << "0.0000";
+    QTest::newRow("blanks") << "  " << 2 << int(K::Empty) << "0.0000";
+    QTest::newRow("plain") << " 12.5 " << 2 << int(K::Amount) << "12.5000";
+    QTest::newRow("rounded once to cents, not 100.00") << "99.99499" << 2 << int(K::Amount) << "99.9900";
+    QTest::newRow("penalty rounded once") << "49.99499" << 2 << int(K::Amount) << "49.9900";
+    QTest::newRow("half a cent away from zero") << "0.005" << 2 << int(K::Amount) << "0.0100";
+    QTest::newRow("negative half away from zero") << "-0.005" << 2 << int(K::Amount) << "-0.0100";
+    QTest::newRow("four decimals") << "99.99499" << 4 << int(K::Amount) << "99.9950";
+    QTest::newRow("thousands separator") << "10,000" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("letters after digits") << "12abc" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("second point") << "1.2.3" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("letters") << "abc" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("full-width digits") << "１２" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("largest amount") << "922337203685477.58" << 2 << int(K::Amount) << "922337203685477.5800";
+    QTest::newRow("past the largest amount") << "922337203685478" << 2 << int(K::OutOfRange) << "0.0000";
+}
+
+void TestMoney::typedAmount() {
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(int, kind);
+    QFETCH(QString, value);
+    const core::TypedAmount a = core::readTypedAmount(text, decimals);
+    QCOMPARE(int(a.kind), kind);
+    QCOMPARE(Money::fromRaw(a.raw).format(4), value);
+}
+
 void TestMoney::quotient_data() {
     QTest::addColumn<qint64>("num");
     QTest::addColumn<qint64>("den");
@@ -132,6 +187,31 @@ void TestMoney::quotient_data() {
     QTest::newRow("negative half away") << qint64(-1) << qint64(8) << 2 << "-0.13";
     QTest::newRow("negative denominator") << qint64(1) << qint64(-8) << 2 << "-0.13";
     QTest::newRow("zero denominator") << qint64(5) << qint64(0) << 2 << "0.00";
+}
+
+void TestMoney::productQuotient_data() {
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<qint64>("den");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    // 2 000 000 000 000.00 × 0.06 ÷ 1.06 in ten-thousandths: the product is past 64 bits.
+    QTest::newRow("product past 64 bits") << qint64(20000000000000000) << qint64(600) << qint64(106000000) << 2
+                                          << "113207547169.81";
+    QTest::newRow("largest times largest") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max()
+                                           << std::numeric_limits<qint64>::max() << 2 << "9223372036854775807.00";
+    QTest::newRow("negative") << qint64(-1) << qint64(1) << qint64(8) << 2 << "-0.13";
+    QTest::newRow("carry into the whole part") << qint64(999) << qint64(1) << qint64(1000) << 2 << "1.00";
+    QTest::newRow("six decimals") << qint64(400000) << qint64(1) << qint64(10600) << 6 << "37.735849";
+}
+
+void TestMoney::productQuotient() {
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(qint64, den);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(core::formatProductQuotient(a, b, den, decimals), expected);
 }
 
 void TestMoney::quotient() {

@@ -175,10 +175,22 @@ void TestConnection::executeExpectChecksRowCount() {
     data::execute(QStringLiteral("INSERT INTO 收款方式列表 (收款方式) VALUES ('现金')"));
     data::executeExpect(QStringLiteral("UPDATE 收款方式列表 SET 收款方式 = ? WHERE 收款方式 = ?"),
                         {QStringLiteral("现金2"), QStringLiteral("现金")}, 1, QStringLiteral("改名"));
-    QVERIFY_THROWS_EXCEPTION(data::DbError,
-                             data::executeExpect(QStringLiteral("UPDATE 收款方式列表 SET 收款方式 = ? WHERE 收款方式 = ?"),
-                                                 {QStringLiteral("x"), QStringLiteral("现金")}, 1,
-                                                 QStringLiteral("改名")));
+    // A row changed by someone else meanwhile is told in words for people, not as a row count.
+    try {
+        data::executeExpect(QStringLiteral("UPDATE 收款方式列表 SET 收款方式 = ? WHERE 收款方式 = ?"),
+                            {QStringLiteral("x"), QStringLiteral("现金")}, 1, QStringLiteral("改名"));
+        QFAIL("no row was touched");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试"));
+    }
+    data::execute(QStringLiteral("INSERT INTO 收款方式列表 (收款方式) VALUES ('现金2')"));
+    try {
+        data::executeExpect(QStringLiteral("UPDATE 收款方式列表 SET 收款方式 = ? WHERE 收款方式 = ?"),
+                            {QStringLiteral("y"), QStringLiteral("现金2")}, 1, QStringLiteral("改名"));
+        QFAIL("two rows were touched");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录比预期的多，为免改错已停止"));
+    }
 }
 
 void TestConnection::boundValuesStayValues() {

@@ -367,10 +367,31 @@ private slots:
         QCOMPARE(ParseReturnMessage(QStringLiteral("returnmsg")), QString()); // split fallback, one piece short
     }
 
+    // A reply may echo the key password as typed or escaped (a reply that is not well formed is read
+    // with its entities left in): every occurrence is masked, whatever the password's length.
+    void passwordMaskedInShownText_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as typed") << "s3cret" << "密码s3cret错误" << "密码******错误";
+        QTest::newRow("every occurrence") << "s3cret" << "s3cret/s3cret" << "******/******";
+        QTest::newRow("shorter than four characters") << "k9" << "钥匙口令k9不正确" << "钥匙口令******不正确";
+        QTest::newRow("one character") << "7" << "口令7错误" << "口令******错误";
+        QTest::newRow("escaped by name") << "k<p>" << "口令k&lt;p&gt;错误" << "口令******错误";
+        QTest::newRow("escaped in part") << "k<p>" << "口令k&lt;p>错误" << "口令******错误";
+        QTest::newRow("escaped by number") << "a&b" << "口令a&#38;b，a&#x26;b，a&amp;b" << "口令******，******，******";
+        QTest::newRow("quotes escaped") << "\"'" << "口令&quot;&apos;错误" << "口令******错误";
+        QTest::newRow("beyond the basic plane") << "p😀" << "口令p&#128512;与p😀" << "口令******与******";
+        QTest::newRow("other text left alone") << "s3cret" << "S3CRET 不是口令" << "S3CRET 不是口令";
+        QTest::newRow("no password") << "" << "口令错误" << "口令错误";
+    }
     void passwordMaskedInShownText() {
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
         InvoicingContext ctx;
-        ctx.KeyPassword = QStringLiteral("s3cret");
-        QCOMPARE(ShownErrorText(ctx, QStringLiteral("密码s3cret错误")), QStringLiteral("密码******错误"));
+        ctx.KeyPassword = password;
+        QCOMPARE(ShownErrorText(ctx, text), shown);
     }
 
     void margins_data() {

@@ -227,6 +227,42 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0002' AND 备注 = '押金违约金 0001'"), 1);
     }
 
+    // Another operator refunds the deposit receipt while the penalty is being prepared here: nothing of
+    // the penalty receipt or the refund is stored, the number stays free, and the receipt leaves the list.
+    void receiptRefundedByAnotherOperator() {
+        auto s = penaltyPrepared();
+        chooseType(*s, "T1");
+        chooseItem(*s, 1, "XW9");
+        chooseBook(*s);
+        data::execute("UPDATE 票据 SET 退款日期 = '2024-01-01', 退款原因 = '押金退款' WHERE 入库单编号 = 'B1'");
+        host->expect(kConfirmCollect, ui::Answer::Yes)
+            .expect(QStringLiteral("押金票据 B1 0001 已由其他操作员退款，本次的违约金票据和退款都没有保存！"));
+        s->Command2_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'P1' AND 开票日期 IS NULL"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'P1'"), 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL"), 0);
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(!s->SSTab1->isEnabled());
+    }
+
+    // The office chosen again while the penalty is being prepared: the penalty receipt and the back-filled
+    // deposit records still name the payer and office the receipt was loaded under.
+    void officeChosenAgainKeepsThePayer() {
+        data::execute("DELETE FROM WYZJ");
+        auto s = penaltyPrepared();
+        s->Combo1_Click();
+        QCOMPARE(s->selectedHouseholdId, 0);
+        chooseType(*s, "T1");
+        chooseItem(*s, 1, "XW9");
+        chooseBook(*s);
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
+        s->Command2_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'P1' AND ZH_ID = 7 AND 管理处 = '2'"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZH_ID = 7 AND GYD = '2'"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    }
+
     // The totals, dates and recording commands sit at the foot of the penalty panel, below the lines, from
     // the first showing on (not only after a later resize).
     void penaltyCommandsInsideThePanelWhenShown() {

@@ -57,6 +57,12 @@ void tst_penalty_tax::lineTax_data() {
     QTest::newRow("empty cells count as 0") << "6" << "" << "" << "0.0600" << "0.06" << "0.00" << "0.000000" << "0.00";
     QTest::newRow("quantity 1, price differs from amount") << "6" << "10.00" << "21.20" << "0.0600" << "0.06" << "1.20"
                                                            << "9.433962" << "20.00";
+    // Amount times rate outgrows 64 bits here; the tax must not come out negative or wrong.
+    QTest::newRow("6 % of two million million") << "6" << "2000000000000.00" << "2000000000000.00" << "0.0600" << "0.06"
+                                                << "113207547169.81" << "1886792452830.188679" << "1886792452830.19";
+    QTest::newRow("13 % of the largest amount") << "13" << "922337203685477.58" << "922337203685477.58" << "0.1300"
+                                                << "0.13" << "106109589804523.97" << "816227613880953.610619"
+                                                << "816227613880953.61";
 }
 
 void tst_penalty_tax::lineTax() {

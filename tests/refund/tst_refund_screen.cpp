@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "refund/deposit_samples.h"
@@ -8,6 +9,7 @@
 #include "ui/busy.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
+#include "ui/guarded_application.h"
 #include "ui/keyed_tree.h"
 #include "ui/status_panels.h"
 
@@ -34,12 +36,15 @@ using testsupport::queryInt;
 namespace {
 const QString kConfirm = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
 const QString kDone = QStringLiteral("押金退款处理完毕(无违约金)！");
+// The day the tests run on, whatever the machine's date.
+const QDate kToday(2026, 3, 9);
 } // namespace
 
 class RefundScreenTest : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TestDb> db;
     std::unique_ptr<testsupport::ScriptedHost> host;
+    std::unique_ptr<core::FixedClock> clock;
 
     // Offices 10 (another department), 2 (residential), 3 (commercial), 4 (kind 2), 5 (ended).
     void seed() {
@@ -122,6 +127,7 @@ class RefundScreenTest : public QObject {
 
 private slots:
     void init() {
+        clock = std::make_unique<core::FixedClock>(QDateTime(kToday, QTime(10, 30)));
         db = std::make_unique<testsupport::TestDb>();
         host = std::make_unique<testsupport::ScriptedHost>();
         data::login().assign({"e1", "张开票", "D1", "一部", "P2", "收费员"});
@@ -134,6 +140,7 @@ private slots:
         data::setStatementHook({});
         host.reset();
         db.reset();
+        clock.reset();
         QVERIFY2(clean, qPrintable(report));
     }
 
@@ -163,7 +170,7 @@ private slots:
         QCOMPARE(s->StatusBar1->panelText(2), QStringLiteral("张开票"));
         QCOMPARE(s->StatusBar1->panelText(6), QStringLiteral("收费员"));
         QCOMPARE(s->findChild<QLineEdit*>("Text6(13)"), s->Text6[13]);
-        QCOMPARE(s->DTPicker3->Value(), QDate::currentDate());
+        QCOMPARE(s->DTPicker3->Value(), kToday);
     }
 
     // In the main window the screen is a maximised child window: the locate box and receipts list sit at
@@ -398,7 +405,18 @@ private slots:
         QTest::addColumn<QString>("cell");       // text of the last edited cell afterwards
         QTest::addColumn<QString>("remainder");
         QTest::newRow("zero") << "0" << "" << "请输入西文数字！" << "0.00" << "100.00";
-        QTest::newRow("letters") << "abc" << "" << "请输入西文数字！" << "abc" << "100.00";
+        // Text that is not one plain number is refused, not taken as its leading number; the cell keeps
+        // what it showed.
+        QTest::newRow("letters") << "abc" << "" << "请输入西文数字！" << "" << "100.00";
+        QTest::newRow("thousands separator") << "10,000" << "" << "请输入西文数字！" << "" << "100.00";
+        QTest::newRow("letters after digits") << "12abc" << "" << "请输入西文数字！" << "" << "100.00";
+        // Rounded once, straight to cents: not 99.995 first and then 100.00.
+        QTest::newRow("refund rounded once") << "99.99499" << "" << "" << "99.99" << "0.01";
+        QTest::newRow("penalty rounded once") << "50" << "49.99499" << "" << "49.99" << "0.01";
+        QTest::newRow("past the money range") << "922337203685478" << "" << "输入的金额超出允许的范围！" << "" << "100.00";
+        // Refund and penalty together are past what a Money holds: refused, not wrapped around.
+        QTest::newRow("penalty whose sum overflows") << "50" << "922337203685477.58" << "押金收入不能大于押金！"
+                                                     << "922337203685477.58" << "50.00";
         QTest::newRow("refund over deposit") << "100.01" << "" << "退款金额不能大押金！" << "100.01" << "100.00";
         QTest::newRow("penalty over rest") << "60" << "50" << "押金收入不能大于押金！" << "50.00" << "40.00";
         QTest::newRow("negative refund") << "-5" << "" << "退押金和违约金不能为负数！" << "" << "100.00";
@@ -470,6 +488,62 @@ private slots:
         QVERIFY(!s->Picture4->isEnabled());
     }
 
+    // The refund and penalty entered are the amounts recorded: the cell's two decimals, not a value
+    // rounded again.
+    void roundedEntryIsWhatIsRecorded() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "99.99499");
+        enter(*s, 1, 7, "0.00501");
+        enter(*s, 2, 6, "50");
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 7), QStringLiteral("0.01"));
+        QCOMPARE(s->Text6[11]->text(), QStringLiteral("149.99"));
+        QCOMPARE(s->Text6[12]->text(), QStringLiteral("0.01"));
+        host->expect(kConfirm, ui::Answer::Yes);
+        s->Command10_Click();
+        QCOMPARE(s->MSFlexGrid2->TextMatrix(1, 5), QStringLiteral("0.01"));
+        QCOMPARE(s->Text5[5]->text(), QStringLiteral("0.01"));
+    }
+
+    // Refused entries left in their cells can add up past what a Money holds: 确定退款 says so and
+    // records nothing.
+    void totalsPastTheMoneyRangeAreRefused() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        host->expect("押金收入不能大于押金！").expect("押金收入不能大于押金！");
+        enter(*s, 1, 6, "50");
+        enter(*s, 1, 7, "922337203685477.58");
+        enter(*s, 2, 7, "922337203685477.58");
+        host->expect("金额合计超出允许的范围，请检查输入的押金退款金额和违约金！");
+        s->Command10_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+        QVERIFY(s->Command10->isEnabled());
+        QVERIFY(!s->SSTab1->isEnabled());
+    }
+
+    // Choosing the office again clears the tree's payer but leaves the receipt on the panel: recording it
+    // writes the payer and office it was loaded under.
+    void officeChosenAgainKeepsTheReceiptsPayer_data() {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("same office") << "2";
+        QTest::newRow("another office") << "3";
+    }
+    void officeChosenAgainKeepsTheReceiptsPayer() {
+        QFETCH(QString, office);
+        auto s = open();
+        loadHouseholdReceipt(*s, false);
+        chooseOffice(*s, office);
+        QCOMPARE(s->selectedHouseholdId, 0);
+        QCOMPARE(s->Text6[1]->text(), QStringLiteral("0001"));
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZH_ID = 7 AND GYD = '2' AND 合同编号 IS NULL"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), 1);
+    }
+
     void noPenaltyRefundBackFillsRecords() {
         auto s = open();
         loadHouseholdReceipt(*s, false);
@@ -486,7 +560,7 @@ private slots:
         QVERIFY(r.value("合同编号").isNull());
         QCOMPARE(r.value("ZJ_CNY").toString(), QStringLiteral("202305"));
         QCOMPARE(r.value("ZJ_SKRQ").toString(), QStringLiteral("2023-05-06"));
-        QCOMPARE(r.value("updatedate").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(r.value("updatedate").toString(), kToday.toString("yyyy-MM-dd"));
         QCOMPARE(r.value("ZJ_JE").toInt(), 100);
         QCOMPARE(r.value("收入").toInt(), 100);
         QCOMPARE(r.value("单价").toInt(), 100);
@@ -497,7 +571,7 @@ private slots:
         QCOMPARE(r.value("GYD").toString(), QStringLiteral("2"));
         QCOMPARE(r.value("备注").toString(), QStringLiteral("押金收款"));
         QVERIFY(r.value("FWXZ_DH").isNull());
-        QCOMPARE(r.value("ZJ_TKRQ").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(r.value("ZJ_TKRQ").toString(), kToday.toString("yyyy-MM-dd"));
         QCOMPARE(r.value("退款说明").toString(), QStringLiteral("押金退款"));
     }
 
@@ -527,12 +601,54 @@ private slots:
         enter(*s, 2, 6, "50");
         // Another operator refunds the same receipt after it was loaded here.
         data::execute("UPDATE 票据 SET 退款日期 = '2024-01-01', 退款原因 = '押金退款'");
-        host->expect(kConfirm, ui::Answer::Yes).expectAny();
+        host->expect(kConfirm, ui::Answer::Yes)
+            .expect("押金票据 B1 0001 已由其他操作员退款，本次退款没有保存任何内容！");
         s->Command10_Click();
-        QVERIFY2(host->clean(), qPrintable(host->report()));
-        QVERIFY(host->last().text.startsWith("押金退款处理失败，票据 B1 0001 未做任何改动！"));
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 = '2024-01-01'"), 1);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL AND ZJ_TKRQ <> '2022-02-02'"), 0);
+        // The list is read again: the receipt is no longer open.
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(!s->Picture4->isEnabled());
+        QVERIFY(!s->SSTab1->isEnabled());
+    }
+
+    // The refund is committed; listing the receipts again then fails. The recording stands, the failure
+    // is shown in the error box, and the panels no longer offer the recorded receipt.
+    void listRefreshFailingAfterTheRecording() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith("SELECT ID, 入库单编号, 票据编号, 开票日期 FROM 票据"))
+                throw data::DbError("连接已断开");
+        });
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone).expect("错误码: 0 错误描述: 连接已断开");
+        s->Command10_Click();
+        data::setStatementHook({});
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), 1);
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+        QCOMPARE(s->MSFlexGrid1->Rows(), 1);
+        QVERIFY(s->Text6[0]->text().isEmpty());
+        QVERIFY(!s->Picture4->isEnabled());
+        QVERIFY(!s->SSTab1->isEnabled());
+        // Choosing the payer again lists the receipts as before.
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+    }
+
+    // The Enter walk through the cells ends on 确定退款, and Enter there presses it.
+    void enterWalkEndsOnTheRefundCommand() {
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        enter(*s, 2, 7, "");
+        QCOMPARE(s->Text6[13]->text(), QStringLiteral("0.00"));
+        host->expect(kConfirm, ui::Answer::No);
+        QTest::keyClick(s->Command10, Qt::Key_Return);
+        QVERIFY2(host->clean(), qPrintable(host->report()));
     }
 
     void confirmationRefusals_data() {
@@ -640,5 +756,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(RefundScreenTest)
+// The program's own application object: Enter on a command button is its doing.
+int main(int argc, char** argv) {
+    ui::GuardedApplication app(argc, argv);
+    RefundScreenTest t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_refund_screen.moc"

@@ -129,6 +129,18 @@ QString depositItem(const QString& code, const QString& name, const QString& acc
     return chargeItem({.code = code, .name = name, .category = QStringLiteral("押金"), .account = account, .deposit = true});
 }
 
+QString chargeItemRow(const QString& code) {
+    const auto r = data::selectFirst(QStringLiteral("SELECT DH, XM, 显示名称, 收费类别, 对应科目, 票据类型, 税率, 应税科目, bz, 押金 "
+                                                    "FROM SETUPSFXM WHERE DH = ?"),
+                                     {code});
+    if (!r)
+        return QStringLiteral("missing");
+    QStringList parts;
+    for (int i = 0; i < r->count(); ++i)
+        parts << (r->value(i).isNull() ? QStringLiteral("null") : r->value(i).toString());
+    return parts.join(u'|');
+}
+
 int taxSetting(const TaxSettingSpec& s) {
     return newId(QStringLiteral("INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率, 应税科目) VALUES (?, ?, ?, ?, ?, ?)"),
                  {s.office, s.item, text(s.taxItemCode), text(s.taxItemName), s.ratePercent, text(s.taxAccount)});

@@ -146,6 +146,9 @@ QString chargeItem(const ChargeItemSpec& opt = {});
 // A deposit item: 收费类别 "押金" and 押金 = 1.
 QString depositItem(const QString& code = QStringLiteral("01"), const QString& name = QStringLiteral("装修押金"),
                     const QString& account = QStringLiteral("224102"));
+// The SETUPSFXM row with that code as its columns DH, XM, 显示名称, 收费类别, 对应科目, 票据类型, 税率, 应税科目,
+// bz and 押金 joined by "|", a null as "null"; "missing" when no row has the code.
+QString chargeItemRow(const QString& code);
 
 struct TaxSettingSpec {
     QString office = QStringLiteral("01");

@@ -1,9 +1,11 @@
 #include "support/scripted_host.h"
 #include "ui/guarded_application.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +26,8 @@ class TestGuardedApplication : public QObject {
 private Q_SLOTS:
     void errorInEventBecomesErrorBox();
     void errorInClickHandlerBecomesErrorBox();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 };
 
 void TestGuardedApplication::errorInEventBecomesErrorBox() {
@@ -47,6 +51,47 @@ void TestGuardedApplication::errorInClickHandlerBecomesErrorBox() {
     QVERIFY2(host.clean(), qPrintable(host.report()));
     // The program goes on: the button still answers.
     QVERIFY(button.isEnabled());
+}
+
+void TestGuardedApplication::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<bool>("inDialog");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("pressed");  // clicks of the focused button
+    QTest::addColumn<int>("others");   // clicks of the window's other (default) button
+    QTest::newRow("Return on a screen") << false << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << 0;
+    QTest::newRow("keypad Enter on a screen") << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 0;
+    QTest::newRow("Return in a dialog, not the default button") << true << int(Qt::Key_Return) << int(Qt::NoModifier)
+                                                                << 1 << 0;
+    QTest::newRow("Ctrl+Return is not Enter") << false << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    QTest::newRow("Space still presses it") << false << int(Qt::Key_Space) << int(Qt::NoModifier) << 1 << 0;
+}
+
+void TestGuardedApplication::enterPressesTheFocusedButton() {
+    QFETCH(bool, inDialog);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, pressed);
+    QFETCH(int, others);
+    std::unique_ptr<QWidget> window(inDialog ? new QDialog : new QWidget);
+    auto* focused = new QPushButton(QStringLiteral("确定退款"), window.get());
+    auto* other = new QPushButton(QStringLiteral("退出"), window.get());
+    other->move(0, 40);
+    if (inDialog)
+        other->setDefault(true);
+    int focusedClicks = 0, otherClicks = 0;
+    QObject::connect(focused, &QPushButton::clicked, [&] { ++focusedClicks; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(focusedClicks, pressed);
+    QCOMPARE(otherClicks, others);
+    // A disabled button is not pressed.
+    focused->setEnabled(false);
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(focusedClicks, pressed);
 }
 
 int main(int argc, char** argv) {
