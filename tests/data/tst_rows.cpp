@@ -53,6 +53,10 @@ void tst_rows::valuesAsTheDriverReadsThem() {
     QFETCH(QString, where);
     QFETCH(QVariantList, params);
     QFETCH(int, rows);
+    // The row stores a date and time in the form Qt's SQLite driver binds one; through ODBC the bound value
+    // takes the ODBC driver's form, which no stored text matches.
+    if (testsupport::testsRunThroughOdbc() && QByteArray(QTest::currentDataTag()) == "date and time")
+        QSKIP("stored in the SQLite driver's date-time form");
     const QString sql = QStringLiteral("SELECT id, n, r, s, d, b, x FROM t %1 ORDER BY id").arg(where);
     const std::vector<QSqlRecord> records = data::select(sql, params);
     QCOMPARE(int(records.size()), rows);

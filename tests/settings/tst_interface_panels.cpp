@@ -133,14 +133,19 @@ private slots:
         s->Label2_Click(2);
         settings::ExportNumberingPanel& p = *s->Picture4;
         const QString code = office.section(u' ', 0, 0);
-        const QString stored = "SELECT COALESCE(编号字, -1) * 10000000000 + COALESCE(起始编号, -1) FROM 设置管理处 WHERE GYD_DH = ?";
-        const qint64 before = data::selectFirst(stored, {code})->value(0).toLongLong();
+        // Both columns read apart: a driver may type a computed column by its first operand.
+        const auto storedValue = [&code] {
+            const auto row = data::selectFirst("SELECT 编号字, 起始编号 FROM 设置管理处 WHERE GYD_DH = ?", {code});
+            const auto part = [&](int c) { return row->value(c).isNull() ? -1LL : row->value(c).toLongLong(); };
+            return part(0) * 10000000000LL + part(1);
+        };
+        const qint64 before = storedValue();
         p.Text5[0]->setText(prefix);
         p.Text5[1]->setText(serial);
         if (!message.isEmpty())
             host->expect(message);
         p.Command10_Click();
-        const qint64 after = data::selectFirst(stored, {code})->value(0).toLongLong();
+        const qint64 after = storedValue();
         if (message.isEmpty()) {
             QCOMPARE(after, prefix.toLongLong() * 10000000000LL + serial.toLongLong());
             QVERIFY(p.isHidden());
