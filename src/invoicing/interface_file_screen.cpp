@@ -9,11 +9,13 @@
 #include "data/receipt_books.h"
 #include "data/sql.h"
 #include "invoicing/interface_file_queries.h"
+#include "invoicing/invoicing_screen.h"
 #include "platform/program_dir.h"
 #include "ui/busy.h"
 #include "ui/control_array.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
+#include "ui/tag.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -380,8 +382,8 @@ void frm增值税发票打印::Command2_Click() {
         showRunTimeError(e);
         return;
     }
-    if (property("Tag").toString() == kPurposeWord && ResultControl)
-        ResultControl->setProperty("Tag", book + u',' + number + u',' + Text1Tag);
+    if (ui::tagOf(*this) == invoicing::kPenaltyInvoicePurpose && ResultControl)
+        ui::setTag(*ResultControl, book + u',' + number + u',' + Text1Tag);
     try {
         if (invoicing::WriteExportStartNo(officeCode(), exportContext.StartNo + 1) != 1)
             plain(QStringLiteral("未找到管理处“") + officeCode() + QStringLiteral("”，导出文件编号未能更新"));

@@ -37,8 +37,6 @@ public:
     explicit frm增值税发票打印(QWidget* parent = nullptr);
     ~frm增值税发票打印() override;
 
-    inline static const QString kPurposeWord = QStringLiteral("押金违约发票");
-
     // The control whose tag (its "Tag" property) receives the result; the screen's own tag, the same
     // property of the screen, holds the purpose word.
     QPointer<QObject> ResultControl;

@@ -8,6 +8,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/interface_file_screen.h"
+#include "invoicing/invoicing_screen.h"
 #include "platform/program_dir.h"
 #include "settings/office_config_file.h"
 #include "support/builders.h"
@@ -15,6 +16,7 @@
 #include "support/test_db.h"
 #include "tax_disk_sim/tax_disk_sim.h"
 #include "ui/flex_grid.h"
+#include "ui/tag.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -99,10 +101,10 @@ class InterfaceFileScreenTest : public QObject {
     // Opens the screen as an opener does: purpose word, buyer, one penalty line, result control.
     void open(bool chooseType = true) {
         screen = std::make_unique<frm增值税发票打印>();
-        screen->setProperty("Tag", frm增值税发票打印::kPurposeWord);
+        ui::setTag(*screen, invoicing::kPenaltyInvoicePurpose);
         screen->MSFlexGrid2Tag = kOffice;
         screen->ResultControl = &resultControl;
-        resultControl.setProperty("Tag", QString());
+        ui::setTag(resultControl, QString());
         const QStringList buyer = {"星辰科技有限公司", "91310115MA1K3XYZ1A", "星河商务中心A座101", "招商银行 1219", "押金违约金 00000007"};
         for (int r = 1; r <= 5; ++r)
             screen->MSFlexGrid2->setTextMatrix(r, 1, buyer[r - 1]);
@@ -142,7 +144,7 @@ class InterfaceFileScreenTest : public QObject {
     }
 
     int startNo() const { return queryInt("SELECT 起始编号 FROM 设置管理处 WHERE GYD_DH = '01'"); }
-    QString result() const { return resultControl.property("Tag").toString(); }
+    QString result() const { return ui::tagOf(resultControl); }
     bool closed() const { return !screen->isVisible(); }
 
 private slots:
@@ -334,7 +336,7 @@ void InterfaceFileScreenTest::spoiledMarkingSkipsNumbersTakenMeanwhile() {
 void InterfaceFileScreenTest::finishes_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<bool>("withResult");
-    QTest::newRow("purpose word") << frm增值税发票打印::kPurposeWord << true;
+    QTest::newRow("purpose word") << invoicing::kPenaltyInvoicePurpose << true;
     QTest::newRow("other tag") << QStringLiteral("押金收款") << false;
 }
 
@@ -346,7 +348,7 @@ void InterfaceFileScreenTest::finishes() {
     screen->Command5_Click();
     screen->Command6_Click();
     locate("00000003", kCheckBook);
-    screen->setProperty("Tag", tag);
+    ui::setTag(*screen, tag);
     screen->Command2_Click();
     QCOMPARE(result(), withResult ? QStringLiteral("PP01,00000003,%1").arg(pp1.ids[2]) : QString());
     QCOMPARE(startNo(), 8);
