@@ -13,10 +13,13 @@ namespace {
 const QString kConnectionName = QStringLiteral("velmorin");
 constexpr int kLoginTimeoutSeconds = 30;
 
-// The kept connection text, and the driver it is meant for.
+// The kept connection text, the engine and the driver it is meant for. The SQLite engine is reached through
+// Qt's SQLite driver, or, for the tests of the ODBC path, through Qt's ODBC driver (then `file` names it).
 struct Kept {
     QString text;
     bool sqlite = false;
+    bool odbc = true;
+    QString file;
 };
 
 Kept& kept() {
@@ -42,9 +45,14 @@ QString sqlitePath(const QString& server) {
 QString openFromKept() {
     dropConnection();
     const Kept& k = kept();
-    QSqlDatabase db = QSqlDatabase::addDatabase(k.sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
+    QSqlDatabase db = QSqlDatabase::addDatabase(k.odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"),
                                                 kConnectionName);
-    if (k.sqlite) {
+    if (k.sqlite && k.odbc) {
+        // The SQLite ODBC driver would create a missing file as well.
+        if (!QFileInfo(k.file).isFile())
+            return QStringLiteral("找不到数据库文件：%1").arg(k.file);
+        db.setDatabaseName(k.text);
+    } else if (k.sqlite) {
         // Qt's SQLite driver would create a missing file: a wrong path must fail like a wrong server.
         if (!QFileInfo(k.text).isFile())
             return QStringLiteral("找不到数据库文件：%1").arg(k.text);
@@ -71,7 +79,7 @@ QString openFromKept() {
 
 QSqlDatabase DbConnection() {
     if (!QSqlDatabase::contains(kConnectionName))
-        QSqlDatabase::addDatabase(kept().sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
+        QSqlDatabase::addDatabase(kept().odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"),
                                   kConnectionName);
     return QSqlDatabase::database(kConnectionName, false);
 }
@@ -84,7 +92,7 @@ bool isSqliteServer(const QString& server) {
            s.endsWith(QStringLiteral(".sqlite"));
 }
 
-bool isSqlite() { return DbConnection().driverName() == QStringLiteral("QSQLITE"); }
+bool isSqlite() { return kept().sqlite; }
 
 QString odbcQuote(const QString& value) {
     static const QString special = QStringLiteral(";{}='");
@@ -104,15 +112,35 @@ QString odbcConnectionText(const QString& user, const QString& password, const Q
         .arg(odbcQuote(server), odbcQuote(database), odbcQuote(user), odbcQuote(password));
 }
 
-bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server) {
-    Kept& k = kept();
-    k.sqlite = isSqliteServer(server);
-    k.text = k.sqlite ? sqlitePath(server.trimmed()) : odbcConnectionText(user, password, database, server);
+namespace {
+
+// Opens the kept connection; on failure shows the driver's description as a login does.
+bool openKept() {
     const QString why = openFromKept();
     if (why.isEmpty())
         return true;
     ui::msgBox(QStringLiteral("错误信息：") + why, ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("信息文本"));
     return false;
+}
+
+} // namespace
+
+bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server) {
+    Kept& k = kept();
+    k.sqlite = isSqliteServer(server);
+    k.odbc = !k.sqlite;
+    k.file = k.sqlite ? sqlitePath(server.trimmed()) : QString();
+    k.text = k.sqlite ? k.file : odbcConnectionText(user, password, database, server);
+    return openKept();
+}
+
+bool OpenSqliteThroughOdbc(const QString& file) {
+    Kept& k = kept();
+    k.sqlite = true;
+    k.odbc = true;
+    k.file = file;
+    k.text = QStringLiteral("DRIVER={SQLite3};DATABASE=%1;TIMEOUT=%2").arg(odbcQuote(file)).arg(kLoginTimeoutSeconds * 1000);
+    return openKept();
 }
 
 void ReopenConnection() {

@@ -18,6 +18,11 @@ const QString& ConnectionString();
 // description (information icon, title "信息文本") and returns false.
 bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server);
 
+// As OpenConnection for a SQLite file, but through Qt's ODBC driver and the SQLite ODBC driver: the driver
+// the program speaks to SQL Server with (binding, dates, row counts, transactions) on the embedded engine.
+// The tests run the data and recording tests this way as well, where no SQL Server is at hand.
+bool OpenSqliteThroughOdbc(const QString& file);
+
 // Replaces the connection by a new one opened from ConnectionString(). On failure shows the driver's
 // description alone; callers learn of it when their next statement fails.
 void ReopenConnection();
@@ -35,7 +40,8 @@ QString odbcQuote(const QString& value);
 
 bool isSqliteServer(const QString& server);
 
-// True when the shared connection is SQLite (tests, the demo) rather than SQL Server.
+// True when the shared connection's engine is SQLite (tests, the demo) rather than SQL Server, whichever
+// driver reaches it.
 bool isSqlite();
 
 } // namespace data

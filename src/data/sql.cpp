@@ -4,6 +4,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
 namespace data {
@@ -19,6 +20,20 @@ StatementHook& hook() {
     if (text.isEmpty())
         text = QStringLiteral("数据库操作失败");
     throw DbError(text, e.nativeErrorCode());
+}
+
+// Some ODBC drivers (the SQLite one among them) give a column name's length in bytes rather than in
+// characters, and Qt then reads past the name into whatever follows it: a name ends at its first NUL.
+QSqlRecord withCleanNames(QSqlRecord r) {
+    for (int i = 0; i < r.count(); ++i) {
+        const QString name = r.fieldName(i);
+        if (const qsizetype nul = name.indexOf(QChar(0)); nul >= 0) {
+            QSqlField f = r.field(i);
+            f.setName(name.left(nul));
+            r.replace(i, f);
+        }
+    }
+    return r;
 }
 
 QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly) {
@@ -44,7 +59,7 @@ std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     QSqlQuery q = run(sql, params, true);
     std::vector<QSqlRecord> rows;
     while (q.next())
-        rows.push_back(q.record());
+        rows.push_back(withCleanNames(q.record()));
     if (q.lastError().isValid())
         fail(q.lastError());
     return rows;
@@ -58,7 +73,7 @@ int Row::column(const QString& name) const {
     for (const auto& [n, i] : names_)
         if (n == name)
             return i;
-    const int i = query_.record().indexOf(name);
+    const int i = withCleanNames(query_.record()).indexOf(name);
     names_.emplace_back(name, i);
     return i;
 }
@@ -75,7 +90,7 @@ void forEachRow(const QString& sql, const QVariantList& params, const std::funct
 std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& params) {
     QSqlQuery q = run(sql, params, true);
     if (q.next())
-        return q.record();
+        return withCleanNames(q.record());
     if (q.lastError().isValid())
         fail(q.lastError());
     return std::nullopt;
@@ -100,11 +115,15 @@ void executeExpect(const QString& sql, const QVariantList& params, int expected,
 
 QVariant insertReturningId(const QString& sql, const QVariantList& params) {
     QSqlQuery q = run(sql, params, true);
-    QVariant id = q.lastInsertId();
-    if (!id.isValid() && !isSqlite()) {
-        // SQL Server through ODBC: the identity of this session's last insert.
+    QVariant id;
+    if (q.driver()->hasFeature(QSqlDriver::LastInsertId))
+        id = q.lastInsertId();
+    if (!id.isValid()) {
+        // A driver that cannot tell (ODBC to SQLite, some ODBC drivers to SQL Server): the engine's own
+        // identity of this connection's last insert.
         QSqlQuery idq(DbConnection());
-        if (idq.exec(QStringLiteral("SELECT @@IDENTITY")) && idq.next())
+        if (idq.exec(isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY")) &&
+            idq.next())
             id = idq.value(0);
     }
     return id;

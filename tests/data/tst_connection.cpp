@@ -34,7 +34,7 @@ void TestConnection::openAndReopen() {
     ScriptedHost host;
     TestDb db;
     QVERIFY(data::DbConnection().isOpen());
-    QCOMPARE(data::ConnectionString(), db.path());
+    QVERIFY(data::ConnectionString().contains(db.path()));
     data::execute(QStringLiteral("INSERT INTO 收款方式列表 (收款方式) VALUES (?)"), {QStringLiteral("现金")});
     data::ReopenConnection();
     QVERIFY(data::DbConnection().isOpen());
@@ -66,9 +66,9 @@ void TestConnection::openReplacesConnection() {
     ScriptedHost host;
     TestDb first;
     TestDb second;
-    QCOMPARE(data::ConnectionString(), second.path());
+    QVERIFY(data::ConnectionString().contains(second.path()));
     QVERIFY(data::DbConnection().isOpen());
-    QCOMPARE(data::DbConnection().databaseName(), second.path());
+    QVERIFY(data::DbConnection().databaseName().contains(second.path()));
 }
 
 void TestConnection::reopenFailureShowsDescriptionAlone() {

@@ -132,6 +132,8 @@ private slots:
     void lockHeldPastTheTimeoutFailsCleanly_data() { recordingWaitsForABriefLock_data(); }
     void lockHeldPastTheTimeoutFailsCleanly() {
         QFETCH(QString, path);
+        if (testsupport::testsRunThroughOdbc())
+            QSKIP("the SQLite ODBC driver keeps the busy time-out it was connected with");
         data::execute(QStringLiteral("PRAGMA busy_timeout = 200"));
         LockHolder other(db_->path(), 1500);
         other.start();

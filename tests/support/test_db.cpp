@@ -28,6 +28,12 @@ int queryInt(const QString& sql, const QVariantList &params) {
     return row ? row->value(0).toInt() : -1;
 }
 
+bool testsRunThroughOdbc() { return qEnvironmentVariableIsSet("DEP_TEST_ODBC"); }
+
+bool openTestConnection(const QString& file) {
+    return testsRunThroughOdbc() ? data::OpenSqliteThroughOdbc(file) : data::OpenConnection({}, {}, {}, file);
+}
+
 TempProgramDir::TempProgramDir() {
     platform::setProgramDir(dir_.path());
     platform::setSettingsRoot(dir_.path() + QStringLiteral("/settings"));
@@ -46,7 +52,7 @@ TestDb::TestDb(bool withDemo) : dir_(std::make_unique<QTemporaryDir>()) {
         QFile touch(file);
         touch.open(QIODevice::WriteOnly);
     }
-    if (!data::OpenConnection({}, {}, {}, file))
+    if (!openTestConnection(file))
         throw data::DbError(QStringLiteral("cannot open test database"));
     runSqlFile(schemaPath());
     if (withDemo)

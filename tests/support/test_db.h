@@ -19,6 +19,12 @@ void runStatements(const QStringList &statements);
 // The first column of the first row of a query (a count, a maximum) as an int; -1 when it gives no row.
 int queryInt(const QString& sql, const QVariantList &params = {});
 
+// Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
+// environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
+// driver and the SQLite ODBC driver, the driver the program speaks to SQL Server with.
+bool openTestConnection(const QString& file);
+bool testsRunThroughOdbc();
+
 // A temporary folder standing in for the program's folder (and the settings store) while it lives.
 class TempProgramDir {
 public:
