@@ -48,8 +48,59 @@ void fillFields(LoadedLayout& layout, const std::function<std::optional<QString>
     }
 }
 
+bool fillBoxLine(LoadedLayout& layout, int line, const BoxTexts& texts) {
+    if (!fillLine(layout, BoxArray::TextXM, line, texts.item)) {
+        ui::msgBox(QStringLiteral("您所选择的自定义票据格式的行数少于应打票据的行数，请重新选择自定义票据格式"));
+        return false;
+    }
+    fillLine(layout, BoxArray::TextZY, line, texts.summary);
+    fillLine(layout, BoxArray::TextDW, line, texts.unit);
+    fillLine(layout, BoxArray::TextSL, line, texts.quantity);
+    fillLine(layout, BoxArray::TextDJ, line, texts.price);
+    fillLine(layout, BoxArray::TextJE, line, texts.amount);
+    if (texts.rate)
+        fillLine(layout, BoxArray::TextSLV, line, *texts.rate);
+    if (texts.tax)
+        fillLine(layout, BoxArray::TextSE, line, *texts.tax);
+    return true;
+}
+
+data::ReceiptLine readItemColumns(const std::function<QString(int column)>& cell) {
+    data::ReceiptLine line;
+    line.ItemName = cell(0);
+    line.Summary = cell(1);
+    line.Unit = cell(2);
+    line.Quantity = Money::parse(cell(3)).toPlainText();
+    line.UnitPrice = Money::parse(cell(4));
+    line.Amount = Money::parse(cell(5));
+    line.TaxRate = Money::parse(cell(6)).toPlainText();
+    line.TaxAmount = Money::parse(cell(7));
+    return line;
+}
+
 QString totalText(Money total) {
     return total.toText2();
+}
+
+void fillCommonFields(LoadedLayout& layout, const QString& payer, Money total, const QString& issuer,
+                      const QString& issueDate, const QString& receiptNo,
+                      const std::function<std::optional<QString>(const QString&)>& more) {
+    const QString totalText2 = totalText(total);
+    fillFields(layout, [&](const QString& keyword) -> std::optional<QString> {
+        if (keyword == QStringLiteral("付款人"))
+            return payer;
+        if (keyword == QStringLiteral("合计金额"))
+            return totalText2;
+        if (keyword == QStringLiteral("大写"))
+            return core::AmountToChineseCapitals(totalText2);
+        if (keyword == QStringLiteral("开票日期"))
+            return issueDate;
+        if (keyword == QStringLiteral("票据编号"))
+            return receiptNo;
+        if (keyword == QStringLiteral("开票人"))
+            return issuer;
+        return more(keyword);
+    });
 }
 
 void LoadDepositReceiptData(const DepositReceiptSource& source, const QString& receiptNo, const QString& issuer,
@@ -73,17 +124,9 @@ void LoadDepositReceiptData(const DepositReceiptSource& source, const QString& r
 
     const int rows = source.gridRowCount();
     for (int row = 1; row < rows; ++row) {
-        data::ReceiptLine line;
-        line.ItemName = source.gridCell(row, 0);
-        line.Summary = source.gridCell(row, 1);
-        line.Unit = source.gridCell(row, 2);
-        const Money quantity = Money::parse(source.gridCell(row, 3));
-        line.Quantity = quantity.toPlainText();
-        line.UnitPrice = Money::parse(source.gridCell(row, 4));
-        line.Amount = Money::parse(source.gridCell(row, 5));
-        const Money rate = Money::parse(source.gridCell(row, 6));
-        line.TaxRate = rate.toPlainText();
-        line.TaxAmount = Money::parse(source.gridCell(row, 7));
+        data::ReceiptLine line = readItemColumns([&](int column) { return source.gridCell(row, column); });
+        const Money quantity = Money::parse(line.Quantity);
+        const Money rate = Money::parse(line.TaxRate);
         line.AccountCode = source.gridCell(row, 10);
         line.ChargeItemCode = source.gridCell(row, 11);
         line.TaxAccountCode = QString();
@@ -91,42 +134,25 @@ void LoadDepositReceiptData(const DepositReceiptSource& source, const QString& r
         state.PendingLines.push_back(line);
         r.Amount += line.Amount;
 
-        if (!fillLine(layout, BoxArray::TextXM, row, line.ItemName)) {
-            ui::msgBox(QStringLiteral("您所选择的自定义票据格式的行数少于应打票据的行数，请重新选择自定义票据格式"));
+        const BoxTexts texts{line.ItemName,           line.Summary,           line.Unit,
+                             boxNumber(quantity),     boxNumber(line.UnitPrice), boxNumber(line.Amount),
+                             boxRate(rate),           boxNumber(line.TaxAmount)};
+        if (!fillBoxLine(layout, row, texts)) {
             printEnabled = false;
             break;
         }
-        fillLine(layout, BoxArray::TextZY, row, line.Summary);
-        fillLine(layout, BoxArray::TextDW, row, line.Unit);
-        fillLine(layout, BoxArray::TextSL, row, boxNumber(quantity));
-        fillLine(layout, BoxArray::TextDJ, row, boxNumber(line.UnitPrice));
-        fillLine(layout, BoxArray::TextJE, row, boxNumber(line.Amount));
-        fillLine(layout, BoxArray::TextSLV, row, boxRate(rate));
-        fillLine(layout, BoxArray::TextSE, row, boxNumber(line.TaxAmount));
     }
 
-    const QString total = totalText(r.Amount);
-    fillFields(layout, [&](const QString& keyword) -> std::optional<QString> {
-        if (keyword == QStringLiteral("付款人"))
-            return source.payer();
-        if (keyword == QStringLiteral("合计金额"))
-            return total;
-        if (keyword == QStringLiteral("大写"))
-            return core::AmountToChineseCapitals(total);
-        if (keyword == QStringLiteral("备注"))
-            return source.remark();
-        if (keyword == QStringLiteral("开票日期"))
-            return r.IssueDate;
-        if (keyword == QStringLiteral("票据编号"))
-            return receiptNo;
-        if (keyword == QStringLiteral("开票人"))
-            return issuer;
-        if (keyword == QStringLiteral("地址"))
-            return source.payerAddress();
-        if (keyword == QStringLiteral("收款方式"))
-            return source.paymentMethod();
-        return std::nullopt;
-    });
+    fillCommonFields(layout, source.payer(), r.Amount, issuer, r.IssueDate, receiptNo,
+                     [&](const QString& keyword) -> std::optional<QString> {
+                         if (keyword == QStringLiteral("备注"))
+                             return source.remark();
+                         if (keyword == QStringLiteral("地址"))
+                             return source.payerAddress();
+                         if (keyword == QStringLiteral("收款方式"))
+                             return source.paymentMethod();
+                         return std::nullopt;
+                     });
 }
 
 } // namespace layout_print

@@ -62,10 +62,28 @@ QString defaultDateText(const QDate& date);
 
 // Writes a text into every box of `array` for receipt line `line`; false when the layout has none.
 bool fillLine(LoadedLayout& layout, BoxArray array, int line, const QString& text);
+// The texts of one receipt line's boxes; a rate or tax left out leaves those boxes alone.
+struct BoxTexts {
+    QString item, summary, unit, quantity, price, amount;
+    std::optional<QString> rate, tax;
+};
+// Fills the boxes of receipt line `line`. When the layout has no item box for the line, tells the
+// operator that the layout has too few lines and returns false, filling nothing of it.
+bool fillBoxLine(LoadedLayout& layout, int line, const BoxTexts& texts);
+
 // Writes the header fields of the keywords that `value` knows; the others are left as they are.
 void fillFields(LoadedLayout& layout, const std::function<std::optional<QString>(const QString& keyword)>& value);
+// Columns 0 to 7 of an item grid row: item, summary, unit, quantity, unit price, amount, tax rate and
+// tax, the numbers by their leading number.
+data::ReceiptLine readItemColumns(const std::function<QString(int column)>& cell);
 // The receipt total in the field 合计金额, "0.00" and right-aligned; in words in 大写.
 QString totalText(core::Money total);
+
+// The fields every source fills alike: 付款人, 合计金额 (right-aligned) and 大写 of the total, 开票日期,
+// 票据编号 and 开票人; `more` answers the keywords a source adds, none for the ones it leaves alone.
+void fillCommonFields(LoadedLayout& layout, const QString& payer, core::Money total, const QString& issuer,
+                      const QString& issueDate, const QString& receiptNo,
+                      const std::function<std::optional<QString>(const QString&)>& more);
 
 // Fills the page and the pending receipt for a deposit collection. `receiptNo` is the requested number;
 // `printEnabled` is cleared when the layout has fewer item lines than the collection. The messages go
