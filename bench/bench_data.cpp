@@ -45,3 +45,60 @@ void generate(const DataSize& size) {
 }
 
 } // namespace bench
+
+namespace bench {
+
+void generateDeposits(const DataSize& size) {
+    data::Transaction tx;
+    // The report screens list the offices of the operator's department D1.
+    data::execute(QStringLiteral("INSERT INTO 设置管理处 (GYD_DH, GYD_Name, 商用物业, 对应部门代号) VALUES ('R1', '住宅处', 0, 'D1'),"
+                                 " ('C1', '商业处', 1, 'D1')"));
+    data::execute(QStringLiteral("INSERT INTO SETUPSFXM (DH, XM, 收费类别, 押金) VALUES ('01', '装修押金', '押金', 1),"
+                                 " ('02', '门禁卡押金', '押金', 1), ('10', '物业管理费', '物业费', 0)"));
+    const int households = size.residentialBuildings * size.roomsPerBuilding * 9 / 10;
+    // Receipt i: household 1 + (i * 7919) mod households, or contract 1 + i mod contracts when i is a
+    // multiple of 30; issued on day i mod 1827 from 2020-01-01.
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                .arg(size.depositReceipts);
+    data::execute(numbers + QStringLiteral(
+        "INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, 付款人, 地址, 备注, 开票人, 金额, 管理处, ZH_ID, 合同编号, 收款日期,"
+        " 收款人, 收款方式, 预开, 退款日期, 退款原因, 作废日期, 作废原因)"
+        " SELECT 'SJ' || (i / 10000), printf('%08d', i), date('2020-01-01', '+' || (i % 1827) || ' days'),"
+        " '付款人' || (i % 1000), '地址' || (i % 5000), '押金收款', '开票员' || (i % 7),"
+        " (1000 + (i % 5) * 500) + (CASE WHEN i % 4 = 0 THEN 200 ELSE 0 END),"
+        " CASE WHEN i % 30 = 0 THEN 'C1' ELSE 'R1' END,"
+        " CASE WHEN i % 30 = 0 THEN NULL ELSE 1 + (i * 7919) % HOUSEHOLDS END,"
+        " CASE WHEN i % 30 = 0 THEN printf('HT%05d', 1 + i % CONTRACTS) ELSE NULL END,"
+        " date('2020-01-01', '+' || (i % 1827) || ' days'), '收款员' || (i % 5), '现金', 0,"
+        " CASE WHEN i % 3 = 0 THEN date('2020-01-01', '+' || (i % 1827 + 30 + i % 300) || ' days') END,"
+        " CASE WHEN i % 3 = 0 THEN '押金退款' END,"
+        " CASE WHEN i % 97 = 0 THEN date('2020-01-01', '+' || (i % 1827 + 1) || ' days') END,"
+        " CASE WHEN i % 97 = 0 THEN '打印错误' END"
+        " FROM n")
+                                 .replace(QStringLiteral("HOUSEHOLDS"), QString::number(households))
+                                 .replace(QStringLiteral("CONTRACTS"), QString::number(size.contracts)));
+    const QString receipts = QStringLiteral(" FROM 票据 WHERE 入库单编号 LIKE 'SJ%'");
+    data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 摘要, 数量, 单价, 金额, 收费项目代号, 非日常)"
+                                 " SELECT ID, 入库单编号, 票据编号, '装修押金', '装修押金', 1, 金额 - (CASE WHEN ID % 4 = 0 THEN 200 ELSE 0 END),"
+                                 " 金额 - (CASE WHEN ID % 4 = 0 THEN 200 ELSE 0 END), '01', 0") + receipts);
+    data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 摘要, 数量, 单价, 金额, 收费项目代号, 非日常)"
+                                 " SELECT ID, 入库单编号, 票据编号, '门禁卡押金', '门禁卡押金', 1, 200, 200, '02', 0") + receipts +
+                  QStringLiteral(" AND ID % 4 = 0"));
+    data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 摘要, 数量, 单价, 金额, 收费项目代号, 非日常)"
+                                 " SELECT ID, 入库单编号, 票据编号, '物业管理费', '物业管理费', 1, 0, 0, '10', 0") + receipts +
+                  QStringLiteral(" AND ID % 10 = 0"));
+    data::execute(QStringLiteral(
+        "INSERT INTO WYZJ (票据入库单编号, 发票号码, ZH_ID, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, 收款方式, GYD, 收款人, 备注,"
+        " 收入, 合同编号, ZJ_TKRQ, 退款说明)"
+        " SELECT p.入库单编号, p.票据编号, p.ZH_ID, strftime('%Y%m', p.开票日期), l.金额, l.收费项目代号, p.开票日期, p.开票日期,"
+        " '现金', p.管理处, p.收款人, '押金收款', l.金额, p.合同编号, p.退款日期, p.退款原因"
+        " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID"
+        " WHERE p.入库单编号 LIKE 'SJ%' AND l.收费项目代号 IN ('01', '02') AND p.ID % 20 <> 7"));
+    data::execute(QStringLiteral(
+        "INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, 付款人, 备注, 开票人, 金额, 管理处, ZH_ID, 合同编号, 预开)"
+        " SELECT 'WY' || (ID / 10000), printf('%08d', ID), 退款日期, 付款人, '押金违约金 ' || 票据编号, 开票人, 100 + ID % 200,"
+        " 管理处, ZH_ID, 合同编号, 0") + receipts + QStringLiteral(" AND 退款日期 IS NOT NULL AND ID % 9 = 0"));
+    tx.commit();
+}
+
+} // namespace bench

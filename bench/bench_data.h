@@ -11,7 +11,13 @@ struct DataSize {
     int roomsPerBuilding = 30;
     int commercialBuildings = 200;
     int contracts = 2000;
+    int depositReceipts = 300000;  // over the five years 2020 to 2024
 };
 void generate(const DataSize& size);
+// Adds deposit receipts to what generate() made: most for the residential office's households, one in
+// thirty for a lease contract; one or two deposit lines each (and now and then a line of another item),
+// their deposit records (missing for one receipt in twenty), refunds for one in three, penalty
+// receipts for a third of those, and a voided receipt now and then. SQLite only.
+void generateDeposits(const DataSize& size);
 
 } // namespace bench

@@ -1,8 +1,10 @@
 // Builds the payer trees of a generated residential office (2,000 buildings, 60,000 rooms) and a
 // commercial office (2,000 contracts) and sets the residential build (read + tree) against the limit:
 // the same statements, with the same values, stepped with the sqlite3 C API on the same connection into
-// the same row structs. Prints the times (min and median of several runs, taken in turns), the ratio,
-// the number of statements, the heap the finished tree holds and the peak memory of the process.
+// the same row structs (made and freed, as the build makes and frees them). Prints the times (min and
+// median of several runs, taken in turns; the first argument sets their number), the same read through
+// the program's own reader, the ratio, the number of statements, the heap the finished tree holds and
+// the peak memory of the process.
 
 #include "bench_data.h"
 
@@ -154,17 +156,22 @@ int main(int argc, char** argv) {
         throw std::runtime_error("the residential tree was expected to send two statements");
 
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
-    std::vector<double> capi, tree;
+    std::vector<double> capi, tree, qtRead;
     std::size_t rows = 0;
     int nodes = 0;
     double treeHeap = 0;
     for (int i = 0; i < runs; ++i) {
-        {
+        // Both sides make the rows and free them again: the tree build frees its rows before it returns.
+        capi.push_back(timed([&] {
             std::vector<data::BuildingRow> buildings;
             std::vector<data::RoomRow> rooms;
-            capi.push_back(timed([&] { readWithCApi(handle, statements, buildings, rooms); }));
+            readWithCApi(handle, statements, buildings, rooms);
             rows = buildings.size() + rooms.size();
-        }
+        }));
+        qtRead.push_back(timed([&] {
+            const auto buildings = data::residentialBuildings(office);
+            const auto rooms = data::officeRooms(office, QStringLiteral("新进户"));
+        }));
         // The tree sits in a screen that is not shown, as the refund screen's tree does while it loads.
         QWidget screen;
         const double before = heapMb();
@@ -180,6 +187,8 @@ int main(int argc, char** argv) {
     out.setRealNumberPrecision(1);
     out << "C API read of the same statements: min " << c.min << " ms, median " << c.median << " ms (" << statements.size()
         << " statements, " << rows << " rows)" << Qt::endl;
+    const Figures q = figures(qtRead);
+    out << "the same rows read by the program's reader (data::selectAs): min " << q.min << " ms, median " << q.median << " ms" << Qt::endl;
     out << "tree build (read + tree): min " << b.min << " ms, median " << b.median << " ms (" << treeStatements
         << " statements, " << nodes << " nodes)" << Qt::endl;
     out.setRealNumberPrecision(2);

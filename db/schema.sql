@@ -269,6 +269,9 @@ CREATE TABLE 票据 (
     CW_ID INTEGER,
     UNIQUE (入库单编号, 票据编号)
 );
+-- The reports read a payer's receipts.
+CREATE INDEX 票据_ZH_ID ON 票据 (ZH_ID);
+CREATE INDEX 票据_合同编号 ON 票据 (合同编号);
 
 -- Lines of an issued receipt: item, quantities, amounts with and without tax, accounts, charge item.
 CREATE TABLE 票据开票数据 (
@@ -293,6 +296,8 @@ CREATE TABLE 票据开票数据 (
     品名 TEXT,
     规格 TEXT
 );
+-- A receipt's lines.
+CREATE INDEX 票据开票数据_票据ID ON 票据开票数据 (票据ID);
 
 -- Deposit records: one per deposit line of a deposit receipt, with its refund.
 CREATE TABLE WYZJ (
@@ -316,6 +321,9 @@ CREATE TABLE WYZJ (
     ZJ_TKRQ DATE,
     退款说明 TEXT
 );
+-- The reports read a payer's deposit records.
+CREATE INDEX WYZJ_ZH_ID ON WYZJ (ZH_ID);
+CREATE INDEX WYZJ_合同编号 ON WYZJ (合同编号);
 
 -- Buyers' invoice titles: name, taxpayer number, address and telephone, bank and account, initials.
 CREATE TABLE 发票抬头库 (

@@ -9,6 +9,7 @@
 #include "platform/program_dir.h"
 #include "platform/settings_store.h"
 #include "refund/refund_screen.h"
+#include "reports/report_screen.h"
 #include "settings/deposit_item_screen.h"
 #include "ui/busy.h"
 #include "ui/host.h"
@@ -239,12 +240,10 @@ void MDIForm1::押金查询_Click() {}
 
 void MDIForm1::押金收退统计_Click() {
     ui::BusyPointer busy;
-    // Opens the deposit statistics once they are part of the program.
+    reports::ReportScreen::open<frm押金统计>(mdiArea);
 }
 
-void MDIForm1::押金台账_Click() {
-    // Opens the deposit ledger once it is part of the program.
-}
+void MDIForm1::押金台账_Click() { reports::ReportScreen::open<frm押金台账>(mdiArea); }
 
 void MDIForm1::押金项目设置_Click() { frm押金项目设置::open(mdiArea); }
 

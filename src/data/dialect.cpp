@@ -19,6 +19,4 @@ QString concat(const QString& a, const QString& b) {
     return isSqlite() ? QStringLiteral("(%1 || %2)").arg(a, b) : QStringLiteral("(%1 + %2)").arg(a, b);
 }
 
-QString now() { return isSqlite() ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("getdate()"); }
-
 } // namespace data::dialect

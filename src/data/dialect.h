@@ -15,7 +15,7 @@ QString ymd(const QString& expr);
 QString rtrim(const QString& expr);
 // Text concatenation of two expressions.
 QString concat(const QString& a, const QString& b);
-// The current date and time.
-QString now();
+// (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
+// values, so that a fixed clock fixes them everywhere.)
 
 } // namespace data::dialect

@@ -46,7 +46,7 @@ QDate dateFromDb(const QVariant& v) {
     return d;
 }
 
-void insertDepositRecords(const std::vector<DepositRecord>& records) {
+void insertDepositRecords(const std::vector<DepositRecord>& records, const QString& what) {
     static const QString sql = QStringLiteral(
         "INSERT INTO WYZJ (票据入库单编号, 发票号码, ZH_ID, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ, updatedate, 收款方式, "
         "FWXZ_DH, GYD, 收款人, 备注, 收入, 单价, 实耗数, 合同编号) "
@@ -58,7 +58,7 @@ void insertDepositRecords(const std::vector<DepositRecord>& records) {
                        r.ChargeItemCode, r.CollectionDate, r.UpdateDate, r.PaymentMethodName, nullIfEmpty(r.PropertyNatureCode),
                        r.OfficeCode, r.CollectorName, r.Remark, r.Income.toPlainText(), unitPrice, nullIfEmpty(r.Quantity),
                        contractNoValue(r.ContractNo)},
-                      1, QStringLiteral("补写押金记录 %1 %2").arg(r.StockInNo, r.ReceiptNo));
+                      1, QStringLiteral("%1 %2 %3").arg(what, r.StockInNo, r.ReceiptNo));
     }
 }
 

@@ -123,8 +123,9 @@ QString dateText(const QDate& d);   // "yyyy-mm-dd"
 // A date read back from the database, whether it was stored as a date or as a text.
 QDate dateFromDb(const QVariant& v);
 
-// Back-fills deposit records: one INSERT per record. Runs inside the caller's transaction.
-void insertDepositRecords(const std::vector<DepositRecord>& records);
+// Inserts deposit records (the collection's, and the refund's back-fill): one INSERT per record, each
+// checked; `what` names them in a failure. Runs inside the caller's transaction.
+void insertDepositRecords(const std::vector<DepositRecord>& records, const QString& what = QStringLiteral("补写押金记录"));
 // How many deposit records the deposit receipt has.
 int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
 // Sets the refund marks of a deposit receipt: its unrefunded deposit records get ZJ_TKRQ and 退款说明,

@@ -3,6 +3,7 @@
 #include "data/dialect.h"
 #include "data/login_context.h"
 #include "data/sql.h"
+#include "ui/host.h"
 #include "ui/keyed_tree.h"
 #include "ui/screen_routines.h"
 #include "ui/status_panels.h"
@@ -45,22 +46,30 @@ std::vector<PaymentMethodRow> paymentMethods() {
     });
 }
 
+std::vector<DepositItemRow> depositItems() {
+    return selectAs<DepositItemRow>(QStringLiteral("SELECT DH, XM FROM SETUPSFXM WHERE 收费类别 = ? ORDER BY DH"),
+                                    {QStringLiteral("押金")}, [](const QSqlRecord& r) {
+                                        return DepositItemRow{r.value(0).toString(), r.value(1).toString()};
+                                    });
+}
+
 QStringList depositItemCodes() {
     QStringList codes;
-    for (const QSqlRecord& r : select(QStringLiteral("SELECT DH FROM SETUPSFXM WHERE 收费类别 = ? ORDER BY DH"),
-                                      {QStringLiteral("押金")}))
-        codes << r.value(0).toString();
+    for (const DepositItemRow& item : depositItems())
+        codes << item.code;
     return codes;
 }
 
-void ShowLoginStatus(ui::StatusPanels& bar) {
+void ShowLoginStatus(ui::StatusPanels& bar, int datePanel) {
     const LoginContext& l = login();
-    const QStringList texts{QStringLiteral("操作员"), l.CurrentUserName, QStringLiteral("部门"), l.CurrentDeptName,
-                            QStringLiteral("岗位"),   l.CurrentPostName, QString()};
+    QStringList texts{QStringLiteral("操作员"), l.CurrentUserName, QStringLiteral("部门"), l.CurrentDeptName,
+                      QStringLiteral("岗位"),   l.CurrentPostName};
+    while (texts.size() < datePanel - 1)
+        texts << QString();
     for (int i = 0; i < texts.size(); ++i)
         bar.setPanelText(i + 1, texts[i]);
-    bar.setDatePanel(8);
-    bar.setTimePanel(9);
+    bar.setDatePanel(datePanel);
+    bar.setTimePanel(datePanel + 1);
     bar.refreshClock();
 }
 
@@ -134,7 +143,7 @@ void LoadIssuerPayeeLists(QComboBox& issuer, QComboBox& payee, bool emptyFirst) 
     }
 }
 
-void LoadPaymentMethods(QComboBox& combo) {
+bool LoadPaymentMethods(QComboBox& combo) {
     try {
         const std::vector<PaymentMethodRow> rows = paymentMethods();
         combo.clear();
@@ -145,11 +154,27 @@ void LoadPaymentMethods(QComboBox& combo) {
                 cash = combo.count() - 1;
         }
         combo.setCurrentIndex(cash);
+        return true;
     } catch (const DbError& e) {
         ui::ShowErrorBox(e.number(), e.text());
+        return false;
     }
 }
 
 QStringList LoadDepositItemCodes() { return depositItemCodes(); }
+
+bool RequireDepositItems() {
+    bool any = false;
+    try {
+        any = selectFirst(QStringLiteral("SELECT DH FROM SETUPSFXM WHERE 收费类别 = ?"), {QStringLiteral("押金")}).has_value();
+    } catch (const DbError& e) {
+        ui::ShowErrorBox(e.number(), e.text());
+        return false;
+    }
+    if (!any)
+        ui::msgBox(QStringLiteral("系统未设置押金收费项目，请先去设置押金收费项目！"), ui::Buttons::Ok, ui::Icon::Information,
+                   QStringLiteral("系统提示"));
+    return any;
+}
 
 } // namespace data

@@ -36,13 +36,20 @@ struct PaymentMethodRow {
     QString name;
 };
 std::vector<PaymentMethodRow> paymentMethods();
-// DH of every deposit item (收费类别 "押金"), in DH order.
+struct DepositItemRow {
+    QString code;  // DH
+    QString name;  // XM
+};
+// Every deposit item (收费类别 "押金"), in DH order.
+std::vector<DepositItemRow> depositItems();
+// DH of every deposit item, in DH order.
 QStringList depositItemCodes();
 
 // --- screen routines -------------------------------------------------------------------------------
 
-// Status-bar panels 1 … 9: "操作员", user, "部门", department, "岗位", post, empty, date, time.
-void ShowLoginStatus(ui::StatusPanels& bar);
+// Status-bar panels: "操作员", user, "部门", department, "岗位", post, then empty panels up to the date
+// panel, the date and the time (the refund screen's nine panels: the date in 8; the collection's eight: 7).
+void ShowLoginStatus(ui::StatusPanels& bar, int datePanel = 8);
 
 // Fills an office list: text "code name", item data 商用物业; no item chosen. A database failure shows
 // ShowErrorBox and leaves the list as it stands. Reads ProjectAuditRight each time.
@@ -76,9 +83,15 @@ std::optional<OfficeChoice> SelectManagementOffice(const OfficeChoiceTargets& ta
 // Fills the issuer and payee lists with the department's staff and chooses the current user in both.
 // The collection fills them without emptying them first.
 void LoadIssuerPayeeLists(QComboBox& issuer, QComboBox& payee, bool emptyFirst = true);
-// Fills the payment-method list (item data ID) and chooses "现金".
-void LoadPaymentMethods(QComboBox& combo);
+// Fills the payment-method list (item data ID) and chooses "现金". False when the database failed (the
+// error box has been shown).
+bool LoadPaymentMethods(QComboBox& combo);
 // The deposit item codes; empty when there is none. No error box of its own.
 QStringList LoadDepositItemCodes();
+
+// The activation check of the screens that work with deposit items: when no charge item is a deposit
+// item, says "系统未设置押金收费项目，请先去设置押金收费项目！" and returns false (the screen then closes).
+// A database failure shows ShowErrorBox and returns false as well.
+bool RequireDepositItems();
 
 } // namespace data

@@ -6,6 +6,11 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 namespace data {
 namespace {
@@ -36,12 +41,7 @@ QSqlRecord withCleanNames(QSqlRecord r) {
     return r;
 }
 
-QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly) {
-    if (hook())
-        hook()(sql, params);
-    QSqlDatabase db = DbConnection();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库连接未打开"));
+QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
@@ -51,6 +51,103 @@ QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly) 
     if (!q.exec())
         fail(q.lastError());
     return q;
+}
+
+QSqlDatabase openConnection(const QString& sql, const QVariantList& params) {
+    if (hook())
+        hook()(sql, params);
+    QSqlDatabase db = DbConnection();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库连接未打开"));
+    return db;
+}
+
+QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly) {
+    return runOn(openConnection(sql, params), sql, params, forwardOnly);
+}
+
+
+// --- SQLite lists stepped on the connection's own handle ---------------------------------------------
+
+// The handle of a SQLite connection, when this program's SQLite library is the very one Qt's driver
+// uses (the same version and source): only then may the handle be used here.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QStringLiteral("QSQLITE"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    static const bool sameLibrary = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) && q.next() &&
+               q.value(0).toString() == QLatin1String(sqlite3_libversion()) &&
+               q.value(1).toString() == QLatin1String(sqlite3_sourceid());
+    }();
+    return sameLibrary ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+}
+
+// As Qt's driver words and numbers a failure: the engine's message, then what failed.
+[[noreturn]] void failSqlite(sqlite3* db, int code, const char* what) {
+    throw DbError(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))) + u' ' + QLatin1String(what),
+                  QString::number(code));
+}
+
+int bindText(sqlite3_stmt* st, int i, const QString& s) {
+    return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+}
+
+// A value bound as Qt's SQLite driver binds it.
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    const bool null = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()) ||
+                      (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull()) ||
+                      (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid()) ||
+                      (v.typeId() == QMetaType::QDate && !v.toDate().isValid()) ||
+                      (v.typeId() == QMetaType::QTime && !v.toTime().isValid());
+    if (null)
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(st, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindText(st, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return bindText(st, i, v.toString());
+    }
+}
+
+void stepSqlite(sqlite3* db, const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare16_v2(db, sql.utf16(), int((sql.size() + 1) * sizeof(char16_t)), &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        failSqlite(db, rc, "Unable to execute statement");
+    if (sqlite3_bind_parameter_count(raw) != params.size())
+        throw DbError(QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < params.size(); ++i)
+        if ((rc = bindValue(raw, i + 1, params[i])) != SQLITE_OK)
+            failSqlite(db, rc, "Unable to bind parameters");
+    const Row row(raw);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        each(row);
+    if (rc != SQLITE_DONE)
+        failSqlite(db, rc, "Unable to fetch row");
+}
+
+QString textOf(sqlite3_stmt* st, int c) {
+    const void* p = sqlite3_column_text16(st, c);
+    return p ? QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(st, c) / int(sizeof(QChar))) : QString();
 }
 
 } // namespace
@@ -65,21 +162,75 @@ std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     return rows;
 }
 
-QVariant Row::value(int column) const { return query_.value(column); }
+QVariant Row::value(int column) const {
+    if (!statement_)
+        return query_->value(column);
+    if (column < 0 || column >= sqlite3_column_count(statement_))
+        return {};
+    // Typed as Qt's driver types them.
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                          sqlite3_column_bytes(statement_, column));
+    default:
+        return textOf(statement_, column);
+    }
+}
 
-bool Row::isNull(int column) const { return query_.isNull(column); }
+QString Row::text(int column) const {
+    if (statement_ && column >= 0 && column < sqlite3_column_count(statement_)) {
+        const int type = sqlite3_column_type(statement_, column);
+        if (type == SQLITE_TEXT)
+            return textOf(statement_, column);
+        if (type == SQLITE_NULL)
+            return {};
+    }
+    return value(column).toString();
+}
+
+qint64 Row::integer(int column) const {
+    if (statement_ && column >= 0 && column < sqlite3_column_count(statement_) &&
+        sqlite3_column_type(statement_, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(statement_, column);
+    return value(column).toLongLong();
+}
+
+bool Row::isNull(int column) const {
+    if (!statement_)
+        return query_->isNull(column);
+    return column < 0 || column >= sqlite3_column_count(statement_) || sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
 
 int Row::column(const QString& name) const {
     for (const auto& [n, i] : names_)
         if (n == name)
             return i;
-    const int i = withCleanNames(query_.record()).indexOf(name);
+    int i = -1;
+    if (statement_) {
+        for (int c = 0, n = sqlite3_column_count(statement_); c < n && i < 0; ++c)
+            if (name.compare(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(statement_, c))),
+                             Qt::CaseInsensitive) == 0)
+                i = c;
+    } else {
+        i = withCleanNames(query_->record()).indexOf(name);
+    }
     names_.emplace_back(name, i);
     return i;
 }
 
 void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each) {
-    QSqlQuery q = run(sql, params, true);
+    const QSqlDatabase db = openConnection(sql, params);
+    if (sqlite3* handle = sqliteHandle(db)) {
+        stepSqlite(handle, sql, params, each);
+        return;
+    }
+    QSqlQuery q = runOn(db, sql, params, true);
     const Row row(q);
     while (q.next())
         each(row);

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace data {
 
 // A statement that failed, with the driver's own text. Screens catch it and tell the operator.
@@ -38,18 +40,24 @@ std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& pa
 // The current row of a forward-only query. Columns are read by their place in the select list; a name,
 // where a reader prefers one, is looked up once per statement. Building a QSqlRecord for every row and
 // finding each column by name in it costs more than reading the row itself.
+//
+// On SQLite the statement is stepped with the engine's own interface on the connection's handle (values
+// bound and columns typed exactly as Qt's driver does it): the driver's copy of every value into a
+// QVariant would cost more than the engine's read of an indexed list.
 class Row {
 public:
-    explicit Row(const QSqlQuery& query) : query_(query) {}
+    explicit Row(const QSqlQuery& query) : query_(&query) {}
+    explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
     QVariant value(int column) const;
     QVariant value(const QString& name) const { return value(column(name)); }
-    QString text(int column) const { return value(column).toString(); }  // null reads as empty
-    qint64 integer(int column) const { return value(column).toLongLong(); }
+    QString text(int column) const;  // null reads as empty
+    qint64 integer(int column) const;
     bool isNull(int column) const;
     int column(const QString& name) const;  // -1 when the statement has no such column
 
 private:
-    const QSqlQuery& query_;
+    const QSqlQuery* query_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
     mutable std::vector<std::pair<QString, int>> names_;
 };
 

@@ -1,6 +1,7 @@
 #include "invoicing/invoicing_queries.h"
 
 #include "data/dialect.h"
+#include "core/money.h"
 #include "data/sql.h"
 
 #include <QSqlRecord>
@@ -91,6 +92,69 @@ void InsertRequestSerial(const QString &serial, const QString &deptCode, const Q
         QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, 发票请求年度) "
                        "VALUES (?, ?, ?, ?, ?)"),
         {serial, deptCode, typeCode, serialNo, year}, 1, QStringLiteral("发票请求流水号"));
+}
+
+std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo) {
+    const auto r = data::selectFirst(
+        QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号 = ? "
+                       "AND 开票日期 IS NULL AND 作废日期 IS NULL AND 核销日期 IS NULL ORDER BY ID"),
+        {invoiceNo});
+    if (!r)
+        return std::nullopt;
+    return InvoiceReceiptRow{r->value(0).toLongLong(), r->value(1).toString()};
+}
+
+void CompleteInvoiceRequest(const IssuedRequest &r) {
+    data::executeExpect(
+        QStringLiteral("UPDATE 发票请求流水号 SET 发票请求日期 = ?, 入库单编号 = ?, 发票代码 = ?, 发票号码 = ?, "
+                       "开票类型 = ?, 原发票代码 = ?, 原发票号码 = ?, 购方名称 = ?, 购方税号 = ?, 购方地址电话 = ?, "
+                       "购方银行账号 = ?, 合计金额 = ?, 合计税额 = ? WHERE 发票请求流水号 = ?"),
+        {r.requestedAt, data::nullIfEmpty(r.stockInNo), r.invoiceCode, r.invoiceNo, r.issueKind, r.reversedCode, r.reversedNo,
+         data::nullIfEmpty(r.buyerName), data::nullIfEmpty(r.buyerTaxId), data::nullIfEmpty(r.buyerAddressPhone),
+         data::nullIfEmpty(r.buyerBankAccount), core::Money::parse(r.totalAmount).toPlainText(),
+         core::Money::parse(r.totalTax).toPlainText(), r.serial},
+        1, QStringLiteral("发票请求流水号"));
+}
+
+void MarkInvoiceRequestVoid(const QString &serial, const QDateTime &voidedAt, const QString &voidedBy) {
+    data::executeExpect(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期 = ?, 作废人 = ?, 作废原因 = ? "
+                                       "WHERE 发票请求流水号 = ?"),
+                        {voidedAt, voidedBy, QStringLiteral("纸质发票打印作废"), serial}, 1,
+                        QStringLiteral("发票请求流水号"));
+}
+
+void DeleteInvoiceRequest(const QString &serial) {
+    data::execute(QStringLiteral("DELETE FROM 发票请求流水号 WHERE 发票请求流水号 = ?"), {serial});
+}
+
+bool InvoiceTitleExists(const QString &taxId) {
+    return data::selectFirst(QStringLiteral("SELECT ID FROM 发票抬头库 WHERE 纳税人识别号 = ?"), {taxId}).has_value();
+}
+
+void AddIssuedBuyerTitle(const QString &name, const QString &taxId, const QString &addressPhone,
+                         const QString &bankAccount) {
+    data::executeExpect(QStringLiteral("INSERT INTO 发票抬头库 (纳税人名称, 纳税人识别号, 拼音, 地址电话, 银行账号) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {name, taxId, data::nullText(), data::nullIfEmpty(addressPhone), data::nullIfEmpty(bankAccount)},
+                        1, QStringLiteral("发票抬头库"));
+}
+
+std::optional<DeptKeyPrintRow> ReadDeptKeyPrintSettings(const QString &deptCode) {
+    const auto r = data::selectFirst(
+        QStringLiteral("SELECT 部门名称, 开票机器地点, 打印上边距, 打印左边距 FROM 开票部门对应税控钥匙设置 WHERE ") +
+            sameCode(QStringLiteral("部门代号")),
+        {deptCode});
+    if (!r)
+        return std::nullopt;
+    return DeptKeyPrintRow{r->value(0).toString(), r->value(1).toString(), r->value(2), r->value(3)};
+}
+
+int SaveDeptPrintSettings(const QString &deptCode, const QString &printerName, const QVariant &top,
+                          const QVariant &left) {
+    return data::execute(QStringLiteral("UPDATE 开票部门对应税控钥匙设置 SET 打印机名称 = ?, 打印上边距 = ?, "
+                                        "打印左边距 = ? WHERE ") +
+                             sameCode(QStringLiteral("部门代号")),
+                         {printerName, top, left, deptCode});
 }
 
 } // namespace invoicing

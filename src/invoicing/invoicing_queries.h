@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -41,5 +42,49 @@ QVariant MaxRequestSerialNo(const QString &deptCode);
 bool RequestSerialExists(const QString &serial);
 void InsertRequestSerial(const QString &serial, const QString &deptCode, const QString &typeCode, qint64 serialNo,
                          int year);
+
+// ---- The invoicing screen's records ----
+
+// The receipt row of an invoice number: the first 票据 row with that number that is neither used, voided
+// nor written off (no 开票日期, 作废日期 or 核销日期). The screen only reads it; the refund writes it.
+struct InvoiceReceiptRow {
+    qint64 id = 0;
+    QString stockInNo;
+};
+std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo);
+
+// What an accepted issue writes into its request row.
+struct IssuedRequest {
+    QString serial;
+    QDateTime requestedAt;
+    QString stockInNo;
+    QString invoiceCode;
+    QString invoiceNo;
+    QString issueKind;
+    QVariant reversedCode; // null for a normal invoice
+    QVariant reversedNo;
+    QString buyerName, buyerTaxId, buyerAddressPhone, buyerBankAccount; // empty: null
+    QString totalAmount, totalTax;                                      // as the totals row shows them
+};
+// Each fails (DbError) unless exactly the request row of the serial was written.
+void CompleteInvoiceRequest(const IssuedRequest &r);
+void MarkInvoiceRequestVoid(const QString &serial, const QDateTime &voidedAt, const QString &voidedBy);
+// A refused issue leaves no request row behind.
+void DeleteInvoiceRequest(const QString &serial);
+
+// The invoice-title library as the issue uses it: a buyer is known by the taxpayer number exactly as
+// typed (an empty number too).
+bool InvoiceTitleExists(const QString &taxId);
+void AddIssuedBuyerTitle(const QString &name, const QString &taxId, const QString &addressPhone,
+                         const QString &bankAccount);
+
+// The margin panel: the first key row of the department, deleted or not, and the save into all of them.
+struct DeptKeyPrintRow {
+    QString deptName, location;
+    QVariant top, left;
+};
+std::optional<DeptKeyPrintRow> ReadDeptKeyPrintSettings(const QString &deptCode);
+int SaveDeptPrintSettings(const QString &deptCode, const QString &printerName, const QVariant &top,
+                          const QVariant &left);
 
 } // namespace invoicing

@@ -33,12 +33,12 @@ QString requireText(const QVariant &v) {
     return v.toString();
 }
 
-QString serverUnreachableText(const InvoicingContext &ctx) {
+} // namespace
+
+QString ServerUnreachableText(const InvoicingContext &ctx) {
     return QStringLiteral("获取税控服务器信息失败！") + kCrLf + QStringLiteral("请检查是否插入税控钥匙！") + kCrLf +
            QStringLiteral("税控钥匙标识是【") + ctx.KeyId + QStringLiteral("】");
 }
-
-} // namespace
 
 void LoadServerSettings(InvoicingContext &ctx, InvoiceForm &form) {
     std::optional<ServerSettingRow> row;
@@ -133,7 +133,7 @@ bool SetServerParameters(const InvoicingContext &ctx) {
 
 bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form) {
     if (!SetServerParameters(ctx)) {
-        info(serverUnreachableText(ctx));
+        info(ServerUnreachableText(ctx));
         form.setAllCommands(false);
         return false;
     }
@@ -171,7 +171,7 @@ bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form) {
 
 void QueryNextInvoiceNumber(InvoicingContext &ctx, InvoiceForm &form) {
     if (!SetServerParameters(ctx)) {
-        info(serverUnreachableText(ctx));
+        info(ServerUnreachableText(ctx));
         form.setAllCommands(false);
         return;
     }

@@ -21,6 +21,8 @@ bool LoadDepartmentKey(InvoicingContext &ctx, InvoiceForm &form);
 void LoadTaxpayerOverride(InvoicingContext &ctx, InvoiceForm &form);
 // Request 20001: hands the library the server's address and the key password.
 bool SetServerParameters(const InvoicingContext &ctx);
+// "获取税控服务器信息失败！" with the key's id (never its password).
+QString ServerUnreachableText(const InvoicingContext &ctx);
 // Requests 20001 and 20002 and the comparison of the key's serial number; sets the three commands.
 bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form);
 // Requests 20001 and 10004; shows the next invoice code and number; sets the three commands.

@@ -503,13 +503,13 @@ std::optional<int> MarginValue(const QVariant &stored) {
 bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form) {
     const QString failure = QStringLiteral("打印页边距设置报文返回错误信息：") + kCrLf + QStringLiteral("【%1】");
     try {
-        const std::optional<DeptMargins> margins = ReadActiveDeptMargins(data::login().CurrentDeptCode);
-        if (!margins) {
-            info(failure.arg(QStringLiteral("开票部门没有有效的税控钥匙设置")));
-            return false;
-        }
-        const std::optional<int> top = MarginValue(margins->top);
-        const std::optional<int> left = MarginValue(margins->left);
+        // The screen starts on the department's key row whether or not it is marked deleted; without a
+        // row in force the margins are those of a row without margins, so that the issue does not stop
+        // here after a clean start.
+        const DeptMargins margins =
+            ReadActiveDeptMargins(data::login().CurrentDeptCode).value_or(DeptMargins{QVariant(), QVariant()});
+        const std::optional<int> top = MarginValue(margins.top);
+        const std::optional<int> left = MarginValue(margins.left);
         if (!top || !left) {
             const QString which = !top ? QStringLiteral("打印上边距") : QStringLiteral("打印左边距");
             info(failure.arg(which + QStringLiteral("不是-32768到32767之间的整数")));

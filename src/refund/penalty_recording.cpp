@@ -55,6 +55,36 @@ void insertLines(const PenaltyRecording& r) {
     }
 }
 
+// The invoice stands on the tax-control server whatever happened here: every refusal names it, so that
+// the operator can find it again.
+bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
+                         const QString& standing = QStringLiteral("已在税控服务器开具")) {
+    const QString invoice = QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(r.invoiceCode, r.receiptNo) + standing;
+    switch (result.outcome) {
+    case PenaltyOutcome::Recorded:
+        return true;
+    case PenaltyOutcome::NumberTaken:
+        ui::msgBox(invoice + QStringLiteral("，但票据簿 %1 中该号码已被他人使用，本次未做任何记录！\r\n"
+                                            "请与系统管理员联系。")
+                                 .arg(r.stockInNo),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
+    case PenaltyOutcome::AlreadyRefunded:
+        ui::msgBox(invoice + QStringLiteral("，但押金票据 %1 %2 已由其他操作员退款，本次未做任何记录！\r\n"
+                                            "请与系统管理员联系。")
+                                 .arg(r.depositStockInNo, r.depositReceiptNo),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
+    case PenaltyOutcome::Failed:
+        ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n"
+                                            "请与系统管理员联系。\r\n错误描述: %1")
+                                 .arg(result.error),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 QString penaltyRemark(const QString& depositReceiptNo) { return data::penaltyReceiptRemark(depositReceiptNo); }
@@ -126,6 +156,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
 }
 
 bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r) {
+    if (!r.invoiceCode.isEmpty())
+        return reportInvoiceResult(result, r);
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
         return true;
@@ -143,6 +175,48 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
         return false;
     }
     return false;
+}
+
+bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r) {
+    return reportInvoiceResult(result, r, QStringLiteral("已在税控服务器作废"));
+}
+
+PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
+    try {
+        data::Transaction tx;
+        const bool claimed = data::claimFreeNumber(
+            r.stockInNo, r.receiptNo,
+            {
+                {QStringLiteral("开票部门编号"), r.deptCode},
+                {QStringLiteral("开票日期"), r.collectionDate},
+                // Stored as typed: an empty payer is an empty text here, not null.
+                {QStringLiteral("付款人"), r.buyerName},
+                {QStringLiteral("税号"), nullIfEmpty(r.buyerTaxId)},
+                {QStringLiteral("地址"), nullIfEmpty(r.buyerAddress)},
+                {QStringLiteral("账号"), nullIfEmpty(r.buyerAccount)},
+                {QStringLiteral("备注"), penaltyRemark(r.depositReceiptNo)},
+                {QStringLiteral("ZH_ID"), householdValue(r.householdId)},
+                {QStringLiteral("合同编号"), nullIfEmpty(r.contractNo)},
+                {QStringLiteral("开票人"), r.issuerName},
+                {QStringLiteral("金额"), amountOrZero(r.totalAmount)},
+                {QStringLiteral("税额"), amountOrZero(r.totalTax)},
+                {QStringLiteral("发票代码"), r.invoiceCode},
+                {QStringLiteral("作废日期"), r.issueDate},
+                {QStringLiteral("作废原因"), data::words::VoidPaperInvoice},
+                {QStringLiteral("作废人"), r.collectorName},
+                {QStringLiteral("收款日期"), r.collectionDate},
+                {QStringLiteral("收款人"), r.collectorName},
+                {QStringLiteral("收款方式"), r.paymentMethodName},
+                {QStringLiteral("预开"), 0},
+            });
+        if (!claimed)
+            return {PenaltyOutcome::NumberTaken, {}};
+        insertLines(r);
+        tx.commit();
+        return {PenaltyOutcome::Recorded, {}};
+    } catch (const data::DbError& e) {
+        return {PenaltyOutcome::Failed, e.text()};
+    }
 }
 
 } // namespace refund

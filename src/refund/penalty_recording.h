@@ -70,6 +70,9 @@ struct PenaltyRecording {
     qint64 householdId = 0;  // 0: none
     QString contractNo;      // empty: none
     std::vector<PenaltyLine> lines;
+    // The VAT path: the code of the invoice issued on the number (receiptNo is its invoice number). Empty
+    // for a plain receipt.
+    QString invoiceCode;
 };
 
 enum class PenaltyOutcome { Recorded, NumberTaken, AlreadyRefunded, Failed };
@@ -88,8 +91,16 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                                             const std::function<void()>& insertMissingDepositRecords);
 
 // Tells the operator why nothing was recorded; returns true (showing nothing) when it was. After
-// NumberTaken the caller lists the free numbers again, after AlreadyRefunded the open receipts.
+// NumberTaken the caller lists the free numbers again, after AlreadyRefunded the open receipts. On the VAT
+// path the message names the invoice and says that it stands on the tax-control server.
 bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r);
+
+// A VAT invoice voided on the server after its paper print failed: its number becomes a used and voided
+// receipt carrying the penalty lines (开票日期 and 收款日期 the collection date, 作废日期 the issue date,
+// 作废人 the payee), and the deposit stays unrefunded. One transaction; the number is taken only while
+// still free.
+PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r);
+bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r);
 
 // The penalty receipt's 备注: how the deposit reports find a deposit's penalty.
 QString penaltyRemark(const QString& depositReceiptNo);

@@ -10,7 +10,9 @@
 #include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
 #include "refund/refund_queries.h"
+#include "settings/invoicing_item_screen.h"
 #include "ui/busy.h"
+#include "ui/control_array.h"
 #include "ui/cell_item_chooser.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
@@ -56,10 +58,6 @@ constexpr quint32 kEditorBack = 0xFFC0C0u;
 // Grid columns of the deposit lines.
 enum Line { cItem = 0, cSummary, cUnit, cQty, cPrice, cDeposit, cRefund, cPenalty, cRemainder, cAccount, cTaxAccount, cCode, cLineId };
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::twips(left), ui::twips(top), std::max(0, ui::twips(width)), std::max(0, ui::twips(height)));
-}
-
 // Runs an action after each event of one type on a widget. The tab page of the penalty panel learns its
 // size from the tab widget only once that has laid itself out, which for a screen not shown yet comes
 // after the screen's own resize; the controls on the page are placed again when the page itself has its
@@ -93,16 +91,9 @@ int outerHeight(const QWidget& screen) {
            2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
 }
 
-template <class W>
-W* named(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
 QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
     auto* l = new QLabel(text, parent);
-    place(l, left, top, width, 300);
+    ui::placeTwips(l, left, top, width, 300);
     return l;
 }
 
@@ -147,69 +138,69 @@ frm押金退款处理* frm押金退款处理::open(QMdiArea* area) {
 }
 
 void frm押金退款处理::buildControls() {
-    Picture5 = named<QWidget>(this, QStringLiteral("Picture5"));
-    Label1[9] = named<QLabel>(Picture5, QStringLiteral("Label1(9)"));
+    Picture5 = ui::makeControl<QWidget>(this, QStringLiteral("Picture5"));
+    Label1[9] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(9)"));
     Label1[9]->setText(QStringLiteral("押金退款处理"));
     Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
     Label1[9]->setStyleSheet(QStringLiteral("color: #800000"));
-    place(Label1[9], 240, 120, 4000, 360);
+    ui::placeTwips(Label1[9], 240, 120, 4000, 360);
 
     // Left panel: office, payer tree, locate box and the payer's receipts.
-    Picture1 = named<QWidget>(this, QStringLiteral("Picture1"));
-    Frame1 = named<QGroupBox>(Picture1, QStringLiteral("Frame1"));
+    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
+    Frame1 = ui::makeControl<QGroupBox>(Picture1, QStringLiteral("Frame1"));
     Frame1->setTitle(QStringLiteral("选择管理处"));
-    place(Frame1, 60, 0, 5445, 735);
+    ui::placeTwips(Frame1, 60, 0, 5445, 735);
     caption(Frame1, QStringLiteral("管理处"), 120, 330, 700);
-    Combo1 = named<QComboBox>(Frame1, QStringLiteral("Combo1"));
-    place(Combo1, 840, 300, 4440, 330);
-    Label1[3] = named<QLabel>(Picture1, QStringLiteral("Label1(3)"));
+    Combo1 = ui::makeControl<QComboBox>(Frame1, QStringLiteral("Combo1"));
+    ui::placeTwips(Combo1, 840, 300, 4440, 330);
+    Label1[3] = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(3)"));
     Label1[3]->setText(QStringLiteral("选择业户"));
-    place(Label1[3], 120, 810, 1800, 300);
-    Label14 = named<QLabel>(Picture1, QStringLiteral("Label14"));
+    ui::placeTwips(Label1[3], 120, 810, 1800, 300);
+    Label14 = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label14"));
     Label14->setText(QStringLiteral("物业性质"));
-    place(Label14, 3600, 810, 1800, 300);
-    TreeView1 = named<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
-    place(TreeView1, 60, 1140, 5445, 4000);
+    ui::placeTwips(Label14, 3600, 810, 1800, 300);
+    TreeView1 = ui::makeControl<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
+    ui::placeTwips(TreeView1, 60, 1140, 5445, 4000);
 
-    Picture9 = named<QWidget>(Picture1, QStringLiteral("Picture9"));
-    place(Picture9, 0, 5200, 5565, 3900);
-    Label3 = named<QLabel>(Picture9, QStringLiteral("Label3"));
+    Picture9 = ui::makeControl<QWidget>(Picture1, QStringLiteral("Picture9"));
+    ui::placeTwips(Picture9, 0, 5200, 5565, 3900);
+    Label3 = ui::makeControl<QLabel>(Picture9, QStringLiteral("Label3"));
     Label3->setText(QStringLiteral("合同定位"));
-    place(Label3, 120, 90, 900, 300);
-    Text2 = named<QLineEdit>(Picture9, QStringLiteral("Text2"));
-    place(Text2, 1080, 60, 3240, 330);
-    Command4 = named<QPushButton>(Picture9, QStringLiteral("Command4"));
-    place(Command4, 4380, 45, 1065, 360);
-    Label1[5] = named<QLabel>(Picture9, QStringLiteral("Label1(5)"));
+    ui::placeTwips(Label3, 120, 90, 900, 300);
+    Text2 = ui::makeControl<QLineEdit>(Picture9, QStringLiteral("Text2"));
+    ui::placeTwips(Text2, 1080, 60, 3240, 330);
+    Command4 = ui::makeControl<QPushButton>(Picture9, QStringLiteral("Command4"));
+    ui::placeTwips(Command4, 4380, 45, 1065, 360);
+    Label1[5] = ui::makeControl<QLabel>(Picture9, QStringLiteral("Label1(5)"));
     Label1[5]->setText(QStringLiteral("选择押金单据"));
-    place(Label1[5], 120, 480, 1800, 300);
-    MSFlexGrid3 = named<ui::FlexGrid>(Picture9, QStringLiteral("MSFlexGrid3"));
-    place(MSFlexGrid3, 60, 810, 5445, 3000);
+    ui::placeTwips(Label1[5], 120, 480, 1800, 300);
+    MSFlexGrid3 = ui::makeControl<ui::FlexGrid>(Picture9, QStringLiteral("MSFlexGrid3"));
+    ui::placeTwips(MSFlexGrid3, 60, 810, 5445, 3000);
 
     // Main area: refund panel above, penalty-invoice panel below.
-    Picture2 = named<QWidget>(this, QStringLiteral("Picture2"));
-    Picture4 = named<QWidget>(Picture2, QStringLiteral("Picture4"));
-    Label1[14] = named<QLabel>(Picture4, QStringLiteral("Label1(14)"));
+    Picture2 = ui::makeControl<QWidget>(this, QStringLiteral("Picture2"));
+    Picture4 = ui::makeControl<QWidget>(Picture2, QStringLiteral("Picture4"));
+    Label1[14] = ui::makeControl<QLabel>(Picture4, QStringLiteral("Label1(14)"));
     Label1[14]->setText(QStringLiteral("押金退款处理"));
     Label1[14]->setFont(QFont(QStringLiteral("微软雅黑"), 9, QFont::Bold));
     Label1[14]->setStyleSheet(QStringLiteral("color: #800000"));
-    place(Label1[14], 120, 60, 2400, 300);
+    ui::placeTwips(Label1[14], 120, 60, 2400, 300);
     const QStringList headerCaptions{QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票人"),
                                      QStringLiteral("收款方式"),   QStringLiteral("开票日期"), QStringLiteral("付款人"),
                                      QStringLiteral("税号"),       QStringLiteral("地址电话"), QStringLiteral("账号")};
     for (int i = 0; i < 14; ++i)
-        Text6[i] = named<QLineEdit>(Picture4, QStringLiteral("Text6(%1)").arg(i));
+        Text6[i] = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text6(%1)").arg(i));
     for (int i = 0; i < 9; ++i) {
         const int left = 120 + (i % 3) * 3900, top = 420 + (i / 3) * 420;
         caption(Picture4, headerCaptions[i], left, top + 30, 1000);
-        place(Text6[i], left + 1020, top, 2760, 330);
+        ui::placeTwips(Text6[i], left + 1020, top, 2760, 330);
         Text6[i]->setStyleSheet(QStringLiteral("background: #E0E0E0"));
     }
-    MSFlexGrid1 = named<ui::FlexGrid>(Picture4, QStringLiteral("MSFlexGrid1"));
-    Text1 = named<QLineEdit>(Picture4, QStringLiteral("Text1"));
+    MSFlexGrid1 = ui::makeControl<ui::FlexGrid>(Picture4, QStringLiteral("MSFlexGrid1"));
+    Text1 = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text1"));
     Text1->setStyleSheet(QStringLiteral("background: %1").arg(ui::vbColor(kEditorBack).name()));
-    Picture14 = named<QWidget>(Picture4, QStringLiteral("Picture14"));
-    place(Picture14, 0, 0, 15000, 420);
+    Picture14 = ui::makeControl<QWidget>(Picture4, QStringLiteral("Picture14"));
+    ui::placeTwips(Picture14, 0, 0, 15000, 420);
     const QStringList totalCaptions{QStringLiteral("备注"), QStringLiteral("押金"), QStringLiteral("退款"), QStringLiteral("违约"),
                                     QStringLiteral("剩余")};
     // One line that ends well inside the refund panel at the smallest working size (a 1280-pixel-wide
@@ -219,54 +210,54 @@ void frm押金退款处理::buildControls() {
         Text6[i]->setParent(Picture14);
         caption(Picture14, totalCaptions[i - 9], left, 60, 450);
         const int width = i == 9 ? 1800 : 1200;
-        place(Text6[i], left + 480, 30, width, 330);
+        ui::placeTwips(Text6[i], left + 480, 30, width, 330);
         if (i == 11 || i == 12)
             Text6[i]->setStyleSheet(QStringLiteral("color: red"));
         left += 480 + width + 90;
     }
     caption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
-    DTPicker3 = named<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));
-    place(DTPicker3, left + 820, 30, 1500, 330);
-    Command10 = named<QPushButton>(Picture14, QStringLiteral("Command10"));
+    DTPicker3 = ui::makeControl<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));
+    ui::placeTwips(DTPicker3, left + 820, 30, 1500, 330);
+    Command10 = ui::makeControl<QPushButton>(Picture14, QStringLiteral("Command10"));
     Command10->setText(QStringLiteral("确定退款"));
-    place(Command10, left + 2410, 15, 1200, 360);
+    ui::placeTwips(Command10, left + 2410, 15, 1200, 360);
 
-    SSTab1 = named<QTabWidget>(Picture2, QStringLiteral("SSTab1"));
+    SSTab1 = ui::makeControl<QTabWidget>(Picture2, QStringLiteral("SSTab1"));
     auto* tab = new QWidget;
     SSTab1->addTab(tab, QStringLiteral("违约金票据(含税票据)"));
     caption(tab, QStringLiteral("票据类型"), 120, 150);
-    Combo2 = named<QComboBox>(tab, QStringLiteral("Combo2"));
-    place(Combo2, 1000, 120, 2800, 330);
+    Combo2 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo2"));
+    ui::placeTwips(Combo2, 1000, 120, 2800, 330);
     caption(tab, QStringLiteral("票据簿"), 3960, 150);
-    Combo5 = named<QComboBox>(tab, QStringLiteral("Combo5"));
-    place(Combo5, 4800, 120, 2400, 330);
+    Combo5 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo5"));
+    ui::placeTwips(Combo5, 4800, 120, 2400, 330);
     caption(tab, QStringLiteral("票据"), 7360, 150, 500);
-    Combo8 = named<QComboBox>(tab, QStringLiteral("Combo8"));
-    place(Combo8, 7900, 120, 2000, 330);
+    Combo8 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo8"));
+    ui::placeTwips(Combo8, 7900, 120, 2000, 330);
     const QStringList buyerCaptions{QStringLiteral("付款人"), QStringLiteral("税号"), QStringLiteral("地址电话"), QStringLiteral("账号")};
     for (int i = 0; i < 8; ++i)
-        Text5[i] = named<QLineEdit>(tab, QStringLiteral("Text5(%1)").arg(i));
+        Text5[i] = ui::makeControl<QLineEdit>(tab, QStringLiteral("Text5(%1)").arg(i));
     for (int i = 0; i < 4; ++i) {
         const int l = 120 + (i % 2) * 5400, top = 600 + (i / 2) * 420;
         caption(tab, buyerCaptions[i], l, top + 30);
-        place(Text5[i], l + 900, top, 4300, 330);
+        ui::placeTwips(Text5[i], l + 900, top, 4300, 330);
     }
-    Command3 = named<QPushButton>(tab, QStringLiteral("Command3"));
+    Command3 = ui::makeControl<QPushButton>(tab, QStringLiteral("Command3"));
     Command3->setText(QStringLiteral("发票抬头库"));
-    place(Command3, 10980, 570, 1400, 360);
-    MSFlexGrid2 = named<ui::FlexGrid>(tab, QStringLiteral("MSFlexGrid2"));
-    Command12 = named<QToolButton>(tab, QStringLiteral("Command12"));
+    ui::placeTwips(Command3, 10980, 570, 1400, 360);
+    MSFlexGrid2 = ui::makeControl<ui::FlexGrid>(tab, QStringLiteral("MSFlexGrid2"));
+    Command12 = ui::makeControl<QToolButton>(tab, QStringLiteral("Command12"));
     Command12->setArrowType(Qt::DownArrow);
-    place(Command12, 0, 0, 255, 315);
+    ui::placeTwips(Command12, 0, 0, 255, 315);
     Command12->hide();
     // The chooser opens under its cell and is taller than the room left below the lines at the smaller
     // working sizes: it belongs to the screen so that no panel edge cuts it off.
-    TreeView2 = named<ui::KeyedTree>(this, QStringLiteral("TreeView2"));
+    TreeView2 = ui::makeControl<ui::KeyedTree>(this, QStringLiteral("TreeView2"));
     TreeView2->setToolTip(QStringLiteral("双击选中"));
-    place(TreeView2, 0, 0, 3345, 3195);
+    ui::placeTwips(TreeView2, 0, 0, 3345, 3195);
     TreeView2->hide();
-    Picture12 = named<QWidget>(tab, QStringLiteral("Picture12"));
-    place(Picture12, 0, 0, 15000, 900);
+    Picture12 = ui::makeControl<QWidget>(tab, QStringLiteral("Picture12"));
+    ui::placeTwips(Picture12, 0, 0, 15000, 900);
     const QStringList invoiceCaptions{QStringLiteral("备注"), QStringLiteral("金额合计"), QStringLiteral("收入合计"),
                                       QStringLiteral("税额合计")};
     // Two lines that end well inside the penalty panel at the smallest working size: remark, totals,
@@ -277,7 +268,7 @@ void frm押金退款处理::buildControls() {
         const int labelWidth = i == 4 ? 450 : 760;
         caption(Picture12, invoiceCaptions[i - 4], left, 60, labelWidth);
         const int width = i == 4 ? 2400 : 1200;
-        place(Text5[i], left + labelWidth + 20, 30, width, 330);
+        ui::placeTwips(Text5[i], left + labelWidth + 20, 30, width, 330);
         left += labelWidth + 20 + width + 100;
     }
     const int checkLeft = left + 60;
@@ -287,11 +278,11 @@ void frm押金退款处理::buildControls() {
         QWidget* field;
         int width;
     };
-    DTPicker2 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker2"));
-    DTPicker1 = named<ui::DatePicker>(Picture12, QStringLiteral("DTPicker1"));
-    Combo4 = named<QComboBox>(Picture12, QStringLiteral("Combo4"));
-    Combo6 = named<QComboBox>(Picture12, QStringLiteral("Combo6"));
-    Combo3 = named<QComboBox>(Picture12, QStringLiteral("Combo3"));
+    DTPicker2 = ui::makeControl<ui::DatePicker>(Picture12, QStringLiteral("DTPicker2"));
+    DTPicker1 = ui::makeControl<ui::DatePicker>(Picture12, QStringLiteral("DTPicker1"));
+    Combo4 = ui::makeControl<QComboBox>(Picture12, QStringLiteral("Combo4"));
+    Combo6 = ui::makeControl<QComboBox>(Picture12, QStringLiteral("Combo6"));
+    Combo3 = ui::makeControl<QComboBox>(Picture12, QStringLiteral("Combo3"));
     left = 120;
     for (const Labelled& f : {Labelled{QStringLiteral("收款日期"), 760, DTPicker2, 1500},
                               Labelled{QStringLiteral("开票日期"), 760, DTPicker1, 1500},
@@ -299,28 +290,28 @@ void frm押金退款处理::buildControls() {
                               Labelled{QStringLiteral("收款人"), 620, Combo6, 1100},
                               Labelled{QStringLiteral("开票人"), 620, Combo3, 1100}}) {
         caption(Picture12, f.caption, left, 510, f.labelWidth);
-        place(f.field, left + f.labelWidth + 20, 480, f.width, 330);
+        ui::placeTwips(f.field, left + f.labelWidth + 20, 480, f.width, 330);
         left += f.labelWidth + 20 + f.width + 100;
     }
-    Check1 = named<QCheckBox>(Picture12, QStringLiteral("Check1"));
+    Check1 = ui::makeControl<QCheckBox>(Picture12, QStringLiteral("Check1"));
     Check1->setText(QStringLiteral("无需打印票据"));
-    place(Check1, checkLeft, 30, 1500, 330);
-    Command2 = named<QPushButton>(Picture12, QStringLiteral("Command2"));
+    ui::placeTwips(Check1, checkLeft, 30, 1500, 330);
+    Command2 = ui::makeControl<QPushButton>(Picture12, QStringLiteral("Command2"));
     Command2->setText(QStringLiteral("确定收款"));
-    place(Command2, 10560, 465, 1100, 360);
-    Command8 = named<QPushButton>(Picture12, QStringLiteral("Command8"));
+    ui::placeTwips(Command2, 10560, 465, 1100, 360);
+    Command8 = ui::makeControl<QPushButton>(Picture12, QStringLiteral("Command8"));
     Command8->setText(QStringLiteral("票据打印"));
-    place(Command8, 11740, 465, 1100, 360);
-    Command9 = named<QPushButton>(Picture12, QStringLiteral("Command9"));
+    ui::placeTwips(Command8, 11740, 465, 1100, 360);
+    Command9 = ui::makeControl<QPushButton>(Picture12, QStringLiteral("Command9"));
     Command9->setText(QStringLiteral("开票项目设置"));
-    place(Command9, 11740, 15, 1400, 360);
+    ui::placeTwips(Command9, 11740, 15, 1400, 360);
 
-    Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
+    Picture3 = ui::makeControl<QWidget>(this, QStringLiteral("Picture3"));
     Picture3->setAutoFillBackground(true);
     Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: #C0E0FF }"));
-    Command1 = named<QPushButton>(Picture3, QStringLiteral("Command1"));
+    Command1 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"));
     Command1->setText(QStringLiteral("退出"));
-    place(Command1, 0, 60, 1200, 390);
+    ui::placeTwips(Command1, 0, 60, 1200, 390);
 
     StatusBar1 = new ui::StatusPanels(9, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -357,6 +348,8 @@ void frm押金退款处理::buildControls() {
     connect(TreeView2, &ui::KeyedTree::DblClick, this, [this] { TreeView2_DblClick(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     new EventHook(*tab, QEvent::Resize, [this] { Picture2_Resize(); });
     // The item chooser floats over the screen, not inside the panel: a panel disabled (a recorded
     // penalty, a new payer, the title library open) takes it away.
@@ -1044,7 +1037,7 @@ void frm押金退款处理::Command2_Click() {
     RefreshPayerList();
 }
 
-bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
+refund::PenaltyRecording frm押金退款处理::PenaltyRecordingOfPanel() const {
     refund::PenaltyRecording r;
     r.stockInNo = receiptIdentity.value(0);
     r.receiptNo = receiptIdentity.value(1);
@@ -1068,7 +1061,12 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
     r.householdId = loadedPayer.householdId;
     r.contractNo = loadedPayer.contractNo;
     r.lines = refund::penaltyLinesOf(*MSFlexGrid2, taxItems);
+    r.invoiceCode = receiptIdentity.value(4);
+    return r;
+}
 
+bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
+    const refund::PenaltyRecording r = PenaltyRecordingOfPanel();
     const refund::PenaltyResult result = refund::recordPenaltyReceiptAndRefund(r, [this] { InsertMissingDepositRecords(); });
     if (refund::reportPenaltyResult(result, r))
         return true;
@@ -1083,3 +1081,11 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
 }
 
 void frm押金退款处理::Command3_Click() { Picture8->open(); }
+
+void frm押金退款处理::Command9_Click() {
+    if (valueOf(Text5[5]->text()).isZero())
+        return;
+    frm开票项目设置 settingsScreen(this);
+    settingsScreen.combo1Tag = Combo1->currentText();
+    ui::host().runModal(settingsScreen);
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/records.h"
+#include "invoicing/invoicing_screen.h"
+#include "refund/penalty_recording.h"
 #include "refund/tax_items.h"
 
 #include <QString>
@@ -158,6 +160,21 @@ public:
     // Records the penalty receipt and the refund; false (with the operator told why) when nothing was.
     bool SavePenaltyReceiptAndRefund();
     void Command3_Click();
+    // 开票项目设置: the office's invoicing-item settings, modally; the items are read again at the next
+    // refund confirmation.
+    void Command9_Click();
+
+    // --- penalty on a VAT invoice (refund_screen_vat.cpp) ---------------------------------------------
+    // Hands the penalty to the tax-control invoicing screen and records what comes back.
+    void Command8_Click();
+    // Records the voided paper invoice named by receiptIdentity; false (with the operator told why)
+    // when nothing was.
+    bool SaveVoidedPaperInvoice();
+    // What the invoicing screen is given: the penalty lines, buyer, dates, staff and totals of the panel.
+    invoicing::PenaltyInvoiceRequest PenaltyInvoiceRequestOfPanel() const;
+    // What a recording of the penalty panel stores; on the VAT path it carries the invoice code
+    // (receiptIdentity element 4).
+    refund::PenaltyRecording PenaltyRecordingOfPanel() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -36,11 +36,6 @@ void storeNumbering(const QString& officeCode, qint64 prefix, qint64 startNo) {
                         {qlonglong(prefix), qlonglong(startNo), officeCode}, 1, QStringLiteral("设置管理处"));
 }
 
-void advanceStartNo(const QString& officeCode, qint64 startNoRead) {
-    data::executeExpect(QStringLiteral("UPDATE 设置管理处 SET 起始编号 = ? WHERE GYD_DH = ?"),
-                        {qlonglong(startNoRead + 1), officeCode}, 1, QStringLiteral("设置管理处"));
-}
-
 QString ExportFileNumber(qint64 prefix, qint64 startNo) {
     return QString::number(prefix) + QString::number(startNo).rightJustified(8, u'0');
 }

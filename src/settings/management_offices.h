@@ -20,9 +20,6 @@ std::optional<ExportNumbering> officeNumbering(const QString& officeCode);
 bool prefixUsedByOtherOffice(const QString& officeCode, qint64 prefix);
 // Stores prefix and serial for the office. Throws data::DbError when the office row is gone.
 void storeNumbering(const QString& officeCode, qint64 prefix, qint64 startNo);
-// After an export file was used: the serial becomes the value read before plus 1. Throws data::DbError
-// when the office row is gone.
-void advanceStartNo(const QString& officeCode, qint64 startNoRead);
 
 // The export-file number: the prefix, then the serial written with at least eight digits.
 QString ExportFileNumber(qint64 prefix, qint64 startNo);

@@ -1,13 +1,30 @@
 #pragma once
 
+#include "ui/busy.h"
+
 #include <QString>
 #include <QVector>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <array>
 #include <cstddef>
 
 namespace ui {
+
+// A control created with its design name as its objectName.
+template <class W>
+W* makeControl(QWidget* parent, const QString& name) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// Places a control at a position and size given in twips; a negative size counts as 0.
+inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips(left), twips(top), std::max(0, twips(width)), std::max(0, twips(height)));
+}
 
 // The objectName of member i of a control array: "Text6(3)".
 inline QString controlArrayName(const QString& name, int index) {

@@ -153,6 +153,23 @@ public:
         endInsertRows();
     }
 
+    void appendRows(const QVector<QStringList>& rows) {
+        if (rows.isEmpty())
+            return;
+        const int at = int(rows_.size());
+        beginInsertRows({}, at, at + int(rows.size()) - 1);
+        rows_.reserve(at + rows.size());
+        for (const QStringList& texts : rows) {
+            RowData row;
+            const int n = std::min(int(texts.size()), cols_);
+            row.cells.resize(n);
+            for (int c = 0; c < n; ++c)
+                row.cells[c].text = texts[c];
+            rows_.append(std::move(row));
+        }
+        endInsertRows();
+    }
+
     void removeRowAt(int at) {
         beginRemoveRows({}, at, at);
         rows_.remove(at);
@@ -409,6 +426,14 @@ void FlexGrid::AddItem(const QString& text, int index) {
     layoutFrozen();
 }
 
+void FlexGrid::AddRows(const QVector<QStringList>& rows) {
+    syncing_ = true;
+    model_->appendRows(rows);
+    syncing_ = false;
+    clampCurrent();
+    layoutFrozen();
+}
+
 bool FlexGrid::RemoveItem(int row) {
     if (row < fixedRows_ || row >= Rows())
         return false;
@@ -564,6 +589,12 @@ void FlexGrid::mergeHeaderRows() {
             c = end;
         }
     }
+}
+
+void FlexGrid::mergeCells(int row, int col, int rowSpan, int colSpan) {
+    if (!validCell(row, col) || !validCell(row + rowSpan - 1, col + colSpan - 1))
+        return;
+    forEachView([=](QTableView* v) { v->setSpan(row, col, rowSpan, colSpan); });
 }
 
 // --- current cell and selection ------------------------------------------------------------------------

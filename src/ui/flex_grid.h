@@ -70,6 +70,9 @@ public:
 
     // Appends a row (or inserts it at index) whose columns take the tab-separated fields of text.
     void AddItem(const QString& text, int index = -1);
+    // Appends rows at the end, each given as its texts in column order (texts past the last column are
+    // dropped), in one insertion: a report of many rows does not pay for each row on its own.
+    void AddRows(const QVector<QStringList>& rows);
     // Removes a data row; fixed rows cannot be removed (returns false).
     bool RemoveItem(int row);
     // Empties the text of every cell, header cells included; rows, columns and layout stay.
@@ -101,6 +104,8 @@ public:
     // Joins the cells of the fixed rows that hold the same non-empty text: down a column first, then
     // across a row among the cells not joined down. Data cells are never joined.
     void mergeHeaderRows();
+    // Joins a block of cells, fixed or not, into one cell that shows the text of its top-left cell.
+    void mergeCells(int row, int col, int rowSpan, int colSpan);
 
     // --- current cell and selection ----------------------------------------------------------------
     int Row() const { return row_; }

@@ -25,12 +25,14 @@ QString& titleStore() {
     return t;
 }
 
-// Watches a widget and ends an event loop when it is closed or destroyed.
+// Watches a widget and ends an event loop when it is hidden, which a close the widget accepts and its
+// destruction both do. A close request alone is not enough: a screen may refuse it (the invoicing screen
+// stays open on Alt+F4), and the caller must go on waiting then.
 class CloseWatcher : public QObject {
 public:
     CloseWatcher(QWidget& w, QEventLoop& loop) : loop_(loop) { w.installEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Close || e->type() == QEvent::Hide) {
+        if (e->type() == QEvent::Hide) {
             QMetaObject::invokeMethod(&loop_, "quit", Qt::QueuedConnection);
         }
         return QObject::eventFilter(o, e);

@@ -194,7 +194,7 @@ public:
         // Builders add many children to one parent in a row: the last parent found is tried first.
         if (lastFound_ && lastFound_->keyView() == key)
             return lastFound_;
-        Node* n = byKey_.value(key, nullptr);
+        Node* n = keyed(key);
         if (n)
             lastFound_ = n;
         return n;
@@ -205,17 +205,17 @@ public:
         if (key.isEmpty()) {
             n = allocate();
         } else {
-            // One hash of the key both refuses a duplicate and files the new node.
-            const char16_t* k = store_.put(key);
-            Node*& slot = byKey_[QStringView(k, key.size())];
-            if (slot) {
-                store_.unput(k, key.size());
+            // One probe of the key both refuses a duplicate and finds the slot the new node goes in.
+            growKeysFor(filed_ + 1);
+            const quint32 hash = hashOf(key);
+            const size_t slot = probe(key, hash);
+            if (keys_[slot])
                 return nullptr;  // key is not unique
-            }
             n = allocate();
-            slot = n;
-            n->key_ = k;
+            n->key_ = store_.put(key);
             n->keyLen_ = int(key.size());
+            keys_[slot] = (quint64(hash) << 32) | n->id_;
+            ++filed_;
         }
         n->tree_ = tree_;
         n->parent_ = parent;
@@ -275,7 +275,7 @@ public:
 
     void reserve(int nodes) {
         order_.reserve(nodes);
-        byKey_.reserve(nodes);
+        growKeysFor(nodes);
     }
 
     void clear() {
@@ -284,7 +284,8 @@ public:
         blockUsed_ = kNodeBlock;
         free_.clear();
         order_ = {};
-        byKey_ = {};
+        keys_ = {};
+        filed_ = 0;
         store_.clear();
         root_.kids_ = {};
         root_.shown_ = 0;
@@ -308,8 +309,6 @@ public:
             stack.pop_back();
             gone.push_back(x);
             stack.insert(stack.end(), x->kids_.begin(), x->kids_.end());
-            if (x->keyLen_)
-                byKey_.remove(x->keyView());
             store_.drop(x->keyLen_ + x->textLen_ + x->tagLen_);
             x->index_ = -1;
         }
@@ -321,9 +320,12 @@ public:
         for (int i = 0; i < order_.size(); ++i)
             order_[i]->index_ = i;
         for (Node* x : gone) {
+            const quint32 id = x->id_;
             *x = Node();
+            x->id_ = id;
             free_.push_back(x);
         }
+        fileKeysAfresh();
         lastFound_ = nullptr;
         packIfWasteful();
     }
@@ -447,7 +449,6 @@ public:
     KeyedTree* tree_;
     Node root_;
     QVector<Node*> order_;
-    QHash<QStringView, Node*> byKey_;
 
 private:
     static constexpr int kNodeBlock = 1024;
@@ -462,7 +463,66 @@ private:
             nodeBlocks_.emplace_back(new Node[kNodeBlock]);
             blockUsed_ = 0;
         }
-        return &nodeBlocks_.back()[blockUsed_++];
+        Node* n = &nodeBlocks_.back()[blockUsed_++];
+        n->id_ = quint32((nodeBlocks_.size() - 1) * kNodeBlock + size_t(blockUsed_));
+        return n;
+    }
+    Node* nodeById(quint32 id) const {
+        const size_t i = id - 1;
+        return &nodeBlocks_[i / kNodeBlock][i % kNodeBlock];
+    }
+
+    // --- keys ---------------------------------------------------------------------------------------
+    // Open addressing over one flat table of 64-bit slots: the key's 32-bit hash and the node's number
+    // (0 is an empty slot). Filing a key touches one slot where a QHash touches three places in memory,
+    // and in a tree of 60,000 nodes those misses were most of the cost of adding a node.
+
+    static quint32 hashOf(QStringView key) {
+        const size_t h = qHash(key, QHashSeed::globalSeed());
+        const quint32 t = quint32(h ^ (h >> 32));
+        return t ? t : 1;
+    }
+    // The slot holding the key, or the empty slot where it would go.
+    size_t probe(QStringView key, quint32 hash) const {
+        const size_t mask = keys_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint64 s = keys_[i];
+            if (!s || (quint32(s >> 32) == hash && nodeById(quint32(s))->keyView() == key))
+                return i;
+        }
+    }
+    Node* keyed(QStringView key) const {
+        if (keys_.empty())
+            return nullptr;
+        const quint64 s = keys_[probe(key, hashOf(key))];
+        return s ? nodeById(quint32(s)) : nullptr;
+    }
+    // Room for n keys with the table at most half full.
+    void growKeysFor(qsizetype n) {
+        if (size_t(n) * 2 <= keys_.size())
+            return;
+        size_t size = 16;
+        while (size < size_t(n) * 2)
+            size *= 2;
+        const std::vector<quint64> old = std::exchange(keys_, std::vector<quint64>(size, 0));
+        for (const quint64 s : old)
+            if (s) {
+                size_t i = quint32(s >> 32) & (size - 1);
+                while (keys_[i])
+                    i = (i + 1) & (size - 1);
+                keys_[i] = s;
+            }
+    }
+    // After removals: the table again holds exactly the keys of the nodes left.
+    void fileKeysAfresh() {
+        std::fill(keys_.begin(), keys_.end(), 0);
+        filed_ = 0;
+        for (Node* n : order_)
+            if (n->keyLen_) {
+                const quint32 hash = hashOf(n->keyView());
+                keys_[probe(n->keyView(), hash)] = (quint64(hash) << 32) | n->id_;
+                ++filed_;
+            }
     }
 
     static void showAll(Node* n) {
@@ -476,24 +536,21 @@ private:
     void packIfWasteful() {
         if (!store_.wasteful())
             return;
+        // The key map holds node numbers and hashes, not the strings: it stays as it is.
         TextStore fresh;
-        QHash<QStringView, Node*> keys;
-        keys.reserve(order_.size());
         for (Node* n : order_) {
             n->key_ = fresh.put(n->keyView());
             n->text_ = fresh.put(n->textView());
             n->tag_ = fresh.put(QStringView(n->tag_, n->tagLen_));
-            if (n->keyLen_)
-                keys.insert(n->keyView(), n);
         }
         store_ = std::move(fresh);
-        byKey_ = std::move(keys);
-        lastFound_ = nullptr;
     }
 
     std::vector<std::unique_ptr<Node[]>> nodeBlocks_;
     int blockUsed_ = kNodeBlock;
     std::vector<Node*> free_;
+    std::vector<quint64> keys_;  // see probe()
+    qsizetype filed_ = 0;
     TextStore store_;
     std::vector<Node*> pending_;  // parents with children the view has not heard of
     mutable Node* lastFound_ = nullptr;

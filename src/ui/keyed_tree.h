@@ -98,6 +98,7 @@ private:
     int row_ = 0;    // position among the parent's children
     int index_ = 0;  // position in the order of addition
     int shown_ = 0;  // children the view has been told of
+    quint32 id_ = 0;     // the node's number in the tree's store, for the key map
     quint16 image_ = 0;  // picture name, by its place in the tree's table; 0 is none
     quint16 back_ = 0;   // colours, by their place in the tree's table; 0 is none set
     quint16 fore_ = 0;

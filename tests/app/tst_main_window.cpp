@@ -49,6 +49,7 @@ private slots:
     void menusInOrder();
     void collectionNotice();
     void refundMenuOpensOneScreen();
+    void reportMenusOpenOneScreenEach();
     void projectAuditRight_data();
     void projectAuditRight();
     void closeAsksAfterClosingScreens_data();
@@ -143,6 +144,21 @@ void TestMainWindow::refundMenuOpensOneScreen() {
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
     QCOMPARE(w.openScreens().size(), 1);
     QCOMPARE(w.openScreens().front()->widget()->objectName(), QStringLiteral("frm押金退款处理"));
+}
+
+void TestMainWindow::reportMenusOpenOneScreenEach() {
+    staff();
+    depositItem();
+    MDIForm1& w = loginAs("tester");
+    w.押金收退统计->trigger();
+    w.押金台账->trigger();
+    QCOMPARE(w.openScreens().size(), 2);
+    QCOMPARE(w.mdiArea->activeSubWindow()->widget()->objectName(), QStringLiteral("frm押金台账"));
+    // Chosen again, the open screen comes to the front instead of a second one.
+    w.押金收退统计->trigger();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QCOMPARE(w.openScreens().size(), 2);
+    QCOMPARE(w.mdiArea->activeSubWindow()->widget()->objectName(), QStringLiteral("frm押金统计"));
 }
 
 void TestMainWindow::closeAsksAfterClosingScreens_data() {

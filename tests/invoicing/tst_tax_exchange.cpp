@@ -539,9 +539,9 @@ private slots:
             << QVariant(0) << QVariant(QStringLiteral("x1")) << false
             << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【打印左边距不是-32768到32767之间的整数】")
             << QString();
-        QTest::newRow("only a deleted row")
-            << QVariant(1) << QVariant(1) << true
-            << QStringLiteral("打印页边距设置报文返回错误信息：\r\n【开票部门没有有效的税控钥匙设置】") << QString();
+        // The screen starts on a deleted row too: the issue must not stop at the margins then.
+        QTest::newRow("only a deleted row") << QVariant(1) << QVariant(1) << true << QString()
+                                            << QStringLiteral("  <top>0</top>\r\n  <left>0</left>");
     }
     void printMargins() {
         QFETCH(QVariant, top);

@@ -76,11 +76,8 @@ void tst_management_offices::numberingReadAndWritten() {
 
     settings::storeNumbering("01", 888, 1);
     QCOMPARE(queryInt("SELECT 编号字 * 100 + 起始编号 FROM 设置管理处 WHERE GYD_DH = '01'"), 88801);
-    settings::advanceStartNo("02", 123);
-    QCOMPARE(queryInt("SELECT 起始编号 FROM 设置管理处 WHERE GYD_DH = '02'"), 124);
     // An office removed meanwhile is no silent success.
     QVERIFY_THROWS_EXCEPTION(data::DbError, settings::storeNumbering("99", 1, 1));
-    QVERIFY_THROWS_EXCEPTION(data::DbError, settings::advanceStartNo("99", 1));
 }
 
 void tst_management_offices::prefixOfOtherOffices() {

@@ -4,6 +4,7 @@
 
 #include "data/sql.h"
 #include "settings/tax_settings.h"
+#include "settings/tax_setting_rows.h"
 #include "support/builders.h"
 #include "support/test_db.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 using settings::TaxSettingEntry;
+using taxsettingrows::officeRows;
 using testsupport::queryInt;
 
 namespace {
@@ -32,18 +34,6 @@ void fixture() {
         {.office = "01", .item = "12", .taxItemCode = "302", .taxItemName = "赔偿", .ratePercent = QVariant(), .taxAccount = "999"});
     testsupport::taxSetting({.office = "02", .item = "11", .taxItemCode = "401", .taxItemName = "西违约", .ratePercent = 9});
     testsupport::taxSetting({.office = "02", .item = "13", .taxItemCode = "402", .taxItemName = "旧", .ratePercent = 3});
-}
-
-QStringList officeRows(const QString& office) {
-    QStringList rows;
-    for (const QSqlRecord& r :
-         data::select("SELECT DH, SKDH, SKXM, 税率, 应税科目 FROM 税控盘收费项目设置 WHERE 管理处 = ? ORDER BY DH", {office})) {
-        QStringList cells;
-        for (int i = 0; i < r.count(); ++i)
-            cells << (r.isNull(i) ? QStringLiteral("null") : r.value(i).toString());
-        rows << cells.join(u'|');
-    }
-    return rows;
 }
 
 void failOn(const QString& fragment) {

@@ -1,5 +1,6 @@
 #include "support/builders.h"
 
+#include "core/clock.h"
 #include "data/sql.h"
 
 #include <QSqlRecord>
@@ -63,7 +64,7 @@ int contract(const ContractSpec& s) {
         data::execute(QStringLiteral("INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, ?)"), {typeCode, s.typeName});
     }
 
-    const QDate today = QDate::currentDate();
+    const QDate today = core::today();  // the date the trees compare with, fixed clock or not
     QDate endDate = s.endDate;
     if (!endDate.isValid() && !s.noEndDate)
         endDate = s.state == ContractState::Overdue ? today.addDays(-1) : today.addYears(1);

@@ -8,7 +8,23 @@
 namespace testsupport {
 
 namespace {
+
 constexpr double kMmPerPoint = 25.4 / 72.0;
+
+// NFKC maps the Kangxi radicals back to their ideographs but not the radicals supplement, where the CJK
+// fonts put the simplified forms of a few common characters (门, 见, 角, 长 ...).
+QString canonical(const QString& text) {
+    static const QString radicals = QStringLiteral("⺠⺟⺧⺩⺫⺬⺮⻁⻄⻅⻆⻉⻋⻓⻔⻗⻘⻙⻚⻛⻜⻝⻢⻣⻤⻥⻦⻧⻨⻩⻬⻮⻰⻳");
+    static const QString ideographs = QStringLiteral("民母牛王目示竹虎西见角贝车长门雨青韦页风飞食马骨鬼鱼鸟卤麦黄齐齿龙龟");
+    QString out = text.normalized(QString::NormalizationForm_KC);
+    for (QChar& c : out) {
+        const qsizetype i = radicals.indexOf(c);
+        if (i >= 0)
+            c = ideographs[i];
+    }
+    return out;
+}
+
 } // namespace
 
 QVector<PdfWord> readPdfWords(const QString& pdfPath, QString* error) {
@@ -45,7 +61,7 @@ QVector<PdfWord> readPdfWords(const QString& pdfPath, QString* error) {
             const double x1 = a.value(QLatin1String("xMax")).toDouble(), y1 = a.value(QLatin1String("yMax")).toDouble();
             PdfWord w;
             w.page = page;
-            w.text = r.readElementText().normalized(QString::NormalizationForm_KC);
+            w.text = canonical(r.readElementText());
             w.mm = QRectF(QPointF(x0 * kMmPerPoint, y0 * kMmPerPoint), QPointF(x1 * kMmPerPoint, y1 * kMmPerPoint));
             words.push_back(w);
         }
@@ -55,8 +71,10 @@ QVector<PdfWord> readPdfWords(const QString& pdfPath, QString* error) {
     return words;
 }
 
+QString canonicalPdfText(const QString& text) { return canonical(text); }
+
 const PdfWord* findPdfWord(const QVector<PdfWord>& words, const QString& text, bool prefix) {
-    const QString wanted = text.normalized(QString::NormalizationForm_KC);
+    const QString wanted = canonical(text);
     for (const PdfWord& w : words)
         if (prefix ? w.text.startsWith(wanted) : w.text == wanted)
             return &w;

@@ -247,6 +247,16 @@ void TestFlexGrid::addAndRemoveItems() {
 
     g.AddItem(QStringLiteral("into the header"), 0);
     QCOMPARE(g.Rows(), 4);
+
+    // Many rows at once land after the last one, as the same AddItem calls would.
+    g.AddRows({{"x", "y", "z", "extra"}, {"only"}, {}});
+    QCOMPARE(g.Rows(), 7);
+    QCOMPARE(g.TextMatrix(4, 2), QStringLiteral("z"));
+    QCOMPARE(g.TextMatrix(5, 0), QStringLiteral("only"));
+    QCOMPARE(g.TextMatrix(5, 1), QString());
+    QCOMPARE(g.TextMatrix(6, 0), QString());
+    g.AddRows({});
+    QCOMPARE(g.Rows(), 7);
 }
 
 void TestFlexGrid::clearEmptiesTextsKeepsShape() {

@@ -1,0 +1,182 @@
+// Fills the deposit statistics and the deposit ledger of a generated office (2,000 buildings, 60,000
+// rooms, 300,000 deposit receipts over five years) with every household ticked, and the contract
+// versions with every contract ticked, for one year and for all five. Prints each fill's time beside
+// the time of the same statements run on their own, reading every column of every row, and the number
+// of statements.
+
+#include "bench_data.h"
+
+#include "data/connection.h"
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "reports/deposit_reports.h"
+#include "reports/report_queries.h"
+#include "reports/report_screen.h"
+#include "support/test_db.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+// The better of two runs, after one to warm the caches.
+qint64 best(const std::function<void()>& f) {
+    f();
+    qint64 ms = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms = std::min(ms, t.elapsed());
+    }
+    return ms;
+}
+
+void replay(const std::vector<Statement>& statements) {
+    for (const Statement& s : statements) {
+        QSqlQuery q(data::DbConnection());
+        q.setForwardOnly(true);
+        q.prepare(s.sql);
+        for (int i = 0; i < s.params.size(); ++i)
+            q.bindValue(i, s.params[i]);
+        q.exec();
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+    }
+}
+
+// With BENCH_PLAN set, how SQLite runs each statement of a fill (the first of each text).
+void printPlans(QTextStream& out, const std::vector<Statement>& statements) {
+    QStringList seen;
+    for (const Statement& s : statements) {
+        const QString shape = s.sql.left(120);
+        if (seen.contains(shape))
+            continue;
+        seen << shape;
+        QSqlQuery q(data::DbConnection());
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql);
+        for (int i = 0; i < s.params.size(); ++i)
+            q.bindValue(i, s.params[i]);
+        q.exec();
+        out << "  plan of " << shape << "\n";
+        while (q.next())
+            out << "    " << q.value(3).toString() << "\n";
+    }
+}
+
+void chooseOffice(reports::ReportScreen& s, const QString& code) {
+    for (int i = 0; i < s.Combo1->count(); ++i)
+        if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
+            s.Combo1->setCurrentIndex(i);
+    s.Combo1_Click();
+    s.Check1->setChecked(true);
+    s.Check1_Click();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    testsupport::TestDb db;
+    bench::DataSize size;
+    QElapsedTimer gen;
+    gen.start();
+    bench::generate(size);
+    bench::generateDeposits(size);
+    out << "generated " << size.residentialBuildings << " buildings, " << size.residentialBuildings * size.roomsPerBuilding
+        << " rooms, " << size.depositReceipts << " deposit receipts in " << gen.elapsed() << " ms" << Qt::endl;
+    data::login().assign({"bench", "测试员", "D1", "财务部", "P1", "收银员"});
+    data::ProjectAuditRight() = true;
+
+    frm押金统计 statistics;
+    frm押金台账 ledger;
+    statistics.resize(1600, 900);
+    ledger.resize(1600, 900);
+    struct Period {
+        const char* name;
+        QDate from, to;
+    };
+    const Period periods[] = {{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
+                              {"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}};
+    for (const char* office : {"R1", "C1"}) {
+        chooseOffice(statistics, QString::fromLatin1(office));
+        chooseOffice(ledger, QString::fromLatin1(office));
+        const reports::PayerSelection payers = statistics.TickedPayers();
+        for (const Period& p : periods) {
+            for (reports::ReportScreen* s : {static_cast<reports::ReportScreen*>(&statistics), static_cast<reports::ReportScreen*>(&ledger)}) {
+                s->DTPicker1->setValue(p.from);
+                s->DTPicker2->setValue(p.to);
+                auto fill = [s, &payers] {
+                    if (s->isLedger()) {
+                        if (payers.contracts)
+                            s->FillContractLedger(payers.contractNos);
+                        else
+                            s->FillHouseholdLedger(payers.households);
+                    } else if (payers.contracts) {
+                        s->FillContractStatistics(payers.contractNos);
+                    } else {
+                        s->FillHouseholdStatistics(payers.households);
+                    }
+                };
+                std::vector<Statement> statements;
+                data::setStatementHook([&statements](const QString& sql, const QVariantList& params) {
+                    statements.push_back({sql, params});
+                });
+                fill();
+                data::setStatementHook({});
+                if (qEnvironmentVariableIsSet("BENCH_PLAN"))
+                    printPlans(out, statements);
+                const qint64 filled = best(fill);
+                const qint64 raw = best([&statements] { replay(statements); });
+                // Where the fill's time goes: reading into records, and making the rows' texts.
+                const reports::Period period{p.from, p.to};
+                qint64 reading = 0, rows = 0;
+                if (s->isLedger()) {
+                    std::vector<reports::LedgerEntry> records, lines;
+                    std::vector<reports::PenaltyReceipt> penalties;
+                    reading = best([&] {
+                        records = reports::ledgerRecords(payers, period, s->depositItemCodes, false);
+                        lines = reports::ledgerReceiptLines(payers, period, s->depositItemCodes);
+                        penalties = reports::penaltyReceipts();
+                    });
+                    rows = best([&] { reports::ledgerRows(records, lines, p.to, reports::PenaltyBook(penalties)); });
+                } else {
+                    std::vector<reports::StatisticsLine> lines;
+                    std::vector<reports::PenaltyReceipt> penalties;
+                    reading = best([&] {
+                        lines = reports::statisticsLines(payers, period, s->depositItemCodes);
+                        penalties = reports::penaltyReceipts();
+                    });
+                    rows = best([&] { reports::statisticsRows(lines, s->depositItemCodes, reports::PenaltyBook(penalties)); });
+                }
+                out << (s->isLedger() ? "ledger" : "statistics") << ", " << (payers.contracts ? "contracts" : "households") << " ("
+                    << payers.size() << " ticked), " << p.name << ": fill " << filled << " ms, "
+                    << s->MSFlexGrid1->Rows() - s->MSFlexGrid1->FixedRows() << " rows, " << statements.size()
+                    << " statements; the same statements alone " << raw << " ms; ratio "
+                    << QString::number(double(filled) / double(std::max<qint64>(raw, 1)), 'f', 2) << " (reading into records "
+                    << reading << " ms, the rows' texts " << rows << " ms)" << Qt::endl;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace collection {
+
+// The item grid's columns, as the recording, the receipt and the stored layouts read them.
+namespace itemcol {
+enum : int {
+    Item = 0,
+    Summary = 1,
+    Unit = 2,
+    Quantity = 3,
+    UnitPrice = 4,
+    Amount = 5,
+    TaxRate = 6,
+    Tax = 7,
+    AccountName = 9,
+    AccountCode = 10,
+    ItemCode = 11,
+    Count = 12
+};
+} // namespace itemcol
+using ItemRowCells = std::array<QString, itemcol::Count>;
+
+// A confirmed collection, as plain values taken from the collection screen.
+struct DepositCollection {
+    QString stockInNo; // the book
+    QString receiptNo;
+    qint64 receiptId = 0; // 票据.ID of the number, for the receipt lines
+    QString officeCode;
+    QString deptCode; // CurrentDeptCode: the issuing department
+    QDate issueDate;
+    QDate collectionDate;
+    QDate recordedOn; // today: the deposit records' updatedate
+    QString paymentMethodName;
+    QString issuerName;
+    QString collectorName;
+    QString payerName;
+    QString payerTaxId;
+    QString payerAddress;
+    QString payerAccount;
+    QString remark;                 // the operator's remark
+    QString totalText;              // the total box
+    qint64 householdId = 0;         // 0: none
+    QString contractNo;             // empty: none
+    QString propertyNature;         // empty: none
+    std::vector<ItemRowCells> rows; // every grid row; rows with an empty item are skipped
+};
+
+enum class CollectionOutcome { Recorded, NumberTaken, Failed };
+
+struct CollectionResult {
+    CollectionOutcome outcome = CollectionOutcome::Failed;
+    QString error; // Failed: the database's text
+};
+
+// Records the collection in one transaction: takes the receipt number while it is still free (writing
+// the receipt's issue data), then adds one deposit record and one receipt line per item row. Either all
+// of it is stored or nothing: NumberTaken means another operator issued or voided the number after it
+// was listed; Failed carries the database's reason.
+CollectionResult recordDepositCollection(const DepositCollection& c);
+
+// Whether the number is still free (no 开票日期, no 作废日期). Throws data::DbError.
+bool isNumberFree(const QString& stockInNo, const QString& receiptNo);
+
+} // namespace collection

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "invoicing/invoicing_context.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace ui {
+class FlexGrid;
+class InCellEditor;
+} // namespace ui
+
+namespace invoicing {
+
+// The purpose word with which the refund screen opens the invoicing screen for a penalty invoice.
+inline const QString kPenaltyInvoicePurpose = QStringLiteral("押金违约发票");
+// The outcome words of a penalty invoice result.
+inline const QString kPrinted = QStringLiteral("打印成功");
+inline const QString kVoided = QStringLiteral("发票作废");
+
+// An invoice has room for eight item lines; the items grid's ninth data row holds the totals.
+constexpr int kMaxInvoiceLines = 8;
+
+// What a caller writes into the invoicing screen before showing it.
+struct PenaltyInvoiceRequest {
+    QString InvoiceTypeName;
+    QString IssueDate; // "yyyy-mm-dd", shown only
+    QString CollectorName;
+    QString ReviewerName;
+    QString IssuerName;
+    QString Remark;
+    QString TotalWithTax;
+    QString IssueKind = QStringLiteral("正数票开具");
+    QString ReversedInvoice; // "<code>|<number>" for a negative invoice
+    QString BuyerName, BuyerTaxId, BuyerAddressPhone, BuyerBankAccount;
+    std::vector<InvoiceForm::ItemRow> Items; // at most kMaxInvoiceLines, from grid row 1
+    QString TotalAmount;
+    QString TotalTax;
+    QString OfficeCode;
+};
+
+// The text the screen leaves in the caller's result tag: stock-in number, invoice number, receipt row
+// ID, outcome word and invoice code, joined by ",".
+struct PenaltyInvoiceResult {
+    QString StockInNo;
+    QString InvoiceNo;
+    qint64 ReceiptId = 0;
+    QString Outcome;
+    QString InvoiceCode;
+    QString text() const;
+};
+
+} // namespace invoicing
+
+// The tax-control invoicing screen: one VAT invoice issued, printed, reprinted or voided through the
+// tax-control server, shown modally by the refund screen. It is left only through 取消打印 or a finished
+// issue, reprint or void; Esc and the window manager's close do not close it.
+// (No Q_OBJECT: moc cannot read a class name outside ASCII.)
+class frm百旺增值税发票打印 : public QWidget {
+public:
+    explicit frm百旺增值税发票打印(QWidget* parent = nullptr);
+    ~frm百旺增值税发票打印() override;
+
+    // Writes a request into the fields and grids, as the caller does before showing the screen.
+    void WriteRequest(const invoicing::PenaltyInvoiceRequest& request);
+    // The control into whose tag the result goes (the refund screen's 票据打印); its tag is written only
+    // when the screen's own tag is the purpose word.
+    QPointer<QObject> ResultControl;
+
+    // --- the invoice panel ---------------------------------------------------------------------------
+    QWidget* Picture1 = nullptr;
+    std::array<QLineEdit*, 10> Text1{};
+    ui::FlexGrid* MSFlexGrid1 = nullptr; // buyer
+    ui::FlexGrid* MSFlexGrid2 = nullptr; // items
+    ui::FlexGrid* MSFlexGrid3 = nullptr; // seller
+    QLineEdit* Text5 = nullptr;          // buyer cell editor
+    QLineEdit* Text6 = nullptr;          // seller cell editor
+    QLabel* Label3 = nullptr;
+    QWidget* Picture2 = nullptr; // button bar
+    QPushButton* Command1 = nullptr; // 取消打印
+    QPushButton* Command2 = nullptr; // 发票打印
+    QPushButton* Command3 = nullptr; // 发票重打
+    QPushButton* Command4 = nullptr; // 打印机设置
+    QPushButton* Command5 = nullptr; // 打印页边距设置
+    QPushButton* Command8 = nullptr; // 发票作废
+
+    // --- the print-margin panel ----------------------------------------------------------------------
+    QWidget* Picture3 = nullptr;
+    QToolButton* Image1 = nullptr;
+    QLineEdit* Text2 = nullptr;             // 当前打印机
+    std::array<QLineEdit*, 2> Text3{};      // top and left margin
+    std::array<QLineEdit*, 2> Text4{};      // department, terminal location
+    QPushButton* Command6 = nullptr;        // 保存
+    QPushButton* Command7 = nullptr;        // 关闭
+
+    // --- procedures -----------------------------------------------------------------------------------
+    void Form_Load();
+    void Form_Activate();
+    void MSFlexGrid1_Click();
+    void MSFlexGrid3_Click();
+    void Text5_Enter();
+    void Text6_Enter();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command8_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Image1_Click() { Command7_Click(); }
+    // The printer the invoice goes to: the one chosen in 打印机设置, else the system's default printer.
+    QString GetDeviceName() const;
+
+    // The working values of this opening (tests read them).
+    const invoicing::InvoicingContext& context() const { return ctx_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildControls();
+    void SetupBuyerGrid();
+    void SetupSellerGrid();
+    // The controls as the invoicing routines read them, and back.
+    invoicing::InvoiceForm form() const;
+    void applyForm(const invoicing::InvoiceForm& f);
+    void setCommands(bool issue, bool reprint, bool voiding);
+    void editorEnter(ui::InCellEditor& editor, ui::FlexGrid& grid);
+    void hideEditors();
+    // Issue steps.
+    bool takeReceiptRowOf(const QString& invoiceNo);
+    bool requeryNextNumber();
+    void issueAccepted(const QString& typeCode, const QString& reply);
+    void printIssued(const QString& typeCode);
+    void issueOutcomeUnknown(const QString& why);
+    void writeResult(const QString& outcome);
+    void closeScreen();
+    void info(const QString& text) const;
+
+    invoicing::InvoicingContext ctx_;
+    std::unique_ptr<ui::InCellEditor> buyerEditor_;
+    std::unique_ptr<ui::InCellEditor> sellerEditor_;
+    bool activated_ = false;
+    bool closing_ = false;
+    // An invoice issued on this opening that is neither confirmed printed nor voided yet.
+    bool issuedOpen_ = false;
+    // The serial of an issue whose reply was lost: the next attempt sends it again, so that the server
+    // answers with the invoice it may already have issued instead of issuing a second one.
+    QString pendingSerial_;
+    QString chosenPrinter_;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/money.h"
+#include "reports/report_queries.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+namespace reports {
+
+// The penalties of the deposit receipts of one fill, read once. A deposit's penalty is the receipt
+// whose 备注 is exactly "押金违约金 " and the deposit receipt's number, not voided, of the deposit's
+// own payer (or, failing that, one that names no payer); of several, the lowest ID. A remark naming a
+// longer number that merely contains this one, a voided paper invoice, or the penalty of another
+// payer's deposit with the same number in another book is no penalty of this deposit.
+class PenaltyBook {
+public:
+    PenaltyBook() = default;
+    explicit PenaltyBook(std::vector<PenaltyReceipt> receipts);
+
+    struct Penalty {
+        core::Money amount;           // 0 when there is none
+        QString penaltyInvoiceNo;     // 票据编号 of the penalty receipt; empty when none
+    };
+    Penalty GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId, const QString& contractNo) const;
+
+private:
+    QHash<QString, std::vector<PenaltyReceipt>> byDeposit_;  // each list by ID
+};
+
+// A receipt's item names for the statistics' 备注: each non-empty name once, in line order, joined by
+// ","; a name already contained in the text built so far is not added again.
+QString GetInvoiceItems(const QStringList& itemNames);
+
+// The grid rows of a report: data rows, then the 合计 row; empty when the report found nothing.
+struct ReportRows {
+    QVector<QStringList> rows;
+    int recordRows = 0;  // ledger: how many leading rows come from deposit records
+};
+
+// The statistics grid below its two header rows: 15 columns, one row per deposit line of `lines`
+// (the other lines only name items), each with its own amount. A receipt's penalty is taken off once,
+// on its first row, so that refunds, balances and totals agree with the receipts.
+ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
+                          const PenaltyBook& penalties);
+
+// The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then
+// 合计. A record counts as refunded when its refund date is not after `periodEnd`. The penalty of a
+// deposit receipt is taken off once, on the receipt's first row.
+ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
+                      const QDate& periodEnd, const PenaltyBook& penalties);
+
+} // namespace reports

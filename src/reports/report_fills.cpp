@@ -1,0 +1,178 @@
+// The grids of the two report screens: their set-up and the fills behind 开始统计 and 台账列表.
+
+#include "reports/report_screen.h"
+
+#include "reports/deposit_reports.h"
+#include "reports/report_queries.h"
+#include "ui/flex_grid.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHash>
+
+namespace reports {
+
+namespace {
+
+using A = ui::FlexGrid::Alignment;
+
+struct StatisticsColumn {
+    const char* top;
+    const char* bottom;
+    int width;
+    A align;
+};
+
+// Header texts of both rows, starting widths (twips) and the alignment of the data cells.
+const StatisticsColumn kStatistics[] = {
+    {"序", "序", 500, A::flexAlignCenterCenter},
+    {"入库单编号", "入库单编号", 1400, A::flexAlignLeftCenter},
+    {"票据编号", "票据编号", 1400, A::flexAlignLeftCenter},
+    {"地址", "地址", 4000, A::flexAlignLeftCenter},
+    {"付款人", "付款人", 1200, A::flexAlignLeftCenter},
+    {"收押金", "日期", 1200, A::flexAlignRightCenter},
+    {"收押金", "金额", 1200, A::flexAlignRightCenter},
+    {"收押金", "收款人", 1200, A::flexAlignLeftCenter},
+    {"退押金", "日期", 1200, A::flexAlignRightCenter},
+    {"退押金", "金额", 1200, A::flexAlignRightCenter},
+    {"退押金", "收款人", 1200, A::flexAlignLeftCenter},
+    {"退押金", "说明", 1200, A::flexAlignLeftCenter},
+    {"备注", "备注", 1200, A::flexAlignLeftCenter},
+    {"结存额", "结存额", 1200, A::flexAlignRightCenter},
+    {"", "", 0, A::flexAlignGeneral},
+};
+
+const QString kLedgerFormat = QStringLiteral(
+    "^序   |<入库单编号  |<票据编号  |<付款人      |<单元地址      |<收费项目      |>收入金额      |<收入日期    "
+    "|>支出金额      |<支出日期    |<支出说明      |>押金结余      |");
+
+constexpr int kLedgerAddress = 4;
+constexpr int kWidthPadding = 90;  // twips beside a cell's text
+
+PayerSelection households(const std::vector<qint64>& ids) {
+    PayerSelection s;
+    s.households = ids;
+    return s;
+}
+
+PayerSelection contracts(const QStringList& numbers) {
+    PayerSelection s;
+    s.contracts = true;
+    s.contractNos = numbers;
+    return s;
+}
+
+} // namespace
+
+void ReportScreen::SetupStatisticsGrid() {
+    ui::FlexGrid* g = MSFlexGrid1;
+    g->setRedraw(false);
+    g->setCols(15);
+    g->setRows(2);
+    g->setFixedRows(2);
+    g->setFixedCols(1);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 15; ++c) {
+            g->setCellAlignment(r, c, A::flexAlignCenterCenter);
+            g->setTextMatrix(r, c, QString::fromUtf8(r == 0 ? kStatistics[c].top : kStatistics[c].bottom));
+            g->setColWidth(c, kStatistics[c].width);
+        }
+    }
+    for (int c = 0; c < 15; ++c)
+        g->setColAlignment(c, kStatistics[c].align);
+    // Equal captions join: down columns 0 to 4, 12 and 13, across row 0 over 收押金 and 退押金.
+    g->mergeHeaderRows();
+    g->setRowHeight(0, 500);
+    g->setRowHeight(1, 500);
+    g->setWordWrap(true);
+    g->setRedraw(true);
+}
+
+void ReportScreen::SetupLedgerGrid() {
+    ui::FlexGrid* g = MSFlexGrid1;
+    g->setRedraw(false);
+    g->setFixedRows(1);
+    g->setFixedCols(1);
+    g->setFormatString(kLedgerFormat);
+    g->setRows(1);
+    for (int c = 0; c < g->Cols(); ++c)
+        g->setCellAlignment(0, c, A::flexAlignCenterCenter);
+    g->setColWidth(g->Cols() - 1, 0);
+    g->setRedraw(true);
+}
+
+void ReportScreen::widenColumns(const QVector<QStringList>& rows, int first, int last, const QList<int>& cols) {
+    const QFontMetrics fm(font());
+    for (int c : cols) {
+        // Equal texts (dates, amounts, names) measure alike: each is measured once.
+        QHash<QString, int> measured;
+        int widest = MSFlexGrid1->ColWidth(c);
+        for (int r = first; r < last; ++r) {
+            const QString& text = rows[r][c];
+            auto it = measured.constFind(text);
+            if (it == measured.constEnd())
+                it = measured.insert(text, fm.horizontalAdvance(text) * 15 + kWidthPadding);
+            widest = std::max(widest, *it);
+        }
+        if (widest > MSFlexGrid1->ColWidth(c))
+            MSFlexGrid1->setColWidth(c, widest);
+    }
+}
+
+void ReportScreen::FillHouseholdStatistics(const std::vector<qint64>& householdIds) { fillStatistics(households(householdIds)); }
+void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fillStatistics(contracts(contractNos)); }
+void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(households(householdIds)); }
+void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(contracts(contractNos)); }
+
+void ReportScreen::fillStatistics(const PayerSelection& payers) {
+    const std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
+    ClearGrid();
+    if (lines.empty())
+        return;
+    const ReportRows report = statisticsRows(lines, depositItemCodes, PenaltyBook(penaltyReceipts()));
+    if (report.rows.isEmpty())
+        return;
+    ui::FlexGrid* g = MSFlexGrid1;
+    g->setRedraw(false);
+    g->AddRows(report.rows);
+    widenColumns(report.rows, 0, int(report.rows.size()) - 1, {0, 1, 2});
+    g->setRow(g->Rows() - 1);
+    g->setRedraw(true);
+}
+
+void ReportScreen::fillLedger(const PayerSelection& payers) {
+    const Period p = period();
+    const std::vector<LedgerEntry> records = ledgerRecords(payers, p, depositItemCodes, Check2->isChecked());
+    ClearGrid();
+    if (records.empty())
+        return;
+    const std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
+    const ReportRows report = ledgerRows(records, lines, p.to, PenaltyBook(penaltyReceipts()));
+    ui::FlexGrid* g = MSFlexGrid1;
+    g->setRedraw(false);
+    g->AddRows(report.rows);
+    const int dataRows = int(report.rows.size()) - 1;
+    const QList<int> others{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+    widenColumns(report.rows, 0, dataRows, others);
+    if (payers.contracts) {
+        // The address (座落) takes whatever width the other columns leave in the grid.
+        int used = 0;
+        for (int c = 0; c < 12; ++c)
+            if (c != kLedgerAddress)
+                used += g->ColWidth(c);
+        const int free = g->width() * 15 - used - 8 * 60;
+        g->setColWidth(kLedgerAddress, 0);
+        if (free > 0) {
+            g->setColWidth(kLedgerAddress, free);
+        } else {
+            // No room left: the column keeps to its texts rather than vanishing.
+            widenColumns(report.rows, 0, dataRows, {kLedgerAddress});
+        }
+    } else {
+        widenColumns(report.rows, 0, report.recordRows, {kLedgerAddress});
+    }
+    g->setRow(g->Rows() - 1);
+    g->setRedraw(true);
+}
+
+} // namespace reports

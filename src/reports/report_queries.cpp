@@ -1,0 +1,325 @@
+#include "reports/report_queries.h"
+
+#include "data/dialect.h"
+#include "data/records.h"
+#include "data/sql.h"
+
+#include <QSet>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <functional>
+
+namespace reports {
+
+namespace {
+
+using data::dialect::ymd;
+
+// SQL Server refuses a statement with more than about 2,100 bound values; the payers go in by chunks
+// so that a statement never comes near that, whatever the operator ticked.
+constexpr int kMaxBoundValues = 2000;
+constexpr int kMinChunk = 100;
+
+QString ymdText(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+
+QVariantList values(const QStringList& texts) {
+    QVariantList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t;
+    return out;
+}
+
+QVariantList payerValues(const PayerSelection& payers) {
+    if (payers.contracts)
+        return values(payers.contractNos);
+    QVariantList out;
+    out.reserve(qsizetype(payers.households.size()));
+    for (qint64 id : payers.households)
+        out << qlonglong(id);
+    return out;
+}
+
+// The deposit-item codes as an "IN" list; with no code a null keeps the list valid and matches nothing.
+QString codeList(const QStringList& codes) { return data::placeholders(int(codes.size())); }
+QVariantList codeValues(const QStringList& codes) {
+    return codes.isEmpty() ? QVariantList{data::nullText()} : values(codes);
+}
+
+// Readers of one column of a row; the row is whatever the statement runner hands out (a record, or a
+// row read in place), taken by the column's position in the select list.
+template <class Row>
+QString text(const Row& r, int i) {
+    return r.value(i).toString();
+}
+template <class Row>
+qint64 whole(const Row& r, int i) {
+    const QVariant v = r.value(i);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+template <class Row>
+core::Money money(const Row& r, int i) {
+    return core::Money::parse(r.value(i).toString());
+}
+
+int digits(const QString& s, int from, int count, bool* ok) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') {
+            *ok = false;
+            return 0;
+        }
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// A date or date-time column as the drivers give it: a date type, or (SQLite) an ISO text. Taken as a
+// plain calendar moment: the reports only show its day and order by it, and a time-zone-aware parse of
+// every row would cost more than reading the row.
+QDateTime moment(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime t = v.toDateTime();
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    }
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    const QString s = v.toString();
+    bool ok = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+    const QDate d = ok ? QDate(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok)) : QDate();
+    if (ok && d.isValid()) {
+        QTime t(0, 0);
+        if (s.size() >= 19 && (s[10] == u'T' || s[10] == u' ')) {
+            bool timeOk = true;
+            const QTime parsed(digits(s, 11, 2, &timeOk), digits(s, 14, 2, &timeOk), digits(s, 17, 2, &timeOk));
+            if (timeOk && parsed.isValid())
+                t = parsed;
+        }
+        return QDateTime(d, t, Qt::UTC);
+    }
+    const QDate other = data::dateFromDb(v);
+    return other.isValid() ? QDateTime(other, QTime(0, 0), Qt::UTC) : QDateTime();
+}
+
+QDate day(const QVariant& v) { return moment(v).date(); }
+
+QString trimmedRight(QString s) {
+    while (!s.isEmpty() && s.back() == u' ')
+        s.chop(1);
+    return s;
+}
+
+// Runs one statement per chunk of payers. `sqlFor(n)` gives the statement for n payers, `paramsFor`
+// the bound values around a chunk. With more than one chunk the rows are merged back into the order
+// the statement gives (`before`), as one statement over all payers would have returned them.
+template <class T, class Read>
+std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
+                              const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
+                              const std::function<bool(const T&, const T&)>& before) {
+    const QVariantList all = payerValues(payers);
+    const int chunk = std::max(kMinChunk, kMaxBoundValues - otherValues);
+    std::vector<T> out;
+    int chunks = 0;
+    for (qsizetype at = 0; at < all.size(); at += chunk, ++chunks) {
+        const QVariantList part = all.mid(at, chunk);
+        std::vector<T> rows = data::selectAs<T>(sqlFor(int(part.size())), paramsFor(part), read);
+        out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    if (chunks > 1)
+        std::stable_sort(out.begin(), out.end(), before);
+    return out;
+}
+
+QString payerColumn(const PayerSelection& payers, const QString& alias) {
+    return alias + (payers.contracts ? QStringLiteral(".合同编号") : QStringLiteral(".ZH_ID"));
+}
+
+} // namespace
+
+std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
+                                            const QStringList& depositItemCodes) {
+    const bool contracts = payers.contracts;
+    auto sqlFor = [&](int n) {
+        return QStringLiteral(
+                   "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, p.ZH_ID, p.合同编号,"
+                   " l.ID, l.收费项目代号, l.项目, l.金额"
+                   " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
+                   " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
+                   " AND (%4 BETWEEN ? AND ? OR %5 BETWEEN ? AND ?)"
+                   " AND %6 IN (%7)"
+                   " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%8))"
+                   " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+            .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
+                 contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
+                 contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
+                 ymd(QStringLiteral("p.开票日期")), ymd(QStringLiteral("p.退款日期")), payerColumn(payers, QStringLiteral("p")),
+                 data::placeholders(n), codeList(depositItemCodes));
+    };
+    const QString from = ymdText(period.from), to = ymdText(period.to);
+    const QVariantList codes = codeValues(depositItemCodes);
+    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to, from, to} + chunk + codes; };
+    auto read = [](const auto& r) {
+        StatisticsLine s;
+        s.receiptId = whole(r, 0);
+        s.stockInNo = text(r, 1);
+        s.receiptNo = text(r, 2);
+        s.issued = moment(r.value(3));
+        s.refundDate = day(r.value(4));
+        s.issuer = text(r, 5);
+        s.address = text(r, 6);
+        s.payer = text(r, 7);
+        s.householdId = whole(r, 8);
+        s.contractNo = text(r, 9);
+        s.lineId = whole(r, 10);
+        s.chargeItemCode = text(r, 11);
+        s.itemName = text(r, 12);
+        s.amount = money(r, 13);
+        return s;
+    };
+    std::function<bool(const StatisticsLine&, const StatisticsLine&)> before = [](const StatisticsLine& a,
+                                                                                   const StatisticsLine& b) {
+        return std::tie(a.issued, a.stockInNo, a.receiptNo, a.lineId) < std::tie(b.issued, b.stockInNo, b.receiptNo, b.lineId);
+    };
+    return selectByPayers<StatisticsLine>(payers, 4 + int(codes.size()), sqlFor, paramsFor, read, before);
+}
+
+namespace {
+
+// The ledger's payer and address columns, and the contract join that gives them for contracts: the
+// receipt's own 付款人 and 地址 for households.
+struct LedgerPayer {
+    QString payer, address, join;
+};
+LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
+    if (!contracts)
+        return {QStringLiteral("p.付款人"), QStringLiteral("p.地址"), QString()};
+    return {QStringLiteral("c.对方单位"), QStringLiteral("c.座落"),
+            QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = %1").arg(payerContract)};
+}
+
+// Both ledger statements give these columns in this order: book, number, payer, address, item name,
+// amount, date received, collector, refund date, household, contract.
+template <class Row>
+LedgerEntry readLedgerEntry(const Row& r) {
+    LedgerEntry e;
+    e.stockInNo = text(r, 0);
+    e.receiptNo = text(r, 1);
+    e.payer = text(r, 2);
+    e.address = text(r, 3);
+    e.itemName = text(r, 4);
+    e.amount = money(r, 5);
+    e.received = moment(r.value(6));
+    e.collector = text(r, 7);
+    e.refundDate = day(r.value(8));
+    e.householdId = whole(r, 9);
+    e.contractNo = text(r, 10);
+    return e;
+}
+
+std::function<bool(const LedgerEntry&, const LedgerEntry&)> ledgerOrder() {
+    return [](const LedgerEntry& a, const LedgerEntry& b) {
+        return std::tie(a.received, a.stockInNo, a.receiptNo) < std::tie(b.received, b.stockInNo, b.receiptNo);
+    };
+}
+
+// The receipt numbers of the payers' deposit records collected in the period.
+QSet<QString> recordedReceiptNumbers(const PayerSelection& payers, const Period& period, const QStringList& depositItemCodes) {
+    auto sqlFor = [&](int n) {
+        return QStringLiteral("SELECT DISTINCT 发票号码 FROM WYZJ w WHERE %1 BETWEEN ? AND ? AND ZJ_LX IN (%2)"
+                              " AND %3 IN (%4) AND 发票号码 IS NOT NULL")
+            .arg(ymd(QStringLiteral("w.ZJ_SKRQ")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("w")),
+                 data::placeholders(n));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QString from = ymdText(period.from), to = ymdText(period.to);
+    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
+    auto read = [](const auto& r) { return trimmedRight(text(r, 0)); };
+    std::function<bool(const QString&, const QString&)> any = [](const QString&, const QString&) { return false; };
+    QSet<QString> out;
+    for (const QString& n : selectByPayers<QString>(payers, 2 + int(codes.size()), sqlFor, paramsFor, read, any))
+        out.insert(n);
+    return out;
+}
+
+} // namespace
+
+std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Period& period,
+                                       const QStringList& depositItemCodes, bool unrefundedOnly) {
+    const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("w.合同编号"));
+    auto sqlFor = [&](int n) {
+        return QStringLiteral(
+                   "SELECT w.票据入库单编号, w.发票号码, %1, %2, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ, w.ZH_ID,"
+                   " w.合同编号"
+                   " FROM WYZJ w LEFT JOIN 票据 p ON w.票据入库单编号 = p.入库单编号 AND w.发票号码 = p.票据编号%3"
+                   " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
+                   " WHERE %4 BETWEEN ? AND ? AND w.ZJ_LX IN (%5) AND %6 IN (%7) AND w.发票号码 IS NOT NULL"
+                   // Exchanged in a later month than the end date's: on or after the next month's first day.
+                   " AND (p.内换日期 IS NULL OR %8 >= ?) AND p.作废日期 IS NULL%9"
+                   " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
+            .arg(who.payer, who.address, who.join, ymd(QStringLiteral("w.ZJ_SKRQ")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("w")),
+                 data::placeholders(n), ymd(QStringLiteral("p.内换日期")),
+                 unrefundedOnly ? QStringLiteral(" AND (w.ZJ_TKRQ IS NULL OR %1 > ?)").arg(ymd(QStringLiteral("w.ZJ_TKRQ")))
+                                : QString());
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QString from = ymdText(period.from), to = ymdText(period.to);
+    const QDate monthAfter = QDate(period.to.year(), period.to.month(), 1).addMonths(1);
+    auto paramsFor = [&](const QVariantList& chunk) {
+        QVariantList p = QVariantList{from, to} + codes + chunk;
+        p << ymdText(monthAfter);
+        if (unrefundedOnly)
+            p << to;
+        return p;
+    };
+    return selectByPayers<LedgerEntry>(payers, 4 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+}
+
+std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
+                                            const QStringList& depositItemCodes) {
+    const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("p.合同编号"));
+    auto sqlFor = [&](int n) {
+        // 退款日期 is read as the records' refund date: always null here, so these rows are never refunded.
+        return QStringLiteral(
+                   "SELECT p.入库单编号, p.票据编号, %1, %2, s.XM, l.金额, p.开票日期, p.收款人, p.退款日期, p.ZH_ID,"
+                   " p.合同编号"
+                   " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
+                   " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
+                   " WHERE %4 BETWEEN ? AND ? AND l.收费项目代号 IN (%5) AND %6 IN (%7)"
+                   " AND p.退款日期 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
+                   " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+            .arg(who.payer, who.address, who.join, ymd(QStringLiteral("p.开票日期")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("p")),
+                 data::placeholders(n));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QString from = ymdText(period.from), to = ymdText(period.to);
+    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
+    std::vector<LedgerEntry> lines =
+        selectByPayers<LedgerEntry>(payers, 2 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+    // A receipt with a deposit record of the period is listed by its records; only the number counts,
+    // whatever book the record names.
+    const QSet<QString> recorded = recordedReceiptNumbers(payers, period, depositItemCodes);
+    std::erase_if(lines, [&recorded](const LedgerEntry& e) { return recorded.contains(trimmedRight(e.receiptNo)); });
+    return lines;
+}
+
+std::vector<PenaltyReceipt> penaltyReceipts() {
+    const QString prefix = data::penaltyReceiptRemark(QString());
+    return data::selectAs<PenaltyReceipt>(
+        QStringLiteral("SELECT ID, 票据编号, 备注, 金额, ZH_ID, 合同编号 FROM 票据 WHERE 备注 LIKE ? AND 作废日期 IS NULL"),
+        {prefix + u'%'}, [&prefix](const auto& r) {
+            PenaltyReceipt p;
+            p.id = whole(r, 0);
+            p.receiptNo = text(r, 1);
+            p.depositReceiptNo = trimmedRight(text(r, 2)).mid(prefix.size());
+            p.amount = money(r, 3);
+            p.householdId = whole(r, 4);
+            p.contractNo = text(r, 5);
+            return p;
+        });
+}
+
+} // namespace reports

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/busy.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QString>
+#include <QWidget>
+
+// What building a screen of controls placed in twips, and showing it as a child window, takes each time.
+
+namespace ui {
+
+// Places a control at a position and size given in twips; a negative size counts as 0.
+inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips(left), twips(top), std::max(0, twips(width)), std::max(0, twips(height)));
+}
+
+// A control with its design name as objectName.
+template <class W> W* makeControl(QWidget* parent, const QString& name) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// The same, placed in twips.
+template <class W> W* makeControlAt(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    W* w = makeControl<W>(parent, name);
+    placeTwips(w, left, top, width, height);
+    return w;
+}
+
+// The same with its caption, placed in twips.
+template <class W>
+W* makeControl(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height) {
+    W* w = makeControl<W>(parent, name);
+    w->setText(text);
+    placeTwips(w, left, top, width, height);
+    return w;
+}
+
+// A caption beside a field; captions have no design name of their own.
+inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
+    auto* l = new QLabel(text, parent);
+    placeTwips(l, left, top, width, 300);
+    return l;
+}
+
+// Shows the screen of this class as a child window of the main window's area, creating it when it is not
+// open, and brings it to the front. The screen's Form_Activate runs at each activation of its window.
+// Such a screen is closed only by its own command (or with the main window): no control box, no
+// minimise button.
+template <class Screen> Screen* openChildScreen(QMdiArea* area) {
+    BusyPointer busy;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (auto* screen = dynamic_cast<Screen*>(sub->widget())) {
+            area->setActiveSubWindow(sub);
+            sub->raise();
+            return screen;
+        }
+    }
+    auto* screen = new Screen;
+    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
+        if (active == sub)
+            screen->Form_Activate();
+    });
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return screen;
+}
+
+// Closes a screen: its child window when it has one, else the screen itself.
+inline void closeScreen(QWidget& screen) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen.parentWidget()))
+        sub->close();
+    else
+        screen.close();
+}
+
+} // namespace ui

@@ -1,0 +1,424 @@
+// The refund screen's VAT path: 票据打印 with its checks in their order, the invoicing screen shown
+// modally on the simulator library and driven as the operator would, and what each outcome records.
+//
+// Fixture: household 7 of office 2 with deposit receipt B1/0001 (100.00 and 50.00), refunded with a
+// penalty of 40.00 on its first line, invoiced as 违约金 at 6 %; department D1 with a key row the
+// simulator accepts, and receipt book PP1 holding the invoice numbers 00000501 to 00000503 of the
+// simulator's 007 roll (code 011002300111).
+
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "invoicing/invoicing_screen.h"
+#include "invoicing/invoicing_screen_fixture.h"
+#include "refund/deposit_samples.h"
+#include "refund/refund_screen.h"
+#include "support/builders.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+#include "ui/tag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace invoicingscreen;
+using testsupport::queryInt;
+using InvoicingScreen = frm百旺增值税发票打印;
+
+namespace {
+const QString kCode = QStringLiteral("011002300111");
+const QString kConfirmRefund =
+    QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
+const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗？");
+const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
+const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
+} // namespace
+
+class tst_vat_penalty : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::TaxSim> sim;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+    testsupport::ReceiptBook vatBook;
+
+    void seed() {
+        using namespace testsupport;
+        office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
+        chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
+        chargeItem({.code = "W9", .name = "违约金收入", .category = "其他", .account = "6001"});
+        taxSetting({.office = "2", .item = "W9", .taxItemCode = "3040", .taxItemName = "违约金", .ratePercent = 6,
+                    .taxAccount = "222101"});
+        staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P1"}}});
+        paymentMethod("现金");
+        building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
+        room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+        household({.id = 7, .room = 11, .name = "王五"});
+        receiptType({.code = "T1", .name = "收据"});
+        receiptType({.code = "T2", .name = "增值税普通发票"});
+        receiptType({.code = "T3", .name = "增值税专用发票"});
+        vatBook = receiptBook({.stockInNo = "PP1", .typeCode = "T2", .dept = "D1", .issueNo = "I2", .firstNo = 501, .count = 3});
+        DepositReceiptSpec r =
+            depositsamples::receipt("0001", {depositsamples::line("Y1", "100"), depositsamples::line("Y1", "50")});
+        r.household = 7;
+        depositReceipt(r);
+        depositRecord(depositsamples::record("0001", "Y1", "100"));
+        seedTaxControl({.dept = "D1"});
+    }
+
+    static void enter(frm押金退款处理& s, int row, int col, const QString& text) {
+        s.MSFlexGrid1->setRow(row);
+        s.MSFlexGrid1->setCol(col);
+        s.MSFlexGrid1_Click();
+        s.Text1->setText(text);
+        s.Text1_Enter();
+    }
+    static void chooseType(frm押金退款处理& s, const QString& code) {
+        for (int i = 0; i < s.Combo2->count(); ++i)
+            if (s.Combo2->itemText(i).startsWith(code + u' '))
+                s.Combo2->setCurrentIndex(i);
+        s.Combo2_Click();
+    }
+    static void chooseItem(frm押金退款处理& s, int row) {
+        s.MSFlexGrid2->setRow(row);
+        s.MSFlexGrid2->setCol(0);
+        s.MSFlexGrid2_Click();
+        s.Command12_Click();
+        s.TreeView2_NodeClick(s.TreeView2->node("XW9"));
+        s.TreeView2_DblClick();
+    }
+
+    // B1/0001 confirmed with a penalty of 40 on its first line; with `ready`, the item chosen and the VAT
+    // type T2 chosen, so that 票据打印 is enabled.
+    std::unique_ptr<frm押金退款处理> penaltyPrepared(bool ready = true) {
+        auto s = std::make_unique<frm押金退款处理>();
+        s->show();
+        s->Combo1->setCurrentIndex(0);
+        s->Combo1_Click();
+        ui::Node* n = s->TreeView1->node("L1S11Z7");
+        s->TreeView1->setSelectedItem(n);
+        s->TreeView1_NodeClick(n);
+        s->MSFlexGrid3->setRow(1);
+        s->MSFlexGrid3->setCol(1);
+        s->MSFlexGrid3_Click();
+        enter(*s, 1, 6, "60");
+        enter(*s, 1, 7, "40");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirmRefund, ui::Answer::Yes);
+        s->Command10_Click();
+        if (ready) {
+            chooseItem(*s, 1);
+            chooseType(*s, "T2");
+        }
+        return s;
+    }
+
+    // The invoicing screen as the operator drives it once it is shown.
+    void onInvoicing(const std::function<void(InvoicingScreen&)>& drive) {
+        host->onModal(QStringLiteral("frm百旺增值税发票打印"),
+                      [drive](QWidget& w) { drive(dynamic_cast<InvoicingScreen&>(w)); });
+    }
+    void issueAndConfirm(const QString& number) {
+        expectIssueQuestions(*host, kCode, number);
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        onInvoicing([](InvoicingScreen& s) { s.Command2_Click(); });
+    }
+    void issueAndVoid(const QString& number) {
+        expectIssueQuestions(*host, kCode, number);
+        host->expect(kCheckPrint, ui::Answer::No);
+        expectVoid(*host, kCode, number);
+        onInvoicing([](InvoicingScreen& s) {
+            s.Command2_Click();
+            s.Command8_Click();
+        });
+    }
+    bool depositRefunded() const {
+        return queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NOT NULL") == 1;
+    }
+    int linesOn(const QString& number) const {
+        return queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1' AND 票据编号 = ?", {number});
+    }
+    bool numberFree(const QString& number) const {
+        return queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'PP1' AND 票据编号 = ? AND 开票日期 IS NULL "
+                        "AND 作废日期 IS NULL",
+                        {number}) == 1;
+    }
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        sim = std::make_unique<testsupport::TaxSim>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
+        data::ProjectAuditRight() = false;
+        seed();
+    }
+    void cleanup() {
+        data::setStatementHook({});
+        const bool clean = host->clean();
+        const QString report = host->report();
+        host.reset();
+        sim.reset();
+        db.reset();
+        QVERIFY2(clean, qPrintable(report));
+    }
+
+    // The checks in their order; none of them opens the invoicing screen.
+    void checks_data() {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no penalty line") << 0 << QStringList();
+        QTest::newRow("rate not set") << 1 << QStringList{"存在违约金收费项目的税率没有设置！请先完成设置！"};
+        QTest::newRow("tax total zero") << 2 << QStringList{"发票增值税额不能为零！"};
+        QTest::newRow("no type") << 3 << QStringList{"请选择打印票据类型！"};
+        QTest::newRow("declined") << 4 << QStringList{kConfirmPrintReceipt};
+        QTest::newRow("not a VAT type") << 5
+                                        << QStringList{kConfirmPrintReceipt,
+                                                       "票据打印仅提供增值税发票打印！\r\n\r\n您选择的不是增值税类型的票据！"};
+        QTest::newRow("ordinary invoice without buyer name")
+            << 6 << QStringList{kConfirmPrintReceipt, "增值税普通发票必须填写购货人名称！"};
+        QTest::newRow("special invoice without taxpayer number")
+            << 7 << QStringList{kConfirmPrintReceipt, "增值税专用发票必须填写购货人纳税识别号！"};
+        QTest::newRow("more than eight lines") << 8 << QStringList{kConfirmPrintReceipt, "增值税发票最多开具8行项目！"};
+    }
+    void checks() {
+        QFETCH(int, setup);
+        QFETCH(QStringList, messages);
+        auto s = penaltyPrepared(setup != 1);
+        if (setup == 1)
+            chooseType(*s, "T2");
+        switch (setup) {
+        case 0: s->MSFlexGrid2->setRows(1); break;
+        case 2: s->Text5[7]->setText(QStringLiteral("0.00")); break;
+        case 3: s->Combo2->setCurrentIndex(-1); break;
+        case 5: chooseType(*s, "T1"); break;
+        case 6: s->Text5[0]->setText(QStringLiteral("  ")); break;
+        case 7:
+            chooseType(*s, "T3");
+            s->Text5[1]->clear();
+            break;
+        case 8:
+            s->MSFlexGrid2->setRows(10);
+            for (int r = 2; r < 10; ++r)
+                for (int c = 0; c < s->MSFlexGrid2->Cols(); ++c)
+                    s->MSFlexGrid2->setTextMatrix(r, c, s->MSFlexGrid2->TextMatrix(1, c));
+            break;
+        default: break;
+        }
+        for (const QString& m : messages)
+            host->expect(m, m == kConfirmPrintReceipt && setup != 4 ? ui::Answer::Yes : ui::Answer::No);
+        s->Command8_Click();
+        QVERIFY(host->modalScreens().isEmpty());
+        if (setup == 1)
+            QVERIFY(s->Command12->isVisible());
+        if (setup == 7)
+            QCOMPARE(QApplication::focusWidget(), s->Text5[1]);
+        QVERIFY(sim->log().isEmpty());
+    }
+
+    void printedRecordsPenaltyAndRefund() {
+        auto s = penaltyPrepared();
+        s->Text5[4]->setText(QStringLiteral("打印在发票上"));
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+
+        QCOMPARE(s->receiptIdentity,
+                 (QStringList{"PP1", "00000501", QString::number(vatBook.ids[0]), "打印成功", kCode}));
+        QVERIFY(!s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid3->Rows(), 1); // the refunded receipt left the payer's list
+        const QSqlRecord p = *data::selectFirst("SELECT 开票日期, 付款人, 备注, ZH_ID, 金额, 税额 FROM 票据 WHERE "
+                                                "入库单编号 = 'PP1' AND 票据编号 = '00000501'");
+        QVERIFY(!p.value(0).isNull());
+        QCOMPARE(p.value(1).toString(), QStringLiteral("付款人0001"));
+        QCOMPARE(p.value(2).toString(), QStringLiteral("押金违约金 0001"));
+        QCOMPARE(p.value(3).toLongLong(), 7);
+        QCOMPARE(core::Money::parse(p.value(4).toString()), core::Money::fromUnits(40));
+        QCOMPARE(linesOn("00000501"), 1);
+        QVERIFY(depositRefunded());
+
+        // What the server was asked to issue: the item under its tax-disk name and code, amounts without tax.
+        const QString issue = sim->log()[sim->log().size() - 2].toObject().value("request").toString();
+        QVERIFY(issue.contains("<spmc>违约金</spmc>"));
+        QVERIFY(issue.contains("<spbm>3040</spbm>"));
+        QVERIFY(issue.contains("<je>37.74</je>"));
+        QVERIFY(issue.contains("<jshj>40.00</jshj>"));
+        QVERIFY(issue.contains("<bz>打印在发票上</bz>"));
+        QCOMPARE(sim->invoices().last().toObject().value("prints").toInt(), 1);
+    }
+
+    // A voided invoice is recorded on its number without the refund; printing again takes the next number.
+    void voidedThenPrintedAgain() {
+        auto s = penaltyPrepared();
+        s->DTPicker1->setValue(QDate(2026, 5, 7));
+        s->DTPicker2->setValue(QDate(2026, 5, 8));
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndVoid(QStringLiteral("00000501"));
+        host->expect(kVoidedAgain);
+        s->Command8_Click();
+
+        QVERIFY(s->Command8->isEnabled());
+        QVERIFY(s->SSTab1->isEnabled());
+        QVERIFY(!depositRefunded());
+        const QSqlRecord v = *data::selectFirst("SELECT 开票日期, 作废日期, 作废原因, 作废人, 收款人, 发票代码, 付款人, 管理处 "
+                                                "FROM 票据 WHERE 入库单编号 = 'PP1' AND 票据编号 = '00000501'");
+        QCOMPARE(data::dateFromDb(v.value(0).toString()), QDate(2026, 5, 8));
+        QCOMPARE(data::dateFromDb(v.value(1).toString()), QDate(2026, 5, 7));
+        QCOMPARE(v.value(2).toString(), QStringLiteral("纸质发票打印作废"));
+        QCOMPARE(v.value(3).toString(), QStringLiteral("张开票"));
+        QCOMPARE(v.value(5).toString(), kCode);
+        QCOMPARE(v.value(6).toString(), QStringLiteral("付款人0001"));
+        QVERIFY(v.value(7).isNull());
+        QCOMPARE(linesOn("00000501"), 1);
+
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000502"));
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+        QVERIFY(depositRefunded());
+        QCOMPARE(linesOn("00000502"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000501' AND 作废原因 = '纸质发票打印作废'"), 1);
+    }
+
+    // An empty payer stays an empty text on the voided paper invoice.
+    void voidedWithEmptyPayer() {
+        auto s = penaltyPrepared();
+        chooseType(*s, "T1");
+        chooseType(*s, "T2");
+        s->Text5[0]->clear();
+        s->receiptIdentity = {"PP1", "00000501", QString::number(vatBook.ids[0]), "发票作废", kCode};
+        QVERIFY(s->SaveVoidedPaperInvoice());
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000501' AND 付款人 = ''"), 1);
+    }
+
+    void cancelled() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expect(QStringLiteral("您取消了增值税发票打印操作！"));
+        onInvoicing([](InvoicingScreen& i) { i.Command1_Click(); });
+        s->Command8_Click();
+        QVERIFY(!s->Command8->isEnabled());
+        QCOMPARE(s->Combo5->count(), 0);
+        QVERIFY(s->receiptIdentity.isEmpty());
+        QVERIFY(s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid2->Rows(), 2);
+        QVERIFY(numberFree("00000501"));
+        QVERIFY(!depositRefunded());
+    }
+
+    // Results that cannot be recorded: nothing is written, the panel stays, and the operator is told
+    // which invoice it was.
+    void resultNotRecorded_data() {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("printAgain");
+        QTest::newRow("no receipt row")
+            << ",00000509,0,发票作废," + kCode
+            << "增值税发票【代码：011002300111 ， 号码：00000509】（发票作废）没有对应的票据入库记录，本次押金退款未做任何"
+               "记录！\r\n请先进行发票入库及领用操作，并与系统管理员联系。"
+            << true;
+        QTest::newRow("unknown outcome word")
+            << "PP1,00000501,1,已打印," + kCode
+            << "增值税发票【代码：011002300111 ， 号码：00000501】的处理结果【已打印】无法识别，本次押金退款未做任何记录！"
+            << false;
+    }
+    void resultNotRecorded() {
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        QFETCH(bool, printAgain);
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes).expect(message);
+        onInvoicing([result](InvoicingScreen& i) {
+            ui::setTag(*i.ResultControl, result);
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+        QCOMPARE(s->Command8->isEnabled(), printAgain);
+        QVERIFY(s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid2->Rows(), 2);
+        QVERIFY(numberFree("00000501"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1'"), 0);
+        QVERIFY(!depositRefunded());
+    }
+
+    // A recording that fails leaves nothing behind and names the invoice, which stands on the server.
+    void recordingFails_data() {
+        QTest::addColumn<bool>("voided");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("printed, statement fails")
+            << false
+            << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但保存失败，已全部撤销，本次未做任何"
+               "记录！\r\n请与系统管理员联系。\r\n错误描述: injected";
+        QTest::newRow("voided, number taken meanwhile")
+            << true
+            << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，但票据簿 PP1 中该号码已被他人使用，"
+               "本次未做任何记录！\r\n请与系统管理员联系。";
+    }
+    void recordingFails() {
+        QFETCH(bool, voided);
+        QFETCH(QString, message);
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        if (voided) {
+            issueAndVoid(QStringLiteral("00000501"));
+            host->expect(kVoidedAgain);
+            auto taken = std::make_shared<bool>(false);
+            data::setStatementHook([taken](const QString& sql, const QVariantList&) {
+                // Another operator takes the number just before the recording.
+                if (!*taken && sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
+                    *taken = true;
+                    data::execute(QStringLiteral("UPDATE 票据 SET 开票日期 = '2026-01-01' WHERE 票据编号 = '00000501'"));
+                }
+            });
+        } else {
+            issueAndConfirm(QStringLiteral("00000501"));
+            data::setStatementHook([](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
+                    throw data::DbError(QStringLiteral("injected"));
+            });
+        }
+        host->expect(message);
+        s->Command8_Click();
+        QCOMPARE(host->messages().last().icon, ui::Icon::Critical);
+        QVERIFY(s->SSTab1->isEnabled());
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1'"), 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000501' AND 作废日期 IS NOT NULL"), 0);
+        QVERIFY(!depositRefunded());
+    }
+
+    // Another operator refunded the deposit receipt while the invoice was being issued.
+    void depositRefundedMeanwhile() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        auto refunded = std::make_shared<bool>(false);
+        data::setStatementHook([refunded](const QString& sql, const QVariantList&) {
+            if (!*refunded && sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
+                *refunded = true;
+                data::execute(QStringLiteral("UPDATE 票据 SET 退款日期 = '2026-01-01', 退款原因 = '押金退款' "
+                                             "WHERE 入库单编号 = 'B1' AND 票据编号 = '0001'"));
+            }
+        });
+        host->expect(QStringLiteral("增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但押金票据 B1 0001 "
+                                    "已由其他操作员退款，本次未做任何记录！\r\n请与系统管理员联系。"));
+        s->Command8_Click();
+        QVERIFY(numberFree("00000501"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1'"), 0);
+    }
+};
+
+QTEST_MAIN(tst_vat_penalty)
+#include "tst_vat_penalty.moc"

@@ -1,0 +1,568 @@
+#include "core/clock.h"
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "report_fixture.h"
+#include "reports/report_screen.h"
+#include "support/builders.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+#include "ui/busy.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+#include "ui/status_panels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using reports::ReportScreen;
+
+namespace {
+
+using Rows = QVector<QStringList>;
+
+const QString kW5 = QStringLiteral("王五"), kZ6 = QStringLiteral("赵六");
+const QString kAddr7 = QStringLiteral("一号楼101"), kAddr8 = QStringLiteral("一号楼102");
+const QString kDeco = QStringLiteral("装修押金"), kIssuer = QStringLiteral("王晓明");
+
+std::unique_ptr<ReportScreen> make(bool ledger) {
+    if (ledger)
+        return std::make_unique<frm押金台账>();
+    return std::make_unique<frm押金统计>();
+}
+
+void chooseOffice(ReportScreen& s, const QString& code) {
+    for (int i = 0; i < s.Combo1->count(); ++i)
+        if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
+            s.Combo1->setCurrentIndex(i);
+    s.Combo1_Click();
+}
+
+// The operator ticks or unticks one node's box.
+void tick(ReportScreen& s, const QString& key, bool on = true) {
+    ui::Node* n = s.TreeView1->node(key);
+    QVERIFY2(n, qPrintable(key));
+    n->setChecked(on);
+    s.TreeView1_NodeCheck(n);
+}
+
+QStringList ticked(const ReportScreen& s) {
+    QStringList keys;
+    for (const ui::Node* n : s.TreeView1->nodes())
+        if (n->Checked())
+            keys << n->Key();
+    return keys;
+}
+
+} // namespace
+
+class ReportScreensTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+    std::unique_ptr<core::FixedClock> clock;
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        clock = std::make_unique<core::FixedClock>(QDateTime(QDate(2025, 3, 31), QTime(9, 0)));
+        reportfixture::seed();
+        reportfixture::login();
+    }
+    void cleanup() {
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        clock.reset();
+        host.reset();
+        db.reset();
+    }
+
+    void grids_data();
+    void grids();
+    void loadsAsDesigned_data();
+    void loadsAsDesigned();
+    void officeList_data();
+    void officeList();
+    void officeChoice();
+    void activationClosesWithoutDepositItems_data();
+    void activationClosesWithoutDepositItems();
+    void menuOpensOnceAndBringsToFront();
+    void startWithoutUsablePayers_data();
+    void startWithoutUsablePayers();
+    void startWithoutDepositItems();
+    void tickedPayers();
+    void ticksReachDescendantsOnly();
+    void selectAll();
+    void statisticsRowClick();
+    void ledgerRowClick();
+    void columnWidths();
+    void resizeKeepsDistances();
+};
+
+void ReportScreensTest::grids_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::addColumn<QString>("office");
+    QTest::addColumn<QStringList>("keys");  // nodes the operator ticks
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<bool>("unrefundedOnly");
+    QTest::addColumn<Rows>("rows");
+
+    const QStringList households{"L1S11Z7", "L1S12Z8"};
+    const QStringList contract{"HHT1L3"};
+    const QString pA = QStringLiteral("00000011，违约金:200.00"), pB = QStringLiteral("00000014，违约金:100.00");
+    const QString items3 = QStringLiteral("装修押金,门禁卡押金,物业管理费");
+
+    // Each line shows its own amount; B's penalty comes off once, on its first line. C was issued before
+    // the period and refunded in it; D (exchanged) and E (voided) never show; I's number is B's, yet
+    // B's penalty belongs to household 7.
+    QTest::newRow("statistics, households") << false << "R1" << households << QDate(2025, 3, 1) << false
+        << Rows{{"1", "SJ1", "00000003", kAddr7, kW5, "2025-02-01", "500.00", kIssuer, "2025-03-15", "500.00", kIssuer, "", kDeco + " ", "0.00 "},
+                {"2", "SJ1", "00000001", kAddr7, kW5, "2025-03-05", "1000.00", kIssuer, "2025-03-20", "800.00", kIssuer, pA, kDeco, "0.00"},
+                {"3", "SJ1", "00000002", kAddr7, kW5, "2025-03-10", "600.00", kIssuer, "2025-04-10", "500.00", kIssuer, pB, items3 + " ", "0.00 "},
+                {"4", "SJ1", "00000002", kAddr7, kW5, "2025-03-10", "400.00", kIssuer, "2025-04-10", "400.00", kIssuer, "", items3, "0.00"},
+                {"5", "SJ1", "00000005", kAddr8, kZ6, "2025-03-15", "200.00", kIssuer, "", "", "", "", kDeco + " ", "200.00 "},
+                {"6", "SJ4", "00000009", kAddr8, kZ6, "2025-03-25", "300.00", kIssuer, "", "", "", "", kDeco, "300.00"},
+                {"7", "SJ5", "00000002", kAddr8, kZ6, "2025-03-26", "800.00", kIssuer, "", "", "", "", kDeco + " ", "800.00 "},
+                {"", "合计", "", "", "", "", "3800.00", "", "", "2200.00", "", "", "", "1300.00"}};
+    QTest::newRow("statistics, contracts") << false << "C1" << contract << QDate(2025, 3, 1) << false
+        << Rows{{"1", "SJ3", "00000001", "商楼301", "甲公司", "2025-03-06", "2000.00", kIssuer, "2025-03-28", "1700.00", kIssuer,
+                 "00000015，违约金:300.00", kDeco + " ", "0.00 "},
+                {"", "合计", "", "", "", "", "2000.00", "", "", "1700.00", "", "", "", "0.00"}};
+    QTest::newRow("statistics, nothing in the period") << false << "R1" << households << QDate(2024, 3, 1) << false << Rows{};
+
+    // Records first (D was exchanged in the end date's month, H in a later one), then F, a receipt
+    // without records; I is left out because a record of the period carries its number.
+    QTest::newRow("ledger, households") << true << "R1" << households << QDate(2025, 3, 1) << false
+        << Rows{{"1", "SJ1", "00000001", kW5, kAddr7, kDeco, "1000.00", "2025-03-05 李丽", "800.00", "2025-03-20", "违约金:200.00", "0.00"},
+                {"2", "SJ1", "00000002", kW5, kAddr7, kDeco, "600.00", "2025-03-10 李丽", "", "", "违约金:100.00", "500.00"},
+                {"3", "SJ1", "00000002", kW5, kAddr7, "门禁卡押金", "400.00", "2025-03-10 李丽", "", "", "", "400.00"},
+                {"4", "SJ1", "00000005", kZ6, kAddr8, kDeco, "200.00", "2025-03-15 李丽", "", "", "", "200.00"},
+                {"5", "SJ4", "00000009", kZ6, kAddr8, kDeco, "300.00", "2025-03-25 李丽", "", "", "", "300.00"},
+                {"", "合计", "", "", "", "", "2500.00", "", "800.00", "", "", "1400.00"}};
+    QTest::newRow("ledger, households, only unrefunded") << true << "R1" << households << QDate(2025, 3, 1) << true
+        << Rows{{"1", "SJ1", "00000002", kW5, kAddr7, kDeco, "600.00", "2025-03-10 李丽", "", "", "违约金:100.00", "500.00"},
+                {"2", "SJ1", "00000002", kW5, kAddr7, "门禁卡押金", "400.00", "2025-03-10 李丽", "", "", "", "400.00"},
+                {"3", "SJ1", "00000005", kZ6, kAddr8, kDeco, "200.00", "2025-03-15 李丽", "", "", "", "200.00"},
+                {"4", "SJ4", "00000009", kZ6, kAddr8, kDeco, "300.00", "2025-03-25 李丽", "", "", "", "300.00"},
+                {"", "合计", "", "", "", "", "1500.00", "", "0.00", "", "", "1400.00"}};
+    QTest::newRow("ledger, contracts") << true << "C1" << contract << QDate(2025, 3, 1) << false
+        << Rows{{"1", "SJ3", "00000001", "甲公司", "商楼301", kDeco, "2000.00", "2025-03-06 李丽", "1700.00", "2025-03-28", "违约金:300.00", "0.00"},
+                {"", "合计", "", "", "", "", "2000.00", "", "1700.00", "", "", "0.00"}};
+    QTest::newRow("ledger, nothing in the period") << true << "R1" << households << QDate(2024, 3, 1) << false << Rows{};
+    // The period ends on 10 March: B's refund on 10 April is after it.
+}
+
+void ReportScreensTest::grids() {
+    QFETCH(bool, ledger);
+    QFETCH(QString, office);
+    QFETCH(QStringList, keys);
+    QFETCH(QDate, from);
+    QFETCH(bool, unrefundedOnly);
+    QFETCH(Rows, rows);
+    auto s = make(ledger);
+    chooseOffice(*s, office);
+    for (const QString& k : keys)
+        tick(*s, k);
+    s->DTPicker1->setValue(from);
+    s->DTPicker2->setValue(from.addMonths(1).addDays(-1));
+    if (ledger)
+        s->Check2->setChecked(unrefundedOnly);
+    // Whatever the last run showed goes first.
+    s->MSFlexGrid1->setRows(s->MSFlexGrid1->FixedRows() + 3);
+    s->Command5_Click();
+    const int cols = ledger ? 12 : 14;
+    const Rows shown = reportfixture::dataRows(*s->MSFlexGrid1, cols);
+    QCOMPARE(shown.size(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        QCOMPARE(shown[r], rows[r]);
+    for (int r = s->MSFlexGrid1->FixedRows(); r < s->MSFlexGrid1->Rows(); ++r)
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(r, cols), QString());  // the hidden last column stays empty
+    QVERIFY(s->Picture4->isHidden());
+    QCOMPARE(s->Label1[5]->text(), ledger ? s->Combo1->currentText().section(u' ', 1) + "押金台账"
+                                          : s->Combo1->currentText().section(u' ', 1));
+    if (!rows.isEmpty())
+        QCOMPARE(s->MSFlexGrid1->Row(), s->MSFlexGrid1->Rows() - 1);
+}
+
+void ReportScreensTest::loadsAsDesigned_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::newRow("statistics") << false;
+    QTest::newRow("ledger") << true;
+}
+
+void ReportScreensTest::loadsAsDesigned() {
+    QFETCH(bool, ledger);
+    auto s = make(ledger);
+    QCOMPARE(s->objectName(), ledger ? QStringLiteral("frm押金台账") : QStringLiteral("frm押金统计"));
+    QCOMPARE(s->windowTitle(), ledger ? QStringLiteral("押金台账") : QStringLiteral("押金统计"));
+    // Opened on 31 March: a month back is the last day of February.
+    QCOMPARE(s->DTPicker1->Value(), QDate(2025, 2, 28));
+    QCOMPARE(s->DTPicker2->Value(), QDate(2025, 3, 31));
+    QCOMPARE(s->DTPicker1->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(s->Combo1->currentIndex(), -1);
+    QCOMPARE(s->TreeView1->count(), 0);
+    QVERIFY(s->Label2->isHidden());
+    QCOMPARE(s->Label2->text(), QStringLiteral("物业性质"));
+    QCOMPARE(s->Label1[5]->text(), ledger ? QStringLiteral("押金台账") : QStringLiteral("业户押金统计"));
+    QCOMPARE(s->Command5->text(), ledger ? QStringLiteral("台账列表") : QStringLiteral("开始统计"));
+    QCOMPARE(s->Command2->text(), QStringLiteral("导出Excel"));
+    QCOMPARE(s->Check2 != nullptr, ledger);
+    if (ledger)
+        QVERIFY(!s->Check2->isChecked());
+    QCOMPARE(s->depositItemCodes, (QStringList{"01", "02"}));
+    QCOMPARE(s->StatusBar1->panelText(2), QStringLiteral("测试员"));
+    QCOMPARE(s->StatusBar1->panelText(4), QStringLiteral("财务部"));
+    QCOMPARE(s->StatusBar1->panelText(6), QStringLiteral("收银员"));
+    ui::FlexGrid& g = *s->MSFlexGrid1;
+    if (ledger) {
+        QCOMPARE(g.Rows(), 1);
+        QCOMPARE(g.Cols(), 13);
+        QCOMPARE(g.TextMatrix(0, 6), QStringLiteral("收入金额      "));
+        QCOMPARE(g.ColWidth(12), 0);
+    } else {
+        QCOMPARE(g.Rows(), 2);
+        QCOMPARE(g.FixedRows(), 2);
+        QCOMPARE(g.Cols(), 15);
+        const QStringList top{"序", "入库单编号", "票据编号", "地址", "付款人", "收押金", "收押金", "收押金",
+                              "退押金", "退押金", "退押金", "退押金", "备注", "结存额", ""};
+        const QStringList bottom{"序", "入库单编号", "票据编号", "地址", "付款人", "日期", "金额", "收款人",
+                                 "日期", "金额", "收款人", "说明", "备注", "结存额", ""};
+        const QList<int> widths{500, 1400, 1400, 4000, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0};
+        for (int c = 0; c < 15; ++c) {
+            QCOMPARE(g.TextMatrix(0, c), top[c]);
+            QCOMPARE(g.TextMatrix(1, c), bottom[c]);
+            QCOMPARE(g.ColWidth(c), widths[c]);
+        }
+        QCOMPARE(g.RowHeight(0), 500);
+        // Merged captions: down over both rows, and across row 0.
+        QCOMPARE(g.rowSpan(0, 3), 2);
+        QCOMPARE(g.columnSpan(0, 5), 3);
+        QCOMPARE(g.columnSpan(0, 8), 4);
+        QCOMPARE(g.rowSpan(0, 6), 1);
+    }
+}
+
+void ReportScreensTest::officeList_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::addColumn<bool>("allOffices");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("statistics, own department") << false << false << QStringList{"C1 商业处", "R1 一处"};
+    QTest::newRow("ledger, own department") << true << false << QStringList{"C1 商业处", "R1 一处"};
+    QTest::newRow("ledger, every office") << true << true << QStringList{"C1 商业处", "R1 一处", "R9 九处"};
+}
+
+void ReportScreensTest::officeList() {
+    QFETCH(bool, ledger);
+    QFETCH(bool, allOffices);
+    QFETCH(QStringList, items);
+    data::ProjectAuditRight() = allOffices;
+    auto s = make(ledger);
+    QStringList shown;
+    for (int i = 0; i < s->Combo1->count(); ++i)
+        shown << s->Combo1->itemText(i);
+    QCOMPARE(shown, items);
+    QCOMPARE(s->Combo1->itemData(0).toInt(), 1);
+    // Opening a report screen leaves the all-offices right as it found it.
+    QCOMPARE(data::ProjectAuditRight(), allOffices);
+}
+
+void ReportScreensTest::officeChoice() {
+    frm押金统计 s;
+    chooseOffice(s, "C1");
+    QCOMPARE(s.Label2->text(), QStringLiteral("商用物业"));
+    QCOMPARE(s.Label1[3]->text(), QStringLiteral("请勾选合同"));
+    QVERIFY(!s.Label2->isHidden());
+    QVERIFY(s.TreeView1->node("HHT1L3"));
+    // Terminated years come with their contracts before the tree is shown; every node has a box.
+    QVERIFY(s.TreeView1->CheckBoxes());
+    tick(s, "HHT1L3");
+    s.Command5_Click();
+    QCOMPARE(s.MSFlexGrid1->Rows(), 4);
+    const QString title = s.Label1[5]->text();
+
+    s.Check1->setChecked(true);
+    s.Check1_Click();
+    chooseOffice(s, "R1");
+    QCOMPARE(s.Label2->text(), QStringLiteral("住宅物业"));
+    QCOMPARE(s.Label1[3]->text(), QStringLiteral("请勾选业户"));
+    QVERIFY(!s.Check1->isChecked());
+    QCOMPARE(s.MSFlexGrid1->Rows(), 2);
+    QCOMPARE(s.Label1[5]->text(), title);  // the title changes only with a report
+    QVERIFY(ticked(s).isEmpty());
+
+    // The same office again keeps the tree and its ticks.
+    tick(s, "L1S11Z7");
+    chooseOffice(s, "R1");
+    QCOMPARE(ticked(s), QStringList{"L1S11Z7"});
+}
+
+void ReportScreensTest::activationClosesWithoutDepositItems_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::newRow("statistics") << false;
+    QTest::newRow("ledger") << true;
+}
+
+void ReportScreensTest::activationClosesWithoutDepositItems() {
+    QFETCH(bool, ledger);
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    // Open while deposit items exist, then lose them: the next activation closes the screen.
+    ReportScreen* s = ledger ? static_cast<ReportScreen*>(ReportScreen::open<frm押金台账>(&area))
+                             : ReportScreen::open<frm押金统计>(&area);
+    QVERIFY(s);
+    QCOMPARE(area.subWindowList().size(), 1);
+    data::execute(QStringLiteral("UPDATE SETUPSFXM SET 收费类别 = '物业费'"));
+    host->expect(QStringLiteral("系统未设置押金收费项目，请先去设置押金收费项目！"));
+    if (ledger)
+        ReportScreen::open<frm押金台账>(&area);
+    else
+        ReportScreen::open<frm押金统计>(&area);
+    QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+    QCOMPARE(host->last().icon, ui::Icon::Information);
+    QTRY_VERIFY(area.subWindowList().isEmpty());
+
+    // Opened afresh without deposit items: the message, and the screen does not stay.
+    host->expect(QStringLiteral("系统未设置押金收费项目，请先去设置押金收费项目！"));
+    if (ledger)
+        ReportScreen::open<frm押金台账>(&area);
+    else
+        ReportScreen::open<frm押金统计>(&area);
+    QTRY_VERIFY(area.subWindowList().isEmpty());
+}
+
+void ReportScreensTest::menuOpensOnceAndBringsToFront() {
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    auto* statistics = ReportScreen::open<frm押金统计>(&area);
+    auto* ledger = ReportScreen::open<frm押金台账>(&area);
+    QCOMPARE(area.subWindowList().size(), 2);
+    QCOMPARE(area.activeSubWindow()->widget(), ledger);
+    chooseOffice(*statistics, "R1");
+    QCOMPARE(ReportScreen::open<frm押金统计>(&area), statistics);
+    QCOMPARE(area.subWindowList().size(), 2);
+    QCOMPARE(area.activeSubWindow()->widget(), statistics);
+    QCOMPARE(statistics->Combo1->currentText(), QStringLiteral("R1 一处"));  // not loaded afresh
+    QVERIFY(area.activeSubWindow()->isMaximized());
+
+    statistics->Command1_Click();
+    QTRY_COMPARE(area.subWindowList().size(), 1);
+    auto* fresh = ReportScreen::open<frm押金统计>(&area);
+    QCOMPARE(fresh->Combo1->currentIndex(), -1);
+}
+
+void ReportScreensTest::startWithoutUsablePayers_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::addColumn<QString>("office");  // empty: none chosen
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("statistics, no office") << false << "" << QStringList{} << "请勾选业户！" << "";
+    QTest::newRow("ledger, no office") << true << "" << QStringList{} << "请勾选业户！" << "押金台账";
+    QTest::newRow("a building and an empty room") << false << "R1" << QStringList{"L1", "L1S13Z"} << "请勾选业户！" << "一处";
+    QTest::newRow("buildings and groups, no contract") << true << "C1" << QStringList{"L3 LX"} << "请勾选合同！"
+                                                       << "商业处押金台账";
+}
+
+void ReportScreensTest::startWithoutUsablePayers() {
+    QFETCH(bool, ledger);
+    QFETCH(QString, office);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    auto s = make(ledger);
+    if (!office.isEmpty())
+        chooseOffice(*s, office);
+    for (const QString& k : keys) {
+        // Ticked alone, without what lies beneath.
+        s->TreeView1->node(k)->setChecked(true);
+    }
+    const int rows = s->MSFlexGrid1->Rows();
+    host->expect(message);
+    s->Command5_Click();
+    QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+    QCOMPARE(s->Label1[5]->text(), title);
+    QCOMPARE(s->MSFlexGrid1->Rows(), rows);
+}
+
+void ReportScreensTest::startWithoutDepositItems() {
+    frm押金台账 s;
+    chooseOffice(s, "R1");
+    tick(s, "L1S11Z7");
+    s.depositItemCodes.clear();
+    host->expect(QStringLiteral("没有定义押金收费项目！"));
+    s.Command5_Click();
+    QCOMPARE(s.Label1[5]->text(), QStringLiteral("押金台账"));  // nothing changed
+}
+
+void ReportScreensTest::tickedPayers() {
+    using namespace testsupport;
+    // A contract number with the letter L in it, in building 15.
+    building({.id = 15, .office = "C1", .address1 = "二号商楼", .address2 = {}, .suffix2 = {}, .buildingNo = "2"});
+    room({.id = 151, .building = 15, .roomNo = "1", .suffix = {}});
+    contract({.id = 2, .contractNo = "ZL-07", .counterparty = "乙公司", .rooms = {151}, .noEndDate = true});
+    frm押金统计 s;
+    chooseOffice(s, "C1");
+    tick(s, "HZL-07L15");
+    tick(s, "HHT1L3");
+    QCOMPARE(s.TickedPayers().contractNos, (QStringList{"HT1", "ZL-07"}));  // in the order of the tree
+    QVERIFY(s.TickedPayers().contracts);
+
+    chooseOffice(s, "R1");
+    tick(s, "L1S12Z8");
+    tick(s, "L1S13Z");
+    tick(s, "L1S11Z7");
+    const reports::PayerSelection p = s.TickedPayers();
+    QVERIFY(!p.contracts);
+    QCOMPARE(p.households, (std::vector<qint64>{7, 8}));
+}
+
+void ReportScreensTest::ticksReachDescendantsOnly() {
+    using namespace testsupport;
+    contract({.id = 3, .contractNo = "HT19", .counterparty = "丙公司", .state = ContractState::Terminated, .rooms = {31},
+              .terminationDate = QDate(2019, 5, 1)});
+    contract({.id = 4, .contractNo = "HT21", .counterparty = "丁公司", .state = ContractState::Terminated, .rooms = {31},
+              .terminationDate = QDate(2021, 5, 1)});
+    frm押金统计 s;
+    chooseOffice(s, "C1");
+    // The years come newest first, each already holding its contracts.
+    ui::Node* ended = s.TreeView1->node("Z3 ZZ");
+    QCOMPARE(ended->Child()->Key(), QStringLiteral("@2021L3"));
+    QCOMPARE(ended->Child()->Child()->Key(), QStringLiteral("HHT21L3"));
+    QCOMPARE(ended->Child()->Next()->Child()->Key(), QStringLiteral("HHT19L3"));
+
+    tick(s, "L3");
+    QCOMPARE(ticked(s).size(), s.TreeView1->count());
+    tick(s, "HHT1L3", false);
+    QVERIFY(s.TreeView1->node("L3 LX")->Checked());  // ancestors keep their ticks
+    QVERIFY(s.TreeView1->node("L3")->Checked());
+    QCOMPARE(s.TickedPayers().contractNos, (QStringList{"HT21", "HT19"}));
+
+    tick(s, "Z3 ZZ", false);
+    QCOMPARE(ticked(s), (QStringList{"L3", "L3 LX"}));
+    tick(s, "@2019L3");
+    QCOMPARE(ticked(s), (QStringList{"L3", "L3 LX", "@2019L3", "HHT19L3"}));
+    QVERIFY(!s.Check1->isChecked());
+}
+
+void ReportScreensTest::selectAll() {
+    frm押金台账 s;
+    s.Check1->setChecked(true);
+    s.Check1_Click();  // no office yet: nothing to tick, the box keeps its state
+    QVERIFY(s.Check1->isChecked());
+    s.Check1->setChecked(false);
+    chooseOffice(s, "R1");
+    s.Check1->setChecked(true);
+    s.Check1_Click();
+    QCOMPARE(ticked(s).size(), s.TreeView1->count());
+    tick(s, "L1S11Z7", false);
+    QVERIFY(s.Check1->isChecked());  // not kept in step with the nodes
+    s.Check1->setChecked(false);
+    s.Check1_Click();
+    QVERIFY(ticked(s).isEmpty());
+}
+
+void ReportScreensTest::statisticsRowClick() {
+    frm押金统计 s;
+    chooseOffice(s, "R1");
+    tick(s, "L1");
+    s.DTPicker1->setValue(QDate(2025, 3, 1));
+    ui::FlexGrid& g = *s.MSFlexGrid1;
+    const QColor grey = ui::vbColor(0xE0E0E0u), window = ui::vbColor(ui::vbWindowBackground);
+    s.Command5_Click();
+    QCOMPARE(g.Rows(), 10);
+    g.setRow(8);
+    s.MSFlexGrid1_Click();
+    QCOMPARE(s.highlightedRow, 8);
+    QCOMPARE(g.CellBackColor(8, 1), grey);
+    QCOMPARE(g.CellBackColor(8, 14), grey);
+    QVERIFY(!g.CellBackColor(8, 0).isValid());  // column 0 keeps its colour
+    g.setRow(3);
+    s.MSFlexGrid1_Click();
+    QCOMPARE(g.CellBackColor(8, 1), window);
+    QCOMPARE(g.CellBackColor(3, 1), grey);
+
+    // A new report forgets the painted row: a shorter one must not be painted where row 8 was.
+    s.DTPicker1->setValue(QDate(2025, 3, 20));
+    s.Command5_Click();
+    QCOMPARE(s.highlightedRow, 0);
+    QCOMPARE(g.Rows(), 6);
+    g.setRow(2);
+    s.MSFlexGrid1_Click();
+    QCOMPARE(g.CellBackColor(2, 1), grey);
+    QVERIFY(!g.CellBackColor(3, 1).isValid());
+
+    s.ClearGrid();
+    s.MSFlexGrid1_Click();  // header rows only: nothing happens
+    QCOMPARE(s.highlightedRow, 0);
+}
+
+void ReportScreensTest::ledgerRowClick() {
+    frm押金台账 s;
+    ui::FlexGrid& g = *s.MSFlexGrid1;
+    s.MSFlexGrid1_Click();
+    QCOMPARE(g.Rows(), 1);
+    chooseOffice(s, "R1");
+    tick(s, "L1");
+    s.DTPicker1->setValue(QDate(2025, 3, 1));
+    s.Command5_Click();
+    g.setRow(2);
+    g.setCol(5);
+    s.MSFlexGrid1_Click();
+    QCOMPARE(g.Row(), 2);
+    QCOMPARE(g.Col(), 0);
+    QCOMPARE(g.RowSel(), 2);
+    QCOMPARE(g.ColSel(), 12);
+}
+
+void ReportScreensTest::columnWidths() {
+    frm押金台账 s;
+    s.resize(1600, 900);
+    s.show();
+    chooseOffice(s, "C1");
+    tick(s, "HHT1L3");
+    s.DTPicker1->setValue(QDate(2025, 3, 1));
+    ui::FlexGrid& g = *s.MSFlexGrid1;
+    const QFontMetrics fm(s.font());
+    const int before = g.ColWidth(7);
+    s.Command5_Click();
+    const int dateAndName = fm.horizontalAdvance(QStringLiteral("2025-03-06 李丽")) * 15 + 90;
+    QCOMPARE(g.ColWidth(7), std::max(before, dateAndName));
+    // The contract ledger's address takes the width the other columns leave.
+    int others = 0;
+    for (int c = 0; c < 12; ++c)
+        if (c != 4)
+            others += g.ColWidth(c);
+    QCOMPARE(g.ColWidth(4), g.width() * 15 - others - 480);
+
+    // Widths never narrow: a second run keeps them.
+    const int wide = g.ColWidth(7) + 600;
+    g.setColWidth(7, wide);
+    s.Command5_Click();
+    QCOMPARE(g.ColWidth(7), wide);
+}
+
+void ReportScreensTest::resizeKeepsDistances() {
+    frm押金统计 s;
+    s.resize(1400, 900);
+    s.show();
+    QCOMPARE(s.Command1->x(), s.Picture3->width() - s.Command5->x() - s.Command1->width());
+    QCOMPARE(s.MSFlexGrid1->x(), ui::twips(60));
+    QCOMPARE(s.MSFlexGrid1->y() + s.MSFlexGrid1->height(), s.Picture2->height() - ui::twips(90));
+    s.resize(100, 80);  // far below the panels' sizes: no error, nothing negative
+    QVERIFY(s.MSFlexGrid1->width() >= 0);
+    s.resize(1000, 700);
+    QCOMPARE(s.Command1->x(), s.Picture3->width() - s.Command5->x() - s.Command1->width());
+}
+
+QTEST_MAIN(ReportScreensTest)
+#include "tst_report_screens.moc"
