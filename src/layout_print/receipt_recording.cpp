@@ -1,0 +1,120 @@
+#include "layout_print/receipt_recording.h"
+
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "layout_print/layout_queries.h"
+#include "ui/host.h"
+
+namespace layout_print {
+
+namespace {
+
+using Columns = std::vector<std::pair<QString, QVariant>>;
+
+QVariant textOrNull(const QString& text) {
+    return data::nullIfEmpty(text);
+}
+
+// A second screen that inserted the same number first makes the insert fail on the unique key.
+bool isDuplicateKey(const data::DbError& e) {
+    const QString code = e.nativeCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("2627") ||
+           code == QLatin1String("2601") || e.text().contains(QLatin1String("UNIQUE constraint failed")) ||
+           e.text().contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
+}
+
+QString eightDigits(qint64 n) {
+    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::optional<QString> fieldText(const LoadedLayout& layout, const QString& keyword) {
+    for (const LayoutBox& box : layout.array(BoxArray::Text1))
+        if (box.tag == keyword)
+            return box.text;
+    return std::nullopt;
+}
+
+bool 更新票据信息(qint64 receiptId, const PendingReceipt& r, const LoadedLayout& layout) {
+    const data::LoginContext& who = data::login();
+    const bool preIssued = r.PreIssued != 0;
+    Columns columns{{QStringLiteral("开票部门编号"), who.CurrentDeptCode},
+                    {QStringLiteral("开票日期"), r.IssueDate},
+                    {QStringLiteral("收款日期"), preIssued ? data::nullText() : QVariant(r.CollectionDate)}};
+    if (preIssued)
+        columns.emplace_back(QStringLiteral("预开"), 1);
+    for (const QString& keyword : {QStringLiteral("付款人"), QStringLiteral("地址"), QStringLiteral("备注")})
+        if (const auto text = fieldText(layout, keyword))  // an empty field is an empty text here, not null
+            columns.emplace_back(keyword, text->isNull() ? QStringLiteral("") : *text);
+    columns.emplace_back(QStringLiteral("金额"), r.Amount.toPlainText());
+    columns.emplace_back(QStringLiteral("开票人"), who.CurrentUserName);
+    columns.emplace_back(QStringLiteral("收款人"), who.CurrentUserName);
+    columns.emplace_back(QStringLiteral("收款方式"), r.PaymentMethodName);
+    data::Transaction t;
+    const int rows = updateReceipt(receiptId, columns);
+    if (rows > 1)
+        throw data::DbError(data::rowCountText(QStringLiteral("票据"), 1, rows));
+    t.commit();
+    return rows == 1;
+}
+
+QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
+    const data::LoginContext& who = data::login();
+    const PendingReceipt& r = state.receipt;
+    const QString typeCode = layout.LayoutTypeCode;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            data::Transaction t;
+            qint64 candidate = highestSerial(typeCode) + 1;
+            if (candidate > kOwnNumberLimit) {
+                ui::msgBox(QStringLiteral("自定义格式票据编号已超过最大值30000,请设置新的格式！"), ui::Buttons::Ok,
+                           ui::Icon::Information);
+                return QString();
+            }
+            while (receiptExists(typeCode, eightDigits(candidate)))
+                ++candidate;
+            const QString number = eightDigits(candidate);
+            Columns columns{{QStringLiteral("入库单编号"), typeCode},
+                            {QStringLiteral("票据编号"), number},
+                            {QStringLiteral("开票部门编号"), who.CurrentDeptCode},
+                            {QStringLiteral("开票日期"), r.IssueDate}};
+            if (r.PreIssued == 1) {
+                columns.emplace_back(QStringLiteral("收款日期"), data::nullText());
+                columns.emplace_back(QStringLiteral("预开"), 1);
+            } else {
+                columns.emplace_back(QStringLiteral("收款日期"), r.IssueDate);
+            }
+            columns.emplace_back(QStringLiteral("付款人"), textOrNull(fieldText(layout, QStringLiteral("付款人")).value_or(QString())));
+            columns.emplace_back(QStringLiteral("备注"), textOrNull(fieldText(layout, QStringLiteral("备注")).value_or(QString())));
+            columns.emplace_back(QStringLiteral("金额"), r.Amount.toPlainText());
+            columns.emplace_back(QStringLiteral("开票人"), who.CurrentUserName);
+            columns.emplace_back(QStringLiteral("收款人"), who.CurrentUserName);
+            columns.emplace_back(QStringLiteral("流水号"), candidate);
+            columns.emplace_back(QStringLiteral("收款方式"), r.PaymentMethodName);
+            columns.emplace_back(QStringLiteral("税额"), r.TaxAmount.toPlainText());
+            columns.emplace_back(QStringLiteral("地址"), textOrNull(r.PayerAddress));
+            columns.emplace_back(QStringLiteral("ZH_ID"), textOrNull(r.HouseholdId));
+            columns.emplace_back(QStringLiteral("DJ_ID"), data::nullText());
+            columns.emplace_back(QStringLiteral("CW_ID"), data::nullText());
+            const qint64 id = insertReceipt(columns);
+            t.commit();
+            state.SelectedReceiptNo = number;
+            return QString::number(id);
+        } catch (const data::DbError& e) {
+            if (!isDuplicateKey(e) || attempt >= 9)
+                throw;
+        }
+    }
+}
+
+void 保存票据数据(qint64 receiptId, const QString& receiptNo, const QString& stockInNo,
+                  const std::vector<data::ReceiptLine>& pendingLines) {
+    data::Transaction t;
+    deleteReceiptLines(receiptId);
+    for (size_t i = 1; i < pendingLines.size(); ++i)
+        insertReceiptLine(receiptId, receiptNo, stockInNo, pendingLines[i]);
+    t.commit();
+}
+
+} // namespace layout_print

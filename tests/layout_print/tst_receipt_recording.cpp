@@ -1,0 +1,235 @@
+// Recording receipts printed on a stored layout: a layout of type code "ZD" with 付款人 and 备注 fields
+// (no 地址 field), a book receipt Y1/0001 (ID 50) still free, and own numbers under ZD as each case
+// sets them up.
+
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "layout_print/receipt_recording.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+using namespace layout_print;
+using core::Money;
+using testsupport::queryInt;
+using testsupport::ScriptedHost;
+
+namespace {
+
+LoadedLayout layout() {
+    LoadedLayout l;
+    l.LayoutTypeCode = QStringLiteral("ZD");
+    l.array(BoxArray::Text1).push_back({QStringLiteral("付款人"), QString()});
+    l.array(BoxArray::Text1).push_back({QStringLiteral("备注"), QStringLiteral("首付")});
+    l.array(BoxArray::Text1).push_back({QStringLiteral("付款人"), QStringLiteral("第二个")});
+    return l;
+}
+
+PrintingState state(int preIssued = 0) {
+    PrintingState s;
+    s.receipt.Amount = Money::parse(u"1512.5");
+    s.receipt.PaymentMethodName = QStringLiteral("现金");
+    s.receipt.IssueDate = QStringLiteral("2024/3/5");
+    s.receipt.CollectionDate = QStringLiteral("2024/3/6");
+    s.receipt.PreIssued = preIssued;
+    s.receipt.TaxAmount = Money::parse(u"84.91");
+    s.receipt.HouseholdId = QStringLiteral("7");
+    s.receipt.PayerAddress = QString();
+    return s;
+}
+
+QSqlRecord receipt(const QString& where, const QVariantList& params = {}) {
+    const auto row = data::selectFirst(QStringLiteral("SELECT * FROM 票据 WHERE ") + where, params);
+    if (!row)
+        qFatal("no receipt");
+    return *row;
+}
+
+} // namespace
+
+class tst_receipt_recording : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        db_ = std::make_unique<testsupport::TestDb>();
+        data::login().CurrentDeptCode = QStringLiteral("D1");
+        data::login().CurrentUserName = QStringLiteral("李会计");
+        testsupport::runStatements({"INSERT INTO 票据 (ID, 入库单编号, 票据编号, 地址, 流水号) VALUES (50, 'Y1', '0001', '旧址', 9)"});
+    }
+    void cleanup() {
+        data::setStatementHook({});
+        db_.reset();
+    }
+
+    void ownNumbers_data() {
+        QTest::addColumn<QStringList>("existing");  // 票据编号, 流水号 pairs under ZD
+        QTest::addColumn<QString>("number");
+        QTest::newRow("first") << QStringList{} << "00000001";
+        QTest::newRow("below the limit") << QStringList{"00029999", "29999"} << "00030000";
+        QTest::newRow("skips numbers taken") << QStringList{"00000004", "4", "00000005", "", "00000006", ""} << "00000007";
+    }
+    void ownNumbers() {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, number);
+        for (int i = 0; i + 1 < existing.size(); i += 2)
+            testsupport::runStatements({QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 流水号) VALUES ('ZD', '%1', %2)")
+                                            .arg(existing[i], existing[i + 1].isEmpty() ? "NULL" : existing[i + 1])});
+        ScriptedHost host;
+        PrintingState s = state();
+        const QString id = 获取编号(layout(), s);
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(s.SelectedReceiptNo, number);
+        const QSqlRecord r = receipt(QStringLiteral("ID = ?"), {id.toLongLong()});
+        QCOMPARE(r.value("票据编号").toString(), number);
+        QCOMPARE(r.value("入库单编号").toString(), QStringLiteral("ZD"));
+        QCOMPARE(r.value("流水号").toLongLong(), number.toLongLong());
+        QCOMPARE(r.value("开票部门编号").toString(), QStringLiteral("D1"));
+        QCOMPARE(r.value("收款日期").toString(), QStringLiteral("2024/3/5"));
+        QVERIFY(r.value("预开").isNull());
+        QVERIFY(r.value("付款人").isNull());  // the first 付款人 field is empty
+        QCOMPARE(r.value("备注").toString(), QStringLiteral("首付"));
+        QVERIFY(r.value("地址").isNull());
+        QCOMPARE(r.value("ZH_ID").toString(), QStringLiteral("7"));
+        QCOMPARE(Money::parse(r.value("金额").toString()), Money::parse(u"1512.5"));
+        QCOMPARE(Money::parse(r.value("税额").toString()), Money::parse(u"84.91"));
+        QCOMPARE(r.value("开票人").toString(), QStringLiteral("李会计"));
+        QCOMPARE(r.value("收款人").toString(), QStringLiteral("李会计"));
+        QCOMPARE(r.value("收款方式").toString(), QStringLiteral("现金"));
+    }
+
+    void numbersUsedUp() {
+        testsupport::runStatements({"INSERT INTO 票据 (入库单编号, 票据编号, 流水号) VALUES ('ZD', '00030000', 30000)"});
+        ScriptedHost host;
+        host.expect(QStringLiteral("自定义格式票据编号已超过最大值30000,请设置新的格式！"));
+        PrintingState s = state();
+        s.SelectedReceiptNo = QStringLiteral("旧号");
+        QCOMPARE(获取编号(layout(), s), QString());
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(host.last().icon, ui::Icon::Information);
+        QVERIFY(host.last().title.isEmpty());
+        QCOMPARE(s.SelectedReceiptNo, QStringLiteral("旧号"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 1);
+    }
+
+    void preIssuedOwnNumber() {
+        ScriptedHost host;
+        PrintingState s = state(1);
+        const QString id = 获取编号(layout(), s);
+        const QSqlRecord r = receipt(QStringLiteral("ID = ?"), {id.toLongLong()});
+        QVERIFY(r.value("收款日期").isNull());
+        QCOMPARE(r.value("预开").toInt(), 1);
+    }
+
+    // Another screen inserts the same number between our read and our insert: the number is read again
+    // and the next one taken, never a second row with the same number.
+    void numberTakenByAnotherScreen() {
+        int inserts = 0;
+        data::setStatementHook([&](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(u"INSERT INTO 票据 (") && ++inserts == 1)
+                throw data::DbError(QStringLiteral("UNIQUE constraint failed: 票据.入库单编号, 票据.票据编号"),
+                                    QStringLiteral("2067"));
+        });
+        ScriptedHost host;
+        PrintingState s = state();
+        QVERIFY(!获取编号(layout(), s).isEmpty());
+        QCOMPARE(inserts, 2);
+        QCOMPARE(s.SelectedReceiptNo, QStringLiteral("00000001"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 1);
+        // Two screens in turn get two numbers.
+        PrintingState other = state();
+        QVERIFY(!获取编号(layout(), other).isEmpty());
+        QCOMPARE(other.SelectedReceiptNo, QStringLiteral("00000002"));
+    }
+
+    void otherFailureIsNotRetried() {
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(u"INSERT INTO 票据 ("))
+                throw data::DbError(QStringLiteral("磁盘已满"));
+        });
+        ScriptedHost host;
+        PrintingState s = state();
+        QVERIFY_THROWS_EXCEPTION(data::DbError, 获取编号(layout(), s));
+        QVERIFY(s.SelectedReceiptNo.isEmpty());
+        data::setStatementHook({});
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 0);
+    }
+
+    void bookNumberRecorded_data() {
+        QTest::addColumn<int>("preIssued");
+        QTest::addColumn<QString>("collected");
+        QTest::addColumn<QVariant>("preIssuedColumn");
+        QTest::newRow("not pre-issued") << 0 << "2024/3/6" << QVariant();
+        QTest::newRow("pre-issued 2") << 2 << "" << QVariant(1);
+    }
+    void bookNumberRecorded() {
+        QFETCH(int, preIssued);
+        QFETCH(QString, collected);
+        QFETCH(QVariant, preIssuedColumn);
+        QVERIFY(更新票据信息(50, state(preIssued).receipt, layout()));
+        const QSqlRecord r = receipt(QStringLiteral("ID = 50"));
+        QCOMPARE(r.value("收款日期").toString(), collected);
+        QCOMPARE(r.value("收款日期").isNull(), collected.isEmpty());
+        QCOMPARE(r.value("预开").isNull(), !preIssuedColumn.isValid());
+        QCOMPARE(r.value("付款人").toString(), QString());
+        QVERIFY(!r.value("付款人").isNull());  // an empty field is an empty text here
+        QCOMPARE(r.value("备注").toString(), QStringLiteral("首付"));
+        QCOMPARE(r.value("地址").toString(), QStringLiteral("旧址"));  // no 地址 field: left alone
+        QCOMPARE(r.value("流水号").toInt(), 9);                        // left as it is
+        QCOMPARE(r.value("开票日期").toString(), QStringLiteral("2024/3/5"));
+        QCOMPARE(r.value("开票部门编号").toString(), QStringLiteral("D1"));
+        QCOMPARE(r.value("收款人").toString(), QStringLiteral("李会计"));
+        QCOMPARE(r.value("收款方式").toString(), QStringLiteral("现金"));
+        QVERIFY(!更新票据信息(999, state().receipt, layout()));
+    }
+
+    void linesReplaced() {
+        std::vector<data::ReceiptLine> lines(3);
+        lines[1].ItemName = QStringLiteral("装修押金");
+        lines[1].Quantity = QStringLiteral("2");
+        lines[1].UnitPrice = Money::fromUnits(750);
+        lines[1].Amount = Money::fromUnits(1500);
+        lines[1].TaxRate = QStringLiteral("0.06");
+        lines[1].AccountCode = QStringLiteral("2241");
+        lines[2].ItemName = QStringLiteral("钥匙押金");
+        保存票据数据(50, QStringLiteral("0001"), QStringLiteral("Y1"), lines);
+        lines.resize(2);
+        保存票据数据(50, QStringLiteral("0001"), QStringLiteral("Y1"), lines);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = 50"), 1);
+        const auto row = data::selectFirst(QStringLiteral("SELECT 项目, 数量, 单价, 金额, 税率, 入库单编号, 票据编号, 非日常, 科目代号 "
+                                                          "FROM 票据开票数据 WHERE 票据ID = 50"));
+        QCOMPARE(row->value(0).toString(), QStringLiteral("装修押金"));
+        QCOMPARE(row->value(1).toDouble(), 2.0);
+        QCOMPARE(row->value(3).toDouble(), 1500.0);
+        QCOMPARE(row->value(4).toDouble(), 0.06);
+        QCOMPARE(row->value(5).toString(), QStringLiteral("Y1"));
+        QCOMPARE(row->value(6).toString(), QStringLiteral("0001"));
+        QCOMPARE(row->value(7).toInt(), 0);
+        QCOMPARE(row->value(8).toString(), QStringLiteral("2241"));
+    }
+
+    // A failing line leaves the receipt's earlier lines in place.
+    void failingLineKeepsOldLines() {
+        std::vector<data::ReceiptLine> lines(2);
+        lines[1].ItemName = QStringLiteral("旧");
+        保存票据数据(50, QStringLiteral("0001"), QStringLiteral("Y1"), lines);
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(u"INSERT INTO 票据开票数据"))
+                throw data::DbError(QStringLiteral("磁盘已满"));
+        });
+        lines[1].ItemName = QStringLiteral("新");
+        QVERIFY_THROWS_EXCEPTION(data::DbError, 保存票据数据(50, QStringLiteral("0001"), QStringLiteral("Y1"), lines));
+        data::setStatementHook({});
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = 50 AND 项目 = '旧'"), 1);
+    }
+
+private:
+    std::unique_ptr<testsupport::TestDb> db_;
+};
+
+QTEST_MAIN(tst_receipt_recording)
+#include "tst_receipt_recording.moc"
