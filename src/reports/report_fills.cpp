@@ -3,10 +3,12 @@
 #include "reports/report_screen.h"
 
 #include "reports/deposit_reports.h"
+#include "reports/report_export.h"
 #include "reports/report_queries.h"
 #include "ui/flex_grid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
 
@@ -119,12 +121,18 @@ void ReportScreen::widenColumns(const QVector<QStringList>& rows, int first, int
     }
 }
 
+void ReportScreen::recordFill() {
+    filledOffice = Combo1->currentIndex() < 0 ? QString() : officeNameOf(Combo1->currentText());
+    filledPeriod = period();
+}
+
 void ReportScreen::FillHouseholdStatistics(const std::vector<qint64>& householdIds) { fillStatistics(households(householdIds)); }
 void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fillStatistics(contracts(contractNos)); }
 void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(households(householdIds)); }
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(contracts(contractNos)); }
 
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
+    recordFill();
     const std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
     ClearGrid();
     if (lines.empty())
@@ -141,6 +149,7 @@ void ReportScreen::fillStatistics(const PayerSelection& payers) {
 }
 
 void ReportScreen::fillLedger(const PayerSelection& payers) {
+    recordFill();
     const Period p = period();
     const std::vector<LedgerEntry> records = ledgerRecords(payers, p, depositItemCodes, Check2->isChecked());
     ClearGrid();

@@ -1,5 +1,7 @@
 #include "reports/report_screen.h"
 
+#include "reports/report_export.h"
+
 #include "core/clock.h"
 #include "data/payer_tree.h"
 #include "data/shared_loaders.h"
@@ -182,6 +184,7 @@ void ReportScreen::buildControls() {
     ui::placeTwips(Command5, variant_.startLeft, variant_.startTop, 1290, 345);
     Command2 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command2"));
     Command2->setText(QStringLiteral("导出Excel"));
+    QObject::connect(Command2, &QPushButton::clicked, this, [this] { ExportCommand(*this); });
     ui::placeTwips(Command2, 5070, 120, 1290, 345);
     Command1 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"));
     Command1->setText(QStringLiteral("退出"));

@@ -83,6 +83,9 @@ public:
     // --- state ------------------------------------------------------------------------------------------
     QStringList depositItemCodes;
     int highlightedRow = 0;              // statistics: the row the last click painted; 0 when none
+    // The office name and the range of the fill that produced the grid, for the workbook export.
+    QString filledOffice;
+    Period filledPeriod;
 
     // --- procedures -------------------------------------------------------------------------------------
     void Form_Load();
@@ -129,6 +132,7 @@ private:
     void Picture2_Resize();
     void closeScreen();
     Period period() const;
+    void recordFill();
     void fillStatistics(const PayerSelection& payers);
     void fillLedger(const PayerSelection& payers);
     // Widens each of `cols` to the widest text of rows [first, last) in the screen's font plus 90 twips;

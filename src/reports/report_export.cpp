@@ -1,0 +1,319 @@
+#include "reports/report_export.h"
+
+#include "core/clock.h"
+#include "reports/report_screen.h"
+#include "ui/busy.h"
+#include "ui/flex_grid.h"
+#include "ui/host.h"
+#include "ui/screen_routines.h"
+#include "ui/vb_color.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QProgressBar>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace reports {
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+const QString kFont = QStringLiteral("微软雅黑");
+
+// The header block and the 合计 row are filled light blue: &HFFC0C0 in the platform's &HBBGGRR order.
+constexpr quint32 kHeaderFill = 0xFFC0C0u;
+
+// What tells the two sheets apart; grid columns counted from 0.
+struct SheetLayout {
+    int headerRows;
+    std::set<int> amountColumns;
+    // Header merges of the statistics sheet: first row, first column, last row, last column (sheet rows
+    // counted from 0).
+    std::vector<std::array<int, 4>> headerMerges;
+    QString successMessage;
+};
+
+const SheetLayout& layoutOf(const ReportScreen& s) {
+    static const SheetLayout statistics{2,
+                                        {6, 9, 13},
+                                        {{3, 0, 4, 0},
+                                         {3, 1, 4, 1},
+                                         {3, 2, 4, 2},
+                                         {3, 3, 4, 3},
+                                         {3, 4, 4, 4},
+                                         {3, 5, 3, 7},
+                                         {3, 8, 3, 11},
+                                         {3, 12, 4, 12},
+                                         {3, 13, 4, 13}},
+                                        QStringLiteral("业主押金统计表导出成功!")};
+    static const SheetLayout ledger{1, {6, 8, 11}, {}, QStringLiteral("押金台账表导出成功!")};
+    return s.isLedger() ? ledger : statistics;
+}
+
+struct ExportError {
+    int number;
+    QString description;
+};
+
+void check(lxw_error e) {
+    if (e != LXW_NO_ERROR)
+        throw ExportError{int(e), QString::fromUtf8(lxw_strerror(e))};
+}
+
+// The cell formats of the sheet, made once per combination.
+class Formats {
+public:
+    enum : int { Title = 1, Centre = 2, Right = 4, Fill = 8, Border = 16, Number = 32 };
+    explicit Formats(lxw_workbook* wb) : wb_(wb) {}
+    lxw_format* operator()(int f) {
+        if (lxw_format* made = made_.value(f))
+            return made;
+        lxw_format* x = workbook_add_format(wb_);
+        if (!x)
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        format_set_font_name(x, kFont.toUtf8().constData());
+        if (f & Title)
+            format_set_bold(x);  // the title keeps the default size
+        else
+            format_set_font_size(x, 9);
+        if (f & Centre)
+            format_set_align(x, LXW_ALIGN_CENTER);
+        if (f & Right)
+            format_set_align(x, LXW_ALIGN_RIGHT);
+        if (f & Fill) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxw_color_t(ui::vbColor(kHeaderFill).rgb() & 0xFFFFFFu));
+        }
+        if (f & Border)
+            format_set_border(x, LXW_BORDER_THIN);
+        if (f & Number)
+            format_set_num_format(x, "#0.00");
+        made_.insert(f, x);
+        return x;
+    }
+
+private:
+    lxw_workbook* wb_;
+    QHash<int, lxw_format*> made_;
+};
+
+class Sheet {
+public:
+    Sheet(lxw_worksheet* ws, Formats& formats) : ws_(ws), formats_(formats) {}
+    void text(int row, int col, const QString& t, int format) {
+        if (t.isEmpty())
+            check(worksheet_write_blank(ws_, lxw_row_t(row), lxw_col_t(col), formats_(format)));
+        else
+            check(worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), formats_(format)));
+    }
+    void number(int row, int col, double v, int format) {
+        check(worksheet_write_number(ws_, lxw_row_t(row), lxw_col_t(col), v, formats_(format)));
+    }
+    void merge(int r1, int c1, int r2, int c2, const QString& t, int format) {
+        check(worksheet_merge_range(ws_, lxw_row_t(r1), lxw_col_t(c1), lxw_row_t(r2), lxw_col_t(c2),
+                                    t.toUtf8().constData(), formats_(format)));
+    }
+    void blanks(int row, int firstCol, int lastCol, int format) {
+        for (int c = firstCol; c <= lastCol; ++c)
+            text(row, c, QString(), format);
+    }
+    void width(int col, double w) { check(worksheet_set_column(ws_, lxw_col_t(col), lxw_col_t(col), w, nullptr)); }
+
+private:
+    lxw_worksheet* ws_;
+    Formats& formats_;
+};
+
+// Puts the grid and the progress bar back however the export ends.
+class GridRestore {
+public:
+    GridRestore(ui::FlexGrid* g, QProgressBar* p) : g_(g), p_(p), hidden_(g->isHidden()), redraw_(g->Redraw()) {}
+    ~GridRestore() {
+        g_->setHidden(hidden_);
+        g_->setRedraw(redraw_);
+        p_->hide();
+    }
+
+private:
+    ui::FlexGrid* g_;
+    QProgressBar* p_;
+    bool hidden_;
+    bool redraw_;
+};
+
+// Writes the workbook to `file`; throws ExportError.
+void writeWorkbook(ReportScreen& s, const QString& file) {
+    const SheetLayout& layout = layoutOf(s);
+    ui::FlexGrid* g = s.MSFlexGrid1;
+    const int R = g->Rows();
+    const int n = g->Cols() - 1;  // the last column is hidden and not exported
+    const QString office = s.filledOffice;
+    const QString caption = s.isLedger() ? office + QStringLiteral("押金台账") : office;
+    const QString title = s.isLedger() ? caption : caption + QStringLiteral("押金统计");
+
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    if (!wb)
+        check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    bool closed = false;
+    try {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, validSheetName(caption).toUtf8().constData());
+        if (!ws)
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        Formats formats(wb);
+        Sheet sheet(ws, formats);
+        using F = Formats;
+        const int plain = 0;
+
+        sheet.merge(0, 0, 0, n - 1, title, F::Title | F::Centre);
+        sheet.blanks(1, 0, n - 1, plain);
+        // The office and the range are those of the fill that produced the grid, whatever the office box
+        // and the date pickers show now.
+        sheet.merge(2, 0, 2, 2, QStringLiteral(" 管理处：") + office, plain);
+        sheet.blanks(2, 3, n - 4, plain);
+        const QString range = QStringLiteral("开票日期范围：") + s.filledPeriod.from.toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral(" 至 ") + s.filledPeriod.to.toString(QStringLiteral("yyyy-MM-dd")) + u' ';
+        sheet.merge(2, n - 3, 2, n - 1, range, F::Right);
+
+        GridRestore restore(g, s.ProgressBar1);
+        g->hide();
+        const int header = F::Centre | F::Fill | F::Border;
+        for (int c = 0; c < n; ++c)
+            sheet.width(c, g->ColWidth(c) / 110.0);
+        for (int h = 0; h < layout.headerRows; ++h)
+            for (int c = 0; c < n; ++c)
+                sheet.text(3 + h, c, g->TextMatrix(h, c), header);
+        g->show();
+        // A merged block keeps the text of its first cell.
+        for (const auto& [r1, c1, r2, c2] : layout.headerMerges)
+            sheet.merge(r1, c1, r2, c2, g->TextMatrix(r1 - 3, c1), header);
+
+        s.ProgressBar1->setMinimum(0);
+        s.ProgressBar1->setMaximum(R);
+        s.ProgressBar1->setValue(0);
+        s.ProgressBar1->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+        g->setRedraw(false);
+        for (int r = layout.headerRows; r < R; ++r) {
+            s.ProgressBar1->setValue(r);
+            const int row = r + 3;
+            const int base = F::Border | (r == R - 1 ? F::Fill : 0);
+            for (int c = 0; c < n; ++c) {
+                const QString t = g->TextMatrix(r, c);
+                bool ok = false;
+                if (layout.amountColumns.count(c)) {
+                    const int f = base | F::Number | F::Right;
+                    const double v = t.toDouble(&ok);
+                    if (ok)
+                        sheet.number(row, c, v, f);
+                    else
+                        sheet.text(row, c, t, f);
+                } else if (c == 0) {
+                    const qlonglong v = t.toLongLong(&ok);
+                    if (ok)
+                        sheet.number(row, c, double(v), base);
+                    else
+                        sheet.text(row, c, t, base);
+                } else {
+                    // Stock-in numbers keep their leading zeros, dates stay as shown.
+                    sheet.text(row, c, t, base);
+                }
+            }
+        }
+        sheet.blanks(R + 3, 0, n - 1, plain);
+        closed = true;
+        check(workbook_close(wb));
+    } catch (...) {
+        if (!closed)
+            lxw_workbook_free(wb);
+        throw;
+    }
+}
+
+} // namespace
+
+QString officeNameOf(const QString& officeText) {
+    const qsizetype blank = officeText.indexOf(u' ');
+    return blank < 0 ? officeText : officeText.mid(blank + 1);
+}
+
+QString withoutExtension(const QString& path) {
+    const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype dot = path.indexOf(u'.', sep + 1);
+    return dot < 0 ? path : path.left(dot);
+}
+
+QString validSheetName(const QString& name) {
+    QString out;
+    for (const QChar ch : name)
+        if (!QStringLiteral("[]:*?/\\").contains(ch))
+            out += ch;
+    // Count characters, not UTF-16 units: a character outside the basic plane is not split.
+    const QList<uint> chars = out.toUcs4();
+    if (chars.size() > 31)
+        out = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 31);
+    while (out.startsWith(u'\''))
+        out.remove(0, 1);
+    while (out.endsWith(u'\''))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("Sheet1") : out;
+}
+
+QString proposedFileName(const ReportScreen& s) {
+    const QString office = officeNameOf(s.Combo1->currentText());
+    const QString today = core::today().toString(QStringLiteral("yyyy-MM-dd"));
+    if (s.isLedger())
+        return QStringLiteral("押金台账_") + office + u'_' + today;
+    return office + QStringLiteral("_押金统计_") + today;
+}
+
+void ExportCommand(ReportScreen& s) {
+    if (s.MSFlexGrid1->Rows() <= layoutOf(s).headerRows)
+        return;
+    const QString chosen = ui::host().saveFileName(QString(), proposedFileName(s), QStringLiteral("电子表 (*.xls *.xlsx)"));
+    if (chosen.isEmpty()) {
+        ui::msgBox(QStringLiteral("您取消了导出操作！"), ui::Buttons::Ok, ui::Icon::Information, kTitle);
+        return;
+    }
+    ExportGridToExcel(s, chosen);
+}
+
+void ExportGridToExcel(ReportScreen& s, const QString& chosenPath) {
+    const QString target = withoutExtension(chosenPath) + QStringLiteral(".xlsx");
+    try {
+        std::optional<ui::BusyPointer> busy(std::in_place);
+        const QFileInfo info(target);
+        // A name of our own beside the target, so that the rename stays on one file system.
+        QTemporaryFile temp(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        if (!temp.open())
+            throw ExportError{int(LXW_ERROR_CREATING_TMPFILE), temp.errorString()};
+        temp.close();
+        writeWorkbook(s, temp.fileName());
+        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+            throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
+        temp.setAutoRemove(false);
+        busy.reset();
+        // The progress bar stays in view until the operator has read the message.
+        s.ProgressBar1->setValue(s.ProgressBar1->maximum());
+        s.ProgressBar1->show();
+        ui::msgBox(layoutOf(s).successMessage, ui::Buttons::Ok, ui::Icon::Information, kTitle);
+        s.ProgressBar1->hide();
+    } catch (const ExportError& e) {
+        ui::ShowErrorBox(e.number, e.description);
+    }
+}
+
+} // namespace reports

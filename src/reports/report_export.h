@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace reports {
+
+class ReportScreen;
+
+// The 导出Excel command of both report screens: asks for a file name and writes the screen's grid into a
+// workbook. A grid holding only its header rows exports nothing and asks nothing.
+void ExportCommand(ReportScreen& screen);
+
+// Writes the screen's grid as a report sheet to the chosen path, its file name's extension replaced by
+// ".xlsx". The workbook is built in a temporary file beside it and renamed into place only when it is
+// complete: a failure is shown in the error box and leaves no file. Reports success and failure itself.
+void ExportGridToExcel(ReportScreen& screen, const QString& chosenPath);
+
+// The chosen path without the extension of its file name: cut before the first "." after the last
+// folder separator ("/" or "\"); the folders are never cut.
+QString withoutExtension(const QString& path);
+
+// A name the workbook accepts for a sheet: at most 31 characters, none of []:*?/\, not starting or ending
+// with an apostrophe; "Sheet1" when nothing is left.
+QString validSheetName(const QString& name);
+
+// The name the save dialog proposes for the screen's office as its office box shows it now.
+QString proposedFileName(const ReportScreen& screen);
+
+// The office name of an office box text: the text after its first blank, the whole text without one.
+QString officeNameOf(const QString& officeText);
+
+} // namespace reports

@@ -1,0 +1,314 @@
+#include "core/clock.h"
+#include "report_fixture.h"
+#include "reports/report_export.h"
+#include "reports/report_screen.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHash>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+using reports::ReportScreen;
+
+namespace {
+
+// A workbook read back: its first sheet's cells, merged ranges and column widths, and its styles.
+struct Workbook {
+    struct Cell {
+        QString type;  // "s" shared string, "n" number, "" blank
+        QString value;
+        int style = 0;
+    };
+    QHash<QString, Cell> cells;
+    QStringList merges;
+    QHash<int, double> widths;  // column (from 1) -> width
+    QString styles;
+
+    static QByteArray part(const QString& file, const char* name) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QString::fromLatin1(name)});
+        p.waitForFinished();
+        return p.readAllStandardOutput();
+    }
+
+    explicit Workbook(const QString& file) {
+        QStringList strings;
+        QXmlStreamReader ss(part(file, "xl/sharedStrings.xml"));
+        while (!ss.atEnd())
+            if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"t")
+                strings << ss.readElementText();
+        styles = QString::fromUtf8(part(file, "xl/styles.xml"));
+        QXmlStreamReader x(part(file, "xl/worksheets/sheet1.xml"));
+        QString ref;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto a = x.attributes();
+            if (x.name() == u"c") {
+                ref = a.value(QStringLiteral("r")).toString();
+                cells[ref] = {a.value(QStringLiteral("t")).toString(), {}, a.value(QStringLiteral("s")).toInt()};
+                if (!a.hasAttribute(QStringLiteral("t")))
+                    cells[ref].type = QString();
+            } else if (x.name() == u"v") {
+                Cell& c = cells[ref];
+                const QString v = x.readElementText();
+                c.value = c.type == u"s" ? strings.value(v.toInt()) : v;
+                if (c.type.isEmpty())
+                    c.type = QStringLiteral("n");
+            } else if (x.name() == u"mergeCell") {
+                merges << a.value(QStringLiteral("ref")).toString();
+            } else if (x.name() == u"col") {
+                widths[a.value(QStringLiteral("min")).toInt()] = a.value(QStringLiteral("width")).toDouble();
+            }
+        }
+    }
+    QString text(const QString& ref) const { return cells.value(ref).value; }
+    QString type(const QString& ref) const { return cells.value(ref).type; }
+};
+
+QString ref(int row, int col) { return QChar(u'A' + col - 1) + QString::number(row); }
+
+} // namespace
+
+class ReportExportTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+    std::unique_ptr<core::FixedClock> clock;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::unique_ptr<ReportScreen> filled(bool ledger) {
+        std::unique_ptr<ReportScreen> s;
+        if (ledger)
+            s = std::make_unique<frm押金台账>();
+        else
+            s = std::make_unique<frm押金统计>();
+        for (int i = 0; i < s->Combo1->count(); ++i)
+            if (s->Combo1->itemText(i).section(u' ', 0, 0) == u"R1")
+                s->Combo1->setCurrentIndex(i);
+        s->Combo1_Click();
+        ui::Node* n = s->TreeView1->node(QStringLiteral("L1"));
+        n->setChecked(true);
+        s->TreeView1_NodeCheck(n);
+        s->DTPicker1->setValue(QDate(2025, 3, 1));
+        s->DTPicker2->setValue(QDate(2025, 3, 31));
+        s->Command5_Click();
+        return s;
+    }
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        clock = std::make_unique<core::FixedClock>(QDateTime(QDate(2025, 4, 2), QTime(9, 0)));
+        dir = std::make_unique<QTemporaryDir>();
+        reportfixture::seed();
+        reportfixture::login();
+    }
+    void cleanup() {
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        dir.reset();
+        clock.reset();
+        host.reset();
+        db.reset();
+    }
+
+    void sheet_data();
+    void sheet();
+    void extensionCut_data();
+    void extensionCut();
+    void sheetName_data();
+    void sheetName();
+    void cancelMakesNothing();
+    void headerOnlyGridAsksNothing();
+    void failureLeavesNoFile_data();
+    void failureLeavesNoFile();
+};
+
+void ReportExportTest::sheet_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::newRow("statistics") << false;
+    QTest::newRow("ledger") << true;
+}
+
+// The sheet carries the grid as the report lays it out, and the office and range of the fill that made
+// the grid, not what the office box and the pickers show at export time.
+void ReportExportTest::sheet() {
+    QFETCH(bool, ledger);
+    auto s = filled(ledger);
+    const ui::FlexGrid& g = *s->MSFlexGrid1;
+    const int R = g.Rows(), headerRows = ledger ? 1 : 2, n = ledger ? 12 : 14;
+    QVERIFY(R > headerRows + 1);
+    QCOMPARE(g.Cols() - 1, n);
+    s->DTPicker1->setValue(QDate(2024, 1, 1));
+    s->Combo1->setCurrentIndex((s->Combo1->currentIndex() + 1) % s->Combo1->count());
+
+    host->queueFileName(dir->filePath(QStringLiteral("报表.2024/统计.2024.xls")));
+    QDir(dir->path()).mkdir(QStringLiteral("报表.2024"));
+    host->expect(ledger ? QStringLiteral("押金台账表导出成功!") : QStringLiteral("业主押金统计表导出成功!"));
+    reports::ExportCommand(*s);
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("报表.2024"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("统计.xlsx")});
+    QVERIFY(s->ProgressBar1->isHidden());
+    QVERIFY(!g.isHidden());
+    QVERIFY(g.Redraw());
+
+    const Workbook wb(dir->filePath(QStringLiteral("报表.2024/统计.xlsx")));
+    const QString last = QChar(u'A' + n - 1);
+    QCOMPARE(wb.text("A1"), ledger ? QStringLiteral("一处押金台账") : QStringLiteral("一处押金统计"));
+    QCOMPARE(wb.text("A3"), QStringLiteral(" 管理处：一处"));
+    const QString rangeCell = ref(3, n - 2);
+    QCOMPARE(wb.text(rangeCell), QStringLiteral("开票日期范围：2025-03-01 至 2025-03-31 "));
+    QStringList merges{"A1:" + last + "1", "A3:C3", rangeCell + ":" + last + "3"};
+    if (!ledger)
+        merges << "A4:A5" << "B4:B5" << "C4:C5" << "D4:D5" << "E4:E5" << "F4:H4" << "I4:L4" << "M4:M5" << "N4:N5";
+    QCOMPARE(QSet<QString>(wb.merges.begin(), wb.merges.end()), QSet<QString>(merges.begin(), merges.end()));
+
+    // Header rows as the grid shows them (a merged block keeps its first cell's text).
+    const QList<int> insideMerges{7, 8, 10, 11, 12};  // G, H, J, K, L of 收押金 and 退押金
+    for (int c = 1; c <= n; ++c) {
+        QCOMPARE(wb.text(ref(4, c)), !ledger && insideMerges.contains(c) ? QString() : g.TextMatrix(0, c - 1));
+        if (!ledger)
+            QCOMPARE(wb.text(ref(5, c)), c >= 6 && c <= 12 ? g.TextMatrix(1, c - 1) : QString());
+        QVERIFY2(qAbs(wb.widths.value(c) - g.ColWidth(c - 1) / 110.0) < 1.0, qPrintable(ref(4, c)));
+    }
+    if (!ledger) {
+        QCOMPARE(wb.text("F4"), QStringLiteral("收押金"));
+        QCOMPARE(wb.text("F5"), QStringLiteral("日期"));
+        QCOMPARE(wb.text("L5"), QStringLiteral("说明"));
+    }
+    QVERIFY(!wb.cells.contains(ref(1, n + 1)) && !wb.cells.contains(ref(R + 3, n + 1)));  // hidden column
+
+    // Every data cell: amounts and 序 are numbers, everything else the text as shown.
+    const QList<int> amounts = ledger ? QList<int>{6, 8, 11} : QList<int>{6, 9, 13};
+    for (int r = headerRows; r < R; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const QString at = ref(r + 4, c + 1), t = g.TextMatrix(r, c);
+            if (t.isEmpty()) {
+                QVERIFY2(wb.type(at).isEmpty() && wb.cells.contains(at), qPrintable(at));
+            } else if (amounts.contains(c) || c == 0) {
+                QCOMPARE(wb.type(at), QStringLiteral("n"));
+                QCOMPARE(wb.text(at).toDouble(), t.toDouble());
+            } else {
+                QCOMPARE(wb.type(at), QStringLiteral("s"));
+                QCOMPARE(wb.text(at), t);
+            }
+        }
+    }
+    // Receipt numbers keep their leading zeros; the 合计 row closes the table.
+    QCOMPARE(wb.text(ref(headerRows + 4, 3)), g.TextMatrix(headerRows, 2));
+    QVERIFY(wb.text(ref(headerRows + 4, 3)).startsWith(u'0'));
+    QCOMPARE(wb.text(ref(R + 3, 2)), QStringLiteral("合计"));
+    QVERIFY(!wb.cells.contains(ref(R + 5, 1)));
+
+    // The 合计 row and the header share the light blue fill, which the data rows lack; amounts carry
+    // their number format; the font is the report's.
+    QVERIFY(wb.styles.contains(QStringLiteral("FFC0C0FF")));
+    QVERIFY(wb.styles.contains(QStringLiteral("#0.00")));
+    QVERIFY(wb.styles.contains(QStringLiteral("微软雅黑")));
+    const int headerStyle = wb.cells.value("A4").style, totalStyle = wb.cells.value(ref(R + 3, 2)).style,
+              dataStyle = wb.cells.value(ref(headerRows + 4, 2)).style;
+    QVERIFY(headerStyle != dataStyle);
+    QVERIFY(totalStyle != dataStyle);
+    QVERIFY(wb.cells.value(ref(R + 3, 7)).style != totalStyle);  // the amount of 合计 is formatted apart
+}
+
+void ReportExportTest::extensionCut_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("no extension") << "/d/一处_押金统计_2025-04-02" << "/d/一处_押金统计_2025-04-02";
+    QTest::newRow("xls") << "/d/统计.xls" << "/d/统计";
+    QTest::newRow("dotted folders") << "D:\\报表.2024\\统计.xls" << "D:\\报表.2024\\统计";
+    QTest::newRow("dotted folders, slash") << "/d/报表.2024/统计" << "/d/报表.2024/统计";
+    QTest::newRow("several dots") << "/d/统计.2024.xls" << "/d/统计";
+    QTest::newRow("mixed separators") << "C:/a.b\\c.d/统计.xlsx" << "C:/a.b\\c.d/统计";
+    QTest::newRow("bare name") << "统计.xls" << "统计";
+}
+
+void ReportExportTest::extensionCut() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, cut);
+    QCOMPARE(reports::withoutExtension(chosen), cut);
+}
+
+void ReportExportTest::sheetName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("valid");
+    QTest::newRow("as is") << "一处押金台账" << "一处押金台账";
+    QTest::newRow("empty") << "" << "Sheet1";
+    QTest::newRow("forbidden characters") << "a[b]c:d*e?f/g\\h" << "abcdefgh";
+    QTest::newRow("only forbidden") << "[]:*?/\\" << "Sheet1";
+    QTest::newRow("too long") << QString(40, u'处') << QString(31, u'处');
+    QTest::newRow("apostrophes") << "'一处'" << "一处";
+}
+
+void ReportExportTest::sheetName() {
+    QFETCH(QString, name);
+    QFETCH(QString, valid);
+    QCOMPARE(reports::validSheetName(name), valid);
+}
+
+void ReportExportTest::cancelMakesNothing() {
+    auto s = filled(true);
+    host->queueFileName(QString());
+    host->expect(QStringLiteral("您取消了导出操作！"));
+    reports::ExportCommand(*s);
+    QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+    QVERIFY(QDir(dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(reports::proposedFileName(*s), QStringLiteral("押金台账_一处_2025-04-02"));
+    auto statistics = filled(false);
+    QCOMPARE(reports::proposedFileName(*statistics), QStringLiteral("一处_押金统计_2025-04-02"));
+    QCOMPARE(reports::officeNameOf(QStringLiteral("一处")), QStringLiteral("一处"));
+    QCOMPARE(reports::officeNameOf(QStringLiteral("R1 一 处")), QStringLiteral("一 处"));
+}
+
+void ReportExportTest::headerOnlyGridAsksNothing() {
+    for (bool ledger : {false, true}) {
+        auto s = filled(ledger);
+        s->ClearGrid();
+        reports::ExportCommand(*s);  // the host fails the test on any dialog or message
+        QVERIFY(host->messages().isEmpty());
+    }
+}
+
+void ReportExportTest::failureLeavesNoFile_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("folder");
+    // A folder that cannot be written to (here: one that does not exist).
+    QTest::newRow("missing folder") << "missing/统计.xls" << "";
+    // The target's place is taken by a folder: the finished workbook cannot be renamed into place.
+    QTest::newRow("target taken") << "统计.xls" << "统计.xlsx";
+}
+
+void ReportExportTest::failureLeavesNoFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, folder);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(dir->path()).mkdir(folder));
+    auto s = filled(false);
+    host->queueFileName(dir->filePath(chosen));
+    host->expectAny();
+    reports::ExportCommand(*s);
+    QVERIFY2(host->last().text.startsWith(QStringLiteral("错误码: ")), qPrintable(host->last().text));
+    const QStringList left = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left, folder.isEmpty() ? QStringList() : QStringList{folder});
+    if (!folder.isEmpty())
+        QVERIFY(QDir(dir->filePath(folder)).isEmpty());
+    QVERIFY(s->ProgressBar1->isHidden());
+    QVERIFY(!s->MSFlexGrid1->isHidden());
+    QVERIFY(s->MSFlexGrid1->Redraw());
+}
+
+QTEST_MAIN(ReportExportTest)
+#include "tst_report_export.moc"
