@@ -27,8 +27,8 @@ struct DepositReceiptPrintRequest {
 // records the collection only when the tag is not empty afterwards.
 using StoredLayoutPrinting = std::function<void(QWidget& opener, const DepositReceiptPrintRequest& request)>;
 
-// The printing screen the collection screens open; empty until the layout printing installs itself, in
-// which case the stored-layout path prints and records nothing.
+// The printing screen the collection screens open: the stored-layout printing screen. Tests put their
+// own in its place.
 StoredLayoutPrinting& storedLayoutPrinting();
 
 } // namespace collection
