@@ -77,7 +77,7 @@ std::vector<Field> fieldsOf(const ExportInvoice& invoice) {
     for (const ExportItem& item : invoice.items) {
         const QString at = QStringLiteral("第%1行").arg(row++);
         fields.push_back({at + QStringLiteral("项目"), item.name});
-        fields.push_back({at + QStringLiteral("规格型号"), item.spec});
+        fields.push_back({at + QStringLiteral("规格型号"), item.model});
         fields.push_back({at + QStringLiteral("单位"), item.unit});
         fields.push_back({at + QStringLiteral("商品编码"), item.goodsCode});
         fields.push_back({at + QStringLiteral("单价"), item.price});
@@ -123,7 +123,7 @@ QString ExportText(const ExportInvoice& invoice) {
     int row = 1;
     for (const ExportItem& item : invoice.items) {
         lines << QStringLiteral("<Sph>") << element(QStringLiteral("Xh"), QString::number(row++))
-              << element(QStringLiteral("Spmc"), item.name) << element(QStringLiteral("Ggxh"), item.spec)
+              << element(QStringLiteral("Spmc"), item.name) << element(QStringLiteral("Ggxh"), item.model)
               << element(QStringLiteral("Jldw"), item.unit) << element(QStringLiteral("Spbm"), item.goodsCode)
               << QStringLiteral("<Qyspbm>01</Qyspbm>") << QStringLiteral("<Syyhzcbz>0</Syyhzcbz>")
               << QStringLiteral("<Lslbz></Lslbz>") << QStringLiteral("<Yhzcsm></Yhzcsm>")

@@ -28,7 +28,7 @@ QString DocumentNumber(qint32 noPrefix, qint32 startNo);
 
 // One row of the items grid, columns 0 to 8 as the grid holds them.
 struct ExportItem {
-    QString name, spec, unit, quantity, price, amount, rate, tax, goodsCode;
+    QString name, model, unit, quantity, price, amount, rate, tax, goodsCode;
 };
 struct ExportBuyer {
     QString name, taxId, addressPhone, bankAccount, remark;

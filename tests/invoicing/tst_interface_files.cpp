@@ -143,7 +143,7 @@ void TestInterfaceFiles::exportBytes_data() {
 
     ExportItem marked = penalty();
     marked.name = QStringLiteral("A&B<违约>");
-    marked.spec = QStringLiteral("<型号>");
+    marked.model = QStringLiteral("<型号>");
     QTest::newRow("escaping") << std::vector<ExportItem>{marked} << QStringLiteral("甲&乙<公司>")
                               << block({"1", "A&amp;B&lt;违约&gt;", "&lt;型号&gt;", QStringLiteral("项"),
                                         "3040802990000000000", "200.000000", "1", "200.00", "0.06"});
@@ -197,7 +197,7 @@ void TestInterfaceFiles::refusesTextOutsideGbk_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("message");
     QTest::newRow("buyer name") << 0 << QStringLiteral("名称中含有不能导出的字符“😀”，暂时无法导出文件");
-    QTest::newRow("item spec") << 1 << QStringLiteral("第2行规格型号中含有不能导出的字符“😀”，暂时无法导出文件");
+    QTest::newRow("item model") << 1 << QStringLiteral("第2行规格型号中含有不能导出的字符“😀”，暂时无法导出文件");
     QTest::newRow("remark") << 2 << QStringLiteral("备注中含有不能导出的字符“😀”，暂时无法导出文件");
 }
 
@@ -209,7 +209,7 @@ void TestInterfaceFiles::refusesTextOutsideGbk() {
     if (field == 0)
         invoice.buyer.name = bad;
     else if (field == 1)
-        invoice.items[1].spec = bad;
+        invoice.items[1].model = bad;
     else
         invoice.buyer.remark = bad;
     const EncodedExport encoded = EncodeExport(invoice);
