@@ -14,6 +14,7 @@
 #include "ui/busy.h"
 #include "ui/control_array.h"
 #include "ui/cell_item_chooser.h"
+#include "ui/child_screen.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -115,26 +116,7 @@ frm押金退款处理::frm押金退款处理(QWidget* parent) : QWidget(parent) 
 frm押金退款处理::~frm押金退款处理() = default;
 
 frm押金退款处理* frm押金退款处理::open(QMdiArea* area) {
-    ui::BusyPointer busy;
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        if (auto* screen = dynamic_cast<frm押金退款处理*>(sub->widget())) {
-            area->setActiveSubWindow(sub);
-            sub->raise();
-            return screen;
-        }
-    }
-    auto* screen = new frm押金退款处理;
-    // Closed only by its 退出 command (or with the main window): no control box, no minimise button.
-    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
-        if (active == sub)
-            screen->Form_Activate();
-    });
-    sub->show();
-    area->setActiveSubWindow(sub);
-    screen->Form_Activate();
-    return screen;
+    return ui::openChildScreen<frm押金退款处理>(area, true);
 }
 
 void frm押金退款处理::buildControls() {

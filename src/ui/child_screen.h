@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/busy.h"
+#include "ui/control_array.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -11,18 +12,6 @@
 // What building a screen of controls placed in twips, and showing it as a child window, takes each time.
 
 namespace ui {
-
-// Places a control at a position and size given in twips; a negative size counts as 0.
-inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips(left), twips(top), std::max(0, twips(width)), std::max(0, twips(height)));
-}
-
-// A control with its design name as objectName.
-template <class W> W* makeControl(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 // The same, placed in twips.
 template <class W> W* makeControlAt(QWidget* parent, const QString& name, int left, int top, int width, int height) {
@@ -50,8 +39,9 @@ inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int t
 // Shows the screen of this class as a child window of the main window's area, creating it when it is not
 // open, and brings it to the front. The screen's Form_Activate runs at each activation of its window.
 // Such a screen is closed only by its own command (or with the main window): no control box, no
-// minimise button.
-template <class Screen> Screen* openChildScreen(QMdiArea* area) {
+// minimise button. `activateAtOnce` also runs Form_Activate on a new screen right after showing it, for a
+// screen whose activation must have run before its opener goes on.
+template <class Screen> Screen* openChildScreen(QMdiArea* area, bool activateAtOnce = false) {
     BusyPointer busy;
     for (QMdiSubWindow* sub : area->subWindowList()) {
         if (auto* screen = dynamic_cast<Screen*>(sub->widget())) {
@@ -69,6 +59,8 @@ template <class Screen> Screen* openChildScreen(QMdiArea* area) {
     });
     sub->show();
     area->setActiveSubWindow(sub);
+    if (activateAtOnce)
+        screen->Form_Activate();
     return screen;
 }
 
