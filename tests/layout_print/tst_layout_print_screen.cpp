@@ -263,6 +263,57 @@ private slots:
         QVERIFY(!s.Command6->isEnabled());
     }
 
+    // The writers record on the book panel's choice for a book-managed layout and on the layout's own
+    // numbering (type code ZD) otherwise. The panel shows book SJ9001 with its second number chosen
+    // while SelectedReceiptNo still holds the first.
+    void receiptWritersFollowTheLayoutNumbering_data() {
+        QTest::addColumn<bool>("bookManaged");
+        QTest::addColumn<QString>("receiptNo");
+        QTest::addColumn<QString>("stockInNo");
+        QTest::newRow("book-managed") << true << "00000002" << "SJ9001";
+        QTest::newRow("own numbering") << false << "00000001" << "ZD";
+    }
+    void receiptWritersFollowTheLayoutNumbering() {
+        QFETCH(bool, bookManaged);
+        QFETCH(QString, receiptNo);
+        QFETCH(QString, stockInNo);
+        testsupport::runStatements({QStringLiteral("UPDATE 票据自定义格式 SET 票据管理 = %1").arg(bookManaged ? 1 : 0)});
+        ScriptedHost host;
+        frm自定义票据打印 s;
+        s.StatusBar1->setPanelText(6, QStringLiteral("01 收据"));
+        QVERIFY(s.初始化(QStringLiteral("自定义格式")));
+        s.票据簿列表();
+        s.Combo2->setCurrentIndex(1);
+        layout_print::PrintingState& st = frm自定义票据打印::state();
+        QCOMPARE(st.SelectedReceiptNo, QStringLiteral("00000001"));
+        st.receipt = {};
+        st.receipt.IssueDate = QStringLiteral("2024/3/5");
+        st.receipt.PaymentMethodName = QStringLiteral("现金");
+        st.PendingLines.assign(2, data::ReceiptLine{});
+        st.PendingLines[1].ItemName = QStringLiteral("装修押金");
+
+        qint64 id = 0;
+        if (bookManaged) {
+            id = book_.ids.at(1);
+            QVERIFY(s.更新票据信息());
+        } else {
+            id = s.获取编号().toLongLong();
+            QVERIFY(id > 0);
+        }
+        s.保存票据数据(QString::number(id));
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL",
+                          {id, stockInNo, receiptNo}),
+                 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = ? AND 入库单编号 = ? AND 票据编号 = ? "
+                          "AND 项目 = '装修押金'",
+                          {id, stockInNo, receiptNo}),
+                 1);
+        // Without a chosen number nothing is recorded on the book.
+        s.Combo2->setCurrentIndex(-1);
+        QVERIFY(!s.更新票据信息());
+    }
+
 private:
     std::unique_ptr<testsupport::TestDb> db_;
     testsupport::ReceiptBook book_;
