@@ -313,8 +313,9 @@ void frm自定义票据打印::Command2_Click() {
 }
 
 void frm自定义票据打印::Command3_Click() {
-    if (ui::ChoosePrinter(false))
-        Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+    // A cancelled dialog is no error; the label changes its wording all the same.
+    ui::ChoosePrinter(false);
+    Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
 }
 
 void frm自定义票据打印::Command4_Click() {
