@@ -89,31 +89,51 @@ TypeWords splitTypeText(const QString& typeText) {
 
 bool isVatTypeText(const QString& typeText) { return typeText.contains(QStringLiteral("增值税")); }
 
-QStringList usableReceiptBooks(const QString& typeCode, const QString& deptCode, const ReceiptBookListOptions& options) {
-    QString sql = QStringLiteral(
-        "SELECT DISTINCT q.入库单编号, r.领用部门代号, s.票据类型编号 "
+namespace {
+
+// The statement of one department's books of a type; `shared` for the books a sharing department lends.
+QString bookListSql(const ReceiptBookListOptions& options, bool shared) {
+    const bool perIssueLine = options.ownBookPerIssueLine && !shared;
+    QString sql = perIssueLine ? QStringLiteral("SELECT q.入库单编号 ")
+                               : QStringLiteral("SELECT DISTINCT q.入库单编号, r.领用部门代号, s.票据类型编号 ");
+    sql += QStringLiteral(
         "FROM 票据领用记录 r "
         "JOIN 票据领用清单 q ON r.票据领用记录编号 = q.领用记录编号 "
         "JOIN 票据入库单 s ON q.入库单编号 = s.入库单编号 ");
-    if (options.withFreeNumberOnly)
+    // One row per issue line cannot join the book's numbers: that would give one row per free number.
+    if (options.withFreeNumberOnly && !perIssueLine)
         sql += QStringLiteral("JOIN 票据 p ON p.入库单编号 = q.入库单编号 ");
     if (options.fixedAmountZeroOnly)
         sql += QStringLiteral("JOIN 票据类型 t ON t.票据类型代号 = s.票据类型编号 AND t.定额 = 0 ");
     sql += QStringLiteral(
         "WHERE q.核销日期 IS NULL AND q.归还日期 IS NULL AND r.领用部门代号 = ? AND s.票据类型编号 = ? ");
-    if (options.withFreeNumberOnly)
+    if (options.withFreeNumberOnly && !perIssueLine)
         sql += QStringLiteral("AND p.开票部门编号 IS NULL AND p.开票日期 IS NULL AND p.作废日期 IS NULL ");
+    else if (options.withFreeNumberOnly)
+        sql += QStringLiteral("AND EXISTS (SELECT 1 FROM 票据 p WHERE p.入库单编号 = q.入库单编号 AND "
+                              "p.开票部门编号 IS NULL AND p.开票日期 IS NULL AND p.作废日期 IS NULL) ");
+    if (shared && options.sharedForLayoutsOnly)
+        sql += QStringLiteral(
+            "AND (EXISTS (SELECT 1 FROM 票据类型 f WHERE f.票据类型代号 = s.票据类型编号 "
+            "AND f.摘要 = 1 AND f.项目 = 1 AND f.单价 = 1 AND f.数量 = 1) "
+            "OR s.票据类型编号 IN (SELECT 编号字 FROM 票据自定义格式)) ");
     sql += QStringLiteral("ORDER BY q.入库单编号");
+    return sql;
+}
 
+} // namespace
+
+QStringList usableReceiptBooks(const QString& typeCode, const QString& deptCode, const ReceiptBookListOptions& options) {
     QStringList books;
-    const auto addBooksOf = [&](const QString& dept) {
+    const auto addBooks = [&](const QString& sql, const QString& dept) {
         for (const QSqlRecord& r : select(sql, {dept, typeCode}))
             books << textOf(r.value(0));
     };
-    addBooksOf(deptCode);
+    addBooks(bookListSql(options, false), deptCode);
+    const QString sharedSql = bookListSql(options, true);
     for (const QSqlRecord& share :
          select(QStringLiteral("SELECT 领用部门编号 FROM 票据共用设置 WHERE 共用部门编号 = ?"), {deptCode}))
-        addBooksOf(textOf(share.value(0)).trimmed());
+        addBooks(sharedSql, textOf(share.value(0)).trimmed());
     return books;
 }
 

@@ -63,12 +63,18 @@ bool isVatTypeText(const QString& typeText);
 struct ReceiptBookListOptions {
     bool fixedAmountZeroOnly = false;  // the collection also requires the type's 定额 = 0
     bool withFreeNumberOnly = true;    // false: a book in use is listed whether or not it holds a free number
+    // The layout printing screen lists its own books once per issue line, so a book issued to the
+    // department twice shows twice; the other screens list each once.
+    bool ownBookPerIssueLine = false;
+    // The layout printing screen takes a sharing department's books only when they can carry a stored
+    // layout: their type prints all of 摘要, 项目, 单价 and 数量, or is the 编号字 of a stored layout.
+    bool sharedForLayoutsOnly = false;
 };
 
 // The books of the type that the department may use, in this order: books issued to the department,
 // then, for each department that shares its books with it, that department's books. A book is usable
-// while neither written off nor returned and while it holds a number with no 开票部门编号, 开票日期 and
-// 作废日期. A book reached by two routes is listed twice. Throws DbError.
+// while neither written off nor returned and (by default) while it holds a number with no 开票部门编号,
+// 开票日期 and 作废日期. A book reached by two routes is listed twice. Throws DbError.
 QStringList usableReceiptBooks(const QString& typeCode, const QString& deptCode,
                                const ReceiptBookListOptions& options = {});
 

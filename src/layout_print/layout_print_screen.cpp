@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "layout_print/layout_queries.h"
 #include "layout_print/receipt_printing.h"
+#include "layout_print/receipt_recording.h"
 #include "ui/busy.h"
 #include "ui/control_array.h"
 #include "ui/date_picker.h"
@@ -256,6 +257,23 @@ void frm自定义票据打印::LoadDepositReceiptData() {
     showPage();
 }
 
+bool frm自定义票据打印::更新票据信息() {
+    if (Combo2->currentIndex() < 0)
+        return false;
+    return layout_print::更新票据信息(Combo2->currentData().toLongLong(), state().receipt, layout);
+}
+
+QString frm自定义票据打印::获取编号() {
+    return layout_print::获取编号(layout, state());
+}
+
+void frm自定义票据打印::保存票据数据(const QString& receiptId) {
+    const bool fromBook = layout.LayoutBookManaged;
+    layout_print::保存票据数据(receiptId.toLongLong(), fromBook ? Combo2->currentText() : state().SelectedReceiptNo,
+                               fromBook ? data::bookOfItem(Combo1->currentText()) : layout.LayoutTypeCode,
+                               state().PendingLines);
+}
+
 void frm自定义票据打印::showPage() {
     if (layout.pageSize.isEmpty())
         return;
@@ -295,8 +313,9 @@ void frm自定义票据打印::Command2_Click() {
 }
 
 void frm自定义票据打印::Command3_Click() {
-    if (ui::ChoosePrinter(false))
-        Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+    // A cancelled dialog is no error; the label changes its wording all the same.
+    ui::ChoosePrinter(false);
+    Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
 }
 
 void frm自定义票据打印::Command4_Click() {
@@ -316,7 +335,11 @@ void frm自定义票据打印::票据簿列表() {
     targets.numbers = Combo2;
     targets.chooseFirst = true;
     targets.booksClick = [this] { Combo1_Click(); };
+    // Every book in use is listed, own books once per issue line, and a sharing department's books
+    // only when a stored layout can be printed on them.
     targets.query.withFreeNumberOnly = false;
+    targets.query.ownBookPerIssueLine = true;
+    targets.query.sharedForLayoutsOnly = true;
     data::LoadReceiptBooks(targets, type.code, type.name);
 }
 

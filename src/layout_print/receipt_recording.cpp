@@ -67,11 +67,8 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
         try {
             data::Transaction t;
             qint64 candidate = highestSerial(typeCode) + 1;
-            if (candidate > kOwnNumberLimit) {
-                ui::msgBox(QStringLiteral("自定义格式票据编号已超过最大值30000,请设置新的格式！"), ui::Buttons::Ok,
-                           ui::Icon::Information);
-                return QString();
-            }
+            if (candidate > kOwnNumberLimit)
+                break;  // rolled back before the operator is told, below
             while (receiptExists(typeCode, eightDigits(candidate)))
                 ++candidate;
             const QString number = eightDigits(candidate);
@@ -106,6 +103,10 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
                 throw;
         }
     }
+    // The message waits for the operator: shown only once the transaction has let go of the receipts,
+    // which every other screen's numbering would otherwise wait for until its time-out.
+    ui::msgBox(QStringLiteral("自定义格式票据编号已超过最大值30000,请设置新的格式！"), ui::Buttons::Ok, ui::Icon::Information);
+    return QString();
 }
 
 void 保存票据数据(qint64 receiptId, const QString& receiptNo, const QString& stockInNo,

@@ -59,16 +59,16 @@ PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceipt
     return {};
 }
 
-QString GetInvoiceItems(const QStringList& itemNames) {
-    QString items;
-    for (const QString& name : itemNames) {
-        if (name.isEmpty() || items.contains(name))
+QString joinDistinct(const QStringList& texts, QChar separator) {
+    QString out;
+    for (const QString& t : texts) {
+        if (t.isEmpty() || out.contains(t))
             continue;
-        if (!items.isEmpty())
-            items += u',';
-        items += name;
+        if (!out.isEmpty())
+            out += separator;
+        out += t;
     }
-    return items;
+    return out;
 }
 
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,

@@ -32,9 +32,11 @@ private:
     QHash<QString, std::vector<PenaltyReceipt>> byDeposit_;  // each list by ID
 };
 
-// A receipt's item names for the statistics' 备注: each non-empty name once, in line order, joined by
-// ","; a name already contained in the text built so far is not added again.
-QString GetInvoiceItems(const QStringList& itemNames);
+// Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
+// a text already contained in what has been built so far (case-sensitive) is not added again.
+QString joinDistinct(const QStringList& texts, QChar separator);
+// A receipt's item names for the statistics' 备注 and the receipt-based ledger: joined by ",".
+inline QString GetInvoiceItems(const QStringList& itemNames) { return joinDistinct(itemNames, u','); }
 
 // The grid rows of a report: data rows, then the 合计 row; empty when the report found nothing.
 struct ReportRows {

@@ -60,6 +60,11 @@ const SheetLayout& layoutOf(const ReportScreen& s) {
                                          {3, 13, 4, 13}},
                                         QStringLiteral("业主押金统计表导出成功!")};
     static const SheetLayout ledger{1, {6, 8, 11}, {}, QStringLiteral("押金台账表导出成功!")};
+    // The household summary lays out a grid of its own on either screen.
+    static const SheetLayout statisticsSummary{1, {3, 4, 5, 6}, {}, statistics.successMessage};
+    static const SheetLayout ledgerSummary{1, {3, 4, 5, 6}, {}, ledger.successMessage};
+    if (s.holdsSummary())
+        return s.isLedger() ? ledgerSummary : statisticsSummary;
     return s.isLedger() ? ledger : statistics;
 }
 

@@ -51,19 +51,6 @@ const QString kLedgerFormat = QStringLiteral(
 constexpr int kLedgerAddress = 4;
 constexpr int kWidthPadding = 90;  // twips beside a cell's text
 
-PayerSelection households(const std::vector<qint64>& ids) {
-    PayerSelection s;
-    s.households = ids;
-    return s;
-}
-
-PayerSelection contracts(const QStringList& numbers) {
-    PayerSelection s;
-    s.contracts = true;
-    s.contractNos = numbers;
-    return s;
-}
-
 } // namespace
 
 void ReportScreen::SetupStatisticsGrid() {
@@ -91,16 +78,22 @@ void ReportScreen::SetupStatisticsGrid() {
 }
 
 void ReportScreen::SetupLedgerGrid() {
+    setupOneHeaderGrid(kLedgerFormat);
+    MSFlexGrid1->setRedraw(true);
+}
+
+void ReportScreen::setupOneHeaderGrid(const QString& format) {
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     g->setFixedRows(1);
     g->setFixedCols(1);
-    g->setFormatString(kLedgerFormat);
+    g->setFormatString(format);
     g->setRows(1);
     for (int c = 0; c < g->Cols(); ++c)
         g->setCellAlignment(0, c, A::flexAlignCenterCenter);
+    // After the statistics' two header rows, nothing is left to join.
+    g->mergeHeaderRows();
     g->setColWidth(g->Cols() - 1, 0);
-    g->setRedraw(true);
 }
 
 void ReportScreen::widenColumns(const QVector<QStringList>& rows, int first, int last, const QList<int>& cols) {
@@ -126,10 +119,10 @@ void ReportScreen::recordFill() {
     filledPeriod = period();
 }
 
-void ReportScreen::FillHouseholdStatistics(const std::vector<qint64>& householdIds) { fillStatistics(households(householdIds)); }
-void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fillStatistics(contracts(contractNos)); }
-void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(households(householdIds)); }
-void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(contracts(contractNos)); }
+void ReportScreen::FillHouseholdStatistics(const std::vector<qint64>& householdIds) { fillStatistics(PayerSelection::ofHouseholds(householdIds)); }
+void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fillStatistics(PayerSelection::ofContracts(contractNos)); }
+void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(PayerSelection::ofHouseholds(householdIds)); }
+void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
     recordFill();

@@ -1,6 +1,7 @@
 #include "reports/report_queries.h"
 
 #include "data/dialect.h"
+#include "data/payer_tree.h"
 #include "data/records.h"
 #include "data/sql.h"
 
@@ -320,6 +321,186 @@ std::vector<PenaltyReceipt> penaltyReceipts() {
             p.contractNo = text(r, 5);
             return p;
         });
+}
+
+// --- routines of the report screens without a command ----------------------------------------------
+
+namespace {
+
+// The eight 楼表 columns of a building's address text, in the order they are joined.
+const QString kAddressParts = QStringLiteral("b.地址1, b.字1, b.地址2, b.字2, b.地址3, b.字3, b.地址4, b.字4");
+
+// A row whose column `first` is the building's L_ID followed by the eight address parts, read as the
+// payer trees read their buildings.
+template <class Row>
+QString buildingAddressOf(const Row& r) {
+    return data::buildingOf(r).address;
+}
+
+std::optional<core::Money> amountOrMissing(const QVariant& v) {
+    if (v.isNull())
+        return std::nullopt;
+    return core::Money::parse(v.toString());
+}
+
+// Length first, then text: the order the address parts and rooms sort in, for merging chunks.
+int byLengthThenText(const QString& a, const QString& b) {
+    const qsizetype la = trimmedRight(a).size(), lb = trimmedRight(b).size();
+    if (la != lb)
+        return la < lb ? -1 : 1;
+    return QString::compare(a, b);
+}
+
+} // namespace
+
+std::vector<HouseholdPlace> householdPlaces(const std::vector<qint64>& householdIds) {
+    struct Placed {
+        HouseholdPlace place;
+        QStringList keys;  // 地址1 … 地址4, 室
+    };
+    auto sqlFor = [](int n) {
+        using data::dialect::len;
+        return QStringLiteral("SELECT r.L_ID, %1, h.ZH_ID, h.姓名, r.室"
+                              " FROM 业主表 h INNER JOIN 室表 r ON r.S_ID = h.S_ID INNER JOIN 楼表 b ON b.L_ID = r.L_ID"
+                              " WHERE h.ZH_ID IN (%2)"
+                              " ORDER BY %3, b.地址1, %4, b.地址2, %5, b.地址3, %6, b.地址4, %7, r.室, h.ZH_ID")
+            .arg(kAddressParts, data::placeholders(n), len(QStringLiteral("b.地址1")), len(QStringLiteral("b.地址2")),
+                 len(QStringLiteral("b.地址3")), len(QStringLiteral("b.地址4")), len(QStringLiteral("r.室")));
+    };
+    auto read = [](const auto& r) {
+        Placed p;
+        p.place.buildingAddress = buildingAddressOf(r);
+        p.place.householdId = whole(r, 9);
+        p.place.name = text(r, 10);
+        p.place.roomNo = text(r, 11);
+        p.keys = QStringList{text(r, 1), text(r, 3), text(r, 5), text(r, 7), p.place.roomNo};
+        return p;
+    };
+    std::function<bool(const Placed&, const Placed&)> before = [](const Placed& a, const Placed& b) {
+        for (qsizetype i = 0; i < a.keys.size(); ++i)
+            if (const int c = byLengthThenText(a.keys[i], b.keys[i]); c != 0)
+                return c < 0;
+        return a.place.householdId < b.place.householdId;
+    };
+    std::vector<HouseholdPlace> out;
+    for (Placed& p : selectByPayers<Placed>(PayerSelection::ofHouseholds(householdIds), 0, sqlFor,
+                                            [](const QVariantList& chunk) { return chunk; }, read, before))
+        out.push_back(std::move(p.place));
+    return out;
+}
+
+std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& householdIds, const Period& period,
+                                                 const QStringList& depositItemCodes) {
+    struct Line {
+        qint64 householdId = 0;
+        QString payer, address;
+        bool refunded = false;
+        QVariant amount;
+    };
+    auto sqlFor = [&](int n) {
+        // A penalty receipt bills the penalty on the deposit's own item codes: it is told apart by its remark.
+        return QStringLiteral("SELECT p.ZH_ID, p.付款人, p.地址, CASE WHEN p.退款日期 IS NULL THEN 0 ELSE 1 END, l.金额"
+                              " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                              " WHERE p.作废日期 IS NULL AND (p.备注 IS NULL OR p.备注 NOT LIKE ?)"
+                              " AND %1 BETWEEN ? AND ? AND l.收费项目代号 IN (%2) AND p.ZH_ID IN (%3)"
+                              " ORDER BY p.ZH_ID, p.付款人, p.地址, l.ID")
+            .arg(ymd(QStringLiteral("p.开票日期")), codeList(depositItemCodes), data::placeholders(n));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QVariantList head{data::words::PenaltyRemark + u'%', ymdText(period.from), ymdText(period.to)};
+    auto paramsFor = [&](const QVariantList& chunk) { return head + codes + chunk; };
+    auto read = [](const auto& r) {
+        return Line{whole(r, 0), text(r, 1), text(r, 2), whole(r, 3) != 0, r.value(4)};
+    };
+    std::function<bool(const Line&, const Line&)> before = [](const Line& a, const Line& b) {
+        return std::tie(a.householdId, a.payer, a.address) < std::tie(b.householdId, b.payer, b.address);
+    };
+    const std::vector<Line> lines =
+        selectByPayers<Line>(PayerSelection::ofHouseholds(householdIds), 3 + int(codes.size()), sqlFor, paramsFor, read, before);
+    // Summed here rather than by the engine: amounts add up exactly, as the grids' totals do.
+    std::vector<HouseholdDeposits> out;
+    for (const Line& l : lines) {
+        if (out.empty() || out.back().householdId != l.householdId || out.back().payer != l.payer ||
+            out.back().address != l.address)
+            out.push_back({l.householdId, l.payer, l.address, std::nullopt, std::nullopt});
+        HouseholdDeposits& d = out.back();
+        const std::optional<core::Money> amount = amountOrMissing(l.amount);
+        if (!amount)
+            continue;
+        d.received = d.received.value_or(core::Money()) + *amount;
+        if (l.refunded)
+            d.refunded = d.refunded.value_or(core::Money()) + *amount;
+    }
+    return out;
+}
+
+std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdIds, const Period& period,
+                                          const QStringList& depositItemCodes) {
+    auto sqlFor = [&](int n) {
+        return QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期,"
+                              " p.ZH_ID, p.合同编号"
+                              " FROM 票据 p"
+                              " WHERE p.作废日期 IS NULL"
+                              " AND p.ID IN (SELECT l.票据ID FROM 票据开票数据 l WHERE l.收费项目代号 IN (%1))"
+                              " AND p.ZH_ID IN (%2) AND %3 BETWEEN ? AND ?"
+                              " ORDER BY p.开票日期, p.入库单编号, p.票据编号")
+            .arg(codeList(depositItemCodes), data::placeholders(n), ymd(QStringLiteral("p.开票日期")));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QString from = ymdText(period.from), to = ymdText(period.to);
+    auto paramsFor = [&](const QVariantList& chunk) { return codes + chunk + QVariantList{from, to}; };
+    auto read = [](const auto& r) {
+        LedgerReceipt e;
+        e.stockInNo = text(r, 0);
+        e.receiptNo = text(r, 1);
+        e.payer = text(r, 2);
+        e.address = text(r, 3);
+        e.amount = amountOrMissing(r.value(4));
+        e.issued = moment(r.value(5));
+        e.issuer = text(r, 6);
+        e.refundDate = day(r.value(7));
+        e.householdId = whole(r, 8);
+        e.contractNo = text(r, 9);
+        return e;
+    };
+    std::function<bool(const LedgerReceipt&, const LedgerReceipt&)> before = [](const LedgerReceipt& a,
+                                                                                 const LedgerReceipt& b) {
+        return std::tie(a.issued, a.stockInNo, a.receiptNo) < std::tie(b.issued, b.stockInNo, b.receiptNo);
+    };
+    return selectByPayers<LedgerReceipt>(PayerSelection::ofHouseholds(householdIds), 2 + int(codes.size()), sqlFor, paramsFor,
+                                         read, before);
+}
+
+ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo) {
+    ReceiptLineTexts out;
+    data::forEachRow(QStringLiteral("SELECT 项目, 摘要 FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
+                     {stockInNo, receiptNo}, [&out](const data::Row& r) {
+                         out.items << r.text(0);
+                         out.summaries << r.text(1);
+                     });
+    return out;
+}
+
+std::optional<ContractPlace> contractPlace(const QString& contractNo) {
+    std::optional<ContractPlace> first;
+    data::forEachRow(QStringLiteral("SELECT r.L_ID, %1, r.室, c.对方单位"
+                                    " FROM 合同信息 c INNER JOIN 合同单元信息 u ON u.合同ID = c.ID"
+                                    " INNER JOIN 室表 r ON r.S_ID = u.单元ID INNER JOIN 楼表 b ON b.L_ID = r.L_ID"
+                                    " WHERE c.合同编号 = ? ORDER BY u.单元ID")
+                         .arg(kAddressParts),
+                     {contractNo}, [&first](const data::Row& r) {
+                         if (!first)
+                             first = ContractPlace{buildingAddressOf(r), r.text(9), r.text(10)};
+                     });
+    return first;
+}
+
+QStringList exchangeDays(const QString& stockInNo, const QString& receiptNo) {
+    QStringList out;
+    data::forEachRow(QStringLiteral("SELECT %1 FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID")
+                         .arg(ymd(QStringLiteral("内换日期"))),
+                     {stockInNo, receiptNo}, [&out](const data::Row& r) { out << r.text(0); });
+    return out;
 }
 
 } // namespace reports

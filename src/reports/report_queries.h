@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace reports {
@@ -18,6 +19,9 @@ struct PayerSelection {
     bool contracts = false;
     std::vector<qint64> households;
     QStringList contractNos;
+
+    static PayerSelection ofHouseholds(const std::vector<qint64>& ids) { return {false, ids, {}}; }
+    static PayerSelection ofContracts(const QStringList& numbers) { return {true, {}, numbers}; }
 
     int size() const { return contracts ? int(contractNos.size()) : int(households.size()); }
     bool isEmpty() const { return size() == 0; }
@@ -96,5 +100,72 @@ struct PenaltyReceipt {
 };
 // Every penalty receipt that is not voided, in one statement.
 std::vector<PenaltyReceipt> penaltyReceipts();
+
+// --- routines of the report screens without a command ----------------------------------------------
+
+// A household with its room: the building's address text (地址1 字1 … 地址4 字4 joined, a missing part
+// empty) and 室.
+struct HouseholdPlace {
+    qint64 householdId = 0;
+    QString name;               // 业主表.姓名
+    QString buildingAddress;
+    QString roomNo;             // 室
+};
+// The listed households that have a room in a building, ordered by the address parts (each by its length,
+// then its text) and then by 室 the same way.
+std::vector<HouseholdPlace> householdPlaces(const std::vector<qint64>& householdIds);
+
+// The deposits one household received and had refunded over a period, per payer and address text that
+// its receipts carry. A sum is missing (nullopt) when no amount went into it.
+struct HouseholdDeposits {
+    qint64 householdId = 0;
+    QString payer;              // 票据.付款人
+    QString address;            // 票据.地址
+    std::optional<core::Money> received;
+    std::optional<core::Money> refunded;   // of the received, those whose receipt has a refund date
+};
+// The deposit lines (the deposit-item codes) of the households' receipts issued in the period, summed
+// per household, payer and address; voided receipts and penalty receipts count nowhere. Ordered by
+// household, payer, address.
+std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& householdIds, const Period& period,
+                                                 const QStringList& depositItemCodes);
+
+// One receipt of the receipt-based ledger.
+struct LedgerReceipt {
+    QString stockInNo;
+    QString receiptNo;
+    QString payer;              // 付款人
+    QString address;            // 地址
+    std::optional<core::Money> amount;  // 金额
+    QDateTime issued;           // 开票日期
+    QString issuer;             // 开票人
+    QDate refundDate;           // 退款日期
+    qint64 householdId = 0;
+    QString contractNo;
+};
+// The households' receipts issued in the period that are not voided and hold a deposit line, refunded
+// or not; ordered by 开票日期, 入库单编号, 票据编号.
+std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdIds, const Period& period,
+                                          const QStringList& depositItemCodes);
+
+// The 项目 and 摘要 of one receipt's lines, in line order.
+struct ReceiptLineTexts {
+    QStringList items;
+    QStringList summaries;
+};
+ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo);
+
+// The first room of a contract (合同信息 by 合同编号, through its units: the lowest S_ID) with the counterparty; nullopt
+// when the contract is unknown or has no unit.
+struct ContractPlace {
+    QString buildingAddress;
+    QString roomNo;
+    QString counterparty;       // 对方单位
+};
+std::optional<ContractPlace> contractPlace(const QString& contractNo);
+
+// 内换日期 of the receipt rows with that book and number as "yyyymmdd" texts (empty when null), in ID
+// order.
+QStringList exchangeDays(const QString& stockInNo, const QString& receiptNo);
 
 } // namespace reports

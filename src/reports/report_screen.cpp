@@ -221,7 +221,6 @@ void ReportScreen::buildControls() {
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(MSFlexGrid1, &ui::FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    // 导出Excel writes the grid to a workbook; it is not part of the program yet.
 
     resize(ui::twips(15360), ui::twips(9000));
 }
@@ -319,6 +318,13 @@ void ReportScreen::Picture2_Resize() {
 }
 
 void ReportScreen::ClearGrid() {
+    if (summaryGrid_) {
+        summaryGrid_ = false;
+        if (isLedger())
+            SetupLedgerGrid();
+        else
+            SetupStatisticsGrid();
+    }
     MSFlexGrid1->setRows(MSFlexGrid1->FixedRows());
     // The painted row went with the rows.
     highlightedRow = 0;

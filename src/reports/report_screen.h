@@ -102,7 +102,7 @@ public:
 
     // The payers ticked in the tree, as the start command hands them to the fill.
     PayerSelection TickedPayers() const;
-    // Cuts the grid back to its header rows.
+    // Cuts the grid back to its header rows (the report's own layout when the summary held the grid).
     void ClearGrid();
 
     // Statistics (Part of the screen that holds "开始统计").
@@ -113,6 +113,33 @@ public:
     void SetupLedgerGrid();
     void FillHouseholdLedger(const std::vector<qint64>& householdIds);
     void FillContractLedger(const QStringList& contractNos);
+
+    // Routines that no command runs, kept with the screens (report_routines.cpp). The fills read the
+    // period from the date pickers; the others look up one receipt, contract or household. A failed
+    // statement throws data::DbError with the grid as it was.
+    //
+    // One row per household, payer and address text of the households' receipts: the deposits received
+    // in the period, those of them refunded (as a negative amount) and the balance, then a 合计 row. The
+    // grid takes a layout of its own for it (one header row, nine columns, the last hidden: ZH_ID) until
+    // the screen's own fill or ClearGrid puts the report's layout back.
+    void FillHouseholdSummary(const std::vector<qint64>& householdIds);
+    // Ledger: one row per deposit receipt of the households issued in the period, in the ledger's
+    // columns, then a 合计 row; no row at all when there is no receipt.
+    void FillInvoiceLedger(const std::vector<qint64>& householdIds);
+    // The 项目 (joined by ",") or the 摘要 (joined by "，") of one receipt's lines, each text once.
+    QString GetInvoiceItems(const QString& stockInNo, const QString& receiptNo) const;
+    QString GetInvoiceSummaries(const QString& stockInNo, const QString& receiptNo) const;
+    // The address (building address text and 室) of a contract's first room or of a household's room;
+    // empty when not found. Both set lookupPayerName to the counterparty or the household's name.
+    QString GetContractAddress(const QString& contractNo);
+    QString GetHouseholdAddress(qint32 householdId);
+    // Whether the receipt was exchanged (内换日期) in the end date's month or earlier; the last row with
+    // that book and number decides, none gives false.
+    bool IsExchangedByPeriodEnd(const QString& stockInNo, const QString& receiptNo) const;
+    // The name the last address lookup found; empty when it found none.
+    QString lookupPayerName;
+    // True while the grid holds the household summary's layout.
+    bool holdsSummary() const { return summaryGrid_; }
 
     // Shows the screen as a child window of the main window, loading it first when it is not open, and
     // brings it to the front; an open screen is activated again instead of loaded afresh.
@@ -139,7 +166,12 @@ private:
     // columns never narrow.
     void widenColumns(const QVector<QStringList>& rows, int first, int last, const QList<int>& cols);
 
+    // One header row from a format string, the last column hidden; the grid is left undrawn.
+    void setupOneHeaderGrid(const QString& format);
+    void SetupSummaryGrid();
+
     const ReportVariant& variant_;
+    bool summaryGrid_ = false;
     int activations_ = 0;
     bool closing_ = false;
 };

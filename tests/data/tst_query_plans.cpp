@@ -118,6 +118,13 @@ void tst_query_plans::listQueriesUseIndexes_data() {
     QTest::newRow("invoicing items") << Routine([=] { refund::queryTaxItems(office); }) << QStringLiteral("ORDER BY");
     QTest::newRow("receipt books") << Routine([] { data::usableReceiptBooks(QStringLiteral("01"), QStringLiteral("0101")); })
                                    << QStringLiteral("DISTINCT|ORDER BY");
+    QTest::newRow("layout printing's receipt books") << Routine([] {
+        data::ReceiptBookListOptions o;
+        o.withFreeNumberOnly = false;
+        o.ownBookPerIssueLine = true;
+        o.sharedForLayoutsOnly = true;
+        data::usableReceiptBooks(QStringLiteral("01"), QStringLiteral("0101"), o);
+    }) << QStringLiteral("DISTINCT|ORDER BY");
     QTest::newRow("free numbers") << Routine([] { data::freeReceiptNumbers(QStringLiteral("SJ1")); }) << QString();
     QTest::newRow("invoice titles") << Routine([] { refund::allInvoiceTitles(); }) << QStringLiteral("ORDER BY");
 }

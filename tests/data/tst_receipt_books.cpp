@@ -60,6 +60,29 @@ void stockFixture() {
     });
 }
 
+// On top of the stock fixture: types F4 (prints 摘要, 项目, 单价 and 数量), F3 (no 数量) and FN
+// (单价 unset); stored layouts of type codes ZD and ZW (ZW withdrawn). D1 holds A1, issued to it
+// twice, and A2, whose numbers are all issued. D2, which shares with D1, holds S1 (F4), S2 (F3),
+// S3 (ZD), S4 (F4, issued to D2 twice), S5 (FN), S6 (ZW) and S7 (F4, written off).
+void layoutBookFixture() {
+    testsupport::runStatements({
+        "INSERT INTO 票据类型 (ID, 票据类型代号, 票据类型, 类别, 定额, 摘要, 项目, 单价, 数量) VALUES "
+        "(11, 'F4', '四栏收据', '收据', 0, 1, 1, 1, 1), (12, 'F3', '三栏收据', '收据', 0, 1, 1, 1, 0), "
+        "(13, 'FN', '未设收据', '收据', 0, 1, 1, NULL, 1)",
+        "INSERT INTO 票据自定义格式 (ID, 部门编号, 格式名称, 编号字, 票据管理, 停用日期) VALUES "
+        "(10, 'D2', '套打', 'ZD', 1, NULL), (11, 'D2', '旧套打', 'ZW', 1, '2020-01-01')",
+        "INSERT INTO 票据入库单 (入库单编号, 票据类型编号) VALUES ('A1', 'F3'), ('A2', 'F3'), ('S1', 'F4'), "
+        "('S2', 'F3'), ('S3', 'ZD'), ('S4', 'F4'), ('S5', 'FN'), ('S6', 'ZW'), ('S7', 'F4')",
+        "INSERT INTO 票据领用记录 (票据领用记录编号, 领用部门代号) VALUES ('L1', 'D1'), ('L2', 'D1'), ('L3', 'D2'), ('L4', 'D2')",
+        "INSERT INTO 票据领用清单 (领用记录编号, 入库单编号, 核销日期) VALUES ('L1', 'A1', NULL), ('L2', 'A1', NULL), "
+        "('L1', 'A2', NULL), ('L3', 'S1', NULL), ('L3', 'S2', NULL), ('L3', 'S3', NULL), ('L3', 'S4', NULL), "
+        "('L4', 'S4', NULL), ('L3', 'S5', NULL), ('L3', 'S6', NULL), ('L3', 'S7', '2024-01-01')",
+        "INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('A1', '1'), ('S1', '1'), ('S2', '1'), ('S3', '1'), "
+        "('S4', '1'), ('S5', '1'), ('S6', '1'), ('S7', '1')",
+        "INSERT INTO 票据 (入库单编号, 票据编号, 开票日期) VALUES ('A2', '1', '2024-01-02')",
+    });
+}
+
 } // namespace
 
 class tst_receipt_books : public QObject {
@@ -80,6 +103,8 @@ private slots:
     void typeTextWords();
     void booksOfTheDepartmentThenShared();
     void bookReachedTwiceIsListedTwice();
+    void layoutPrintingBooks_data();
+    void layoutPrintingBooks();
     void bookListFillsTheComboWithTheTypeName();
     void collectionChoosesTheFirstBook();
     void numbersInTextOrderFirstChosen();
@@ -167,6 +192,35 @@ void tst_receipt_books::booksOfTheDepartmentThenShared() {
 void tst_receipt_books::bookReachedTwiceIsListedTwice() {
     testsupport::runStatements({"INSERT INTO 票据共用设置 (领用部门编号, 共用部门编号) VALUES ('D2', 'D1'), ('D1', 'D1')"});
     QCOMPARE(data::usableReceiptBooks("T1", "D1"), QStringList({"B1", "B2", "B7", "B7", "B1", "B2"}));
+}
+
+void tst_receipt_books::layoutPrintingBooks_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("printing");  // the layout printing screen's list, else the other screens'
+    QTest::addColumn<QStringList>("books");
+    QTest::newRow("own books per issue line, used up or not") << "F3" << true << QStringList{"A1", "A1", "A2"};
+    QTest::newRow("others: own books once, with a free number") << "F3" << false << QStringList{"A1", "S2"};
+    QTest::newRow("shared: all four columns, once each") << "F4" << true << QStringList{"S1", "S4"};
+    QTest::newRow("others: shared F4") << "F4" << false << QStringList{"S1", "S4"};
+    QTest::newRow("shared: a column flag unset") << "FN" << true << QStringList{};
+    QTest::newRow("others: shared whatever the flags") << "FN" << false << QStringList{"S5"};
+    QTest::newRow("shared: a stored layout's type code") << "ZD" << true << QStringList{"S3"};
+    QTest::newRow("others: shared layout type code") << "ZD" << false << QStringList{"S3"};
+    QTest::newRow("shared: a withdrawn layout's type code") << "ZW" << true << QStringList{"S6"};
+}
+
+void tst_receipt_books::layoutPrintingBooks() {
+    QFETCH(QString, type);
+    QFETCH(bool, printing);
+    QFETCH(QStringList, books);
+    layoutBookFixture();
+    data::ReceiptBookListOptions options;
+    if (printing) {
+        options.withFreeNumberOnly = false;
+        options.ownBookPerIssueLine = true;
+        options.sharedForLayoutsOnly = true;
+    }
+    QCOMPARE(data::usableReceiptBooks(type, QStringLiteral("D1"), options), books);
 }
 
 void tst_receipt_books::bookListFillsTheComboWithTheTypeName() {

@@ -14,8 +14,8 @@
 #include "data/sql.h"
 #include "refund/penalty_recording.h"
 #include "refund/refund_queries.h"
+#include "support/racers.h"
 #include "support/scripted_host.h"
-#include "support/test_db.h"
 
 #include <QCoreApplication>
 #include <QSqlRecord>
@@ -23,11 +23,7 @@
 
 namespace {
 
-QTextStream out(stdout);
-
-void say(const QString& line) {
-    out << line << Qt::endl;
-}
+using testsupport::say;
 
 // The back-fill the screen would write for a receipt without deposit records.
 std::vector<data::DepositRecord> backfill(const QString& depositNo) {
@@ -91,14 +87,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     testsupport::ScriptedHost host;  // nothing here waits for an operator
-    if (!testsupport::openTestConnection(args[1])) {
-        say(QStringLiteral("FAILED cannot open %1").arg(args[1]));
+    if (!testsupport::waitForStart(args[1]))
         return 1;
-    }
     const QString name = args[2];
-    // Both programs start together: each waits for its starting line once connected.
-    say(QStringLiteral("READY"));
-    QTextStream(stdin).readLine();
     for (int turn = 0; turn < 1000; ++turn) {
         try {
             const auto open = data::select(QStringLiteral("SELECT 票据编号 FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NULL "

@@ -173,6 +173,66 @@ private slots:
         QCOMPARE(resultOf(*opener), QString());
     }
 
+    // Opened by another receipt purpose, a confirmed print neither closes the screen nor hands anything
+    // back, and leaving hands back nothing either.
+    void otherPurposeHandsNothingBack() {
+        auto opener = collectionStandIn();
+        ScriptedHost host;
+        host.expect(kAskPrinted, ui::Answer::Yes);
+        frm自定义票据打印 s;
+        s.resultControl = opener->findChild<QObject*>(QStringLiteral("Command4"));
+        s.Tag = QStringLiteral("装修收款");
+        s.StatusBar1->setPanelText(6, QStringLiteral("01 收据"));
+        s.Command1->setEnabled(true);
+        host.onModal(QStringLiteral("frm自定义票据打印"), [&](QWidget& w) {
+            QCOMPARE(screenOf(w).Combo1->currentText(), QStringLiteral("SJ9001 收据"));
+            QVERIFY(screenOf(w).layout.isEmpty());  // only the deposit purpose fills the page
+            screenOf(w).Command1->click();
+            QVERIFY(w.isVisible());
+            QCOMPARE(resultOf(*opener), QStringLiteral("未写"));
+            screenOf(w).Command2->click();
+            QVERIFY(!w.isVisible());
+        });
+        ui::host().runModal(s);
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(resultOf(*opener), QStringLiteral("未写"));
+    }
+
+    // Without a receipt type no book is listed, and printing is allowed at activation even after the
+    // deposit source refused it for a layout with too few item lines.
+    void noReceiptTypeAllowsPrinting() {
+        testsupport::runStatements({"DELETE FROM 票据自定义格式内容 WHERE 内容 = '项目' AND 行 = '4'"});
+        auto opener = collectionStandIn();
+        ScriptedHost host;
+        host.expect(QStringLiteral("您所选择的自定义票据格式的行数少于应打票据的行数，请重新选择自定义票据格式"));
+        host.onModal(QStringLiteral("frm自定义票据打印"), [&](QWidget& w) {
+            QCOMPARE(screenOf(w).Combo1->count(), 0);
+            QVERIFY(!screenOf(w).layout.isEmpty());  // the operator's department's layout
+            QVERIFY(screenOf(w).Command1->isEnabled());
+            screenOf(w).Command2->click();
+        });
+        layout_print::openDepositPrinting(*opener, QString(), QStringLiteral("0000123"), false);
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(resultOf(*opener), QString());
+    }
+
+    void printerChoice_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void printerChoice() {
+        QFETCH(bool, accepted);
+        ScriptedHost host;
+        host.queuePrinterSetup(accepted);
+        frm自定义票据打印 s;
+        QCOMPARE(s.Label2->text(), QStringLiteral("所选打印机：") + ui::currentPrinter().printerName());
+        s.Command3_Click();
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QVERIFY(host.messages().isEmpty());
+        QCOMPARE(s.Label2->text(), QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+    }
+
     void noLayoutFound() {
         testsupport::runStatements({"DELETE FROM 票据自定义格式"});
         auto opener = collectionStandIn();
@@ -261,6 +321,57 @@ private slots:
         }
         QCOMPARE(s.Combo2->count(), 0);
         QVERIFY(!s.Command6->isEnabled());
+    }
+
+    // The writers record on the book panel's choice for a book-managed layout and on the layout's own
+    // numbering (type code ZD) otherwise. The panel shows book SJ9001 with its second number chosen
+    // while SelectedReceiptNo still holds the first.
+    void receiptWritersFollowTheLayoutNumbering_data() {
+        QTest::addColumn<bool>("bookManaged");
+        QTest::addColumn<QString>("receiptNo");
+        QTest::addColumn<QString>("stockInNo");
+        QTest::newRow("book-managed") << true << "00000002" << "SJ9001";
+        QTest::newRow("own numbering") << false << "00000001" << "ZD";
+    }
+    void receiptWritersFollowTheLayoutNumbering() {
+        QFETCH(bool, bookManaged);
+        QFETCH(QString, receiptNo);
+        QFETCH(QString, stockInNo);
+        testsupport::runStatements({QStringLiteral("UPDATE 票据自定义格式 SET 票据管理 = %1").arg(bookManaged ? 1 : 0)});
+        ScriptedHost host;
+        frm自定义票据打印 s;
+        s.StatusBar1->setPanelText(6, QStringLiteral("01 收据"));
+        QVERIFY(s.初始化(QStringLiteral("自定义格式")));
+        s.票据簿列表();
+        s.Combo2->setCurrentIndex(1);
+        layout_print::PrintingState& st = frm自定义票据打印::state();
+        QCOMPARE(st.SelectedReceiptNo, QStringLiteral("00000001"));
+        st.receipt = {};
+        st.receipt.IssueDate = QStringLiteral("2024/3/5");
+        st.receipt.PaymentMethodName = QStringLiteral("现金");
+        st.PendingLines.assign(2, data::ReceiptLine{});
+        st.PendingLines[1].ItemName = QStringLiteral("装修押金");
+
+        qint64 id = 0;
+        if (bookManaged) {
+            id = book_.ids.at(1);
+            QVERIFY(s.更新票据信息());
+        } else {
+            id = s.获取编号().toLongLong();
+            QVERIFY(id > 0);
+        }
+        s.保存票据数据(QString::number(id));
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL",
+                          {id, stockInNo, receiptNo}),
+                 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = ? AND 入库单编号 = ? AND 票据编号 = ? "
+                          "AND 项目 = '装修押金'",
+                          {id, stockInNo, receiptNo}),
+                 1);
+        // Without a chosen number nothing is recorded on the book.
+        s.Combo2->setCurrentIndex(-1);
+        QVERIFY(!s.更新票据信息());
     }
 
 private:

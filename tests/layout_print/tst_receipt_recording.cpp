@@ -8,6 +8,8 @@
 #include "support/scripted_host.h"
 #include "support/test_db.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -48,6 +50,36 @@ QSqlRecord receipt(const QString& where, const QVariantList& params = {}) {
         qFatal("no receipt");
     return *row;
 }
+
+// Stands in for the operator and, while each message is open, tries to take the database's write lock
+// from a connection of its own, without waiting.
+class LockProbeHost : public ScriptedHost {
+public:
+    explicit LockProbeHost(const QString& file) : file_(file) {}
+    QList<bool> lockFreeDuringMessages;
+
+    ui::Answer message(const ui::Message& m) override {
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+            probe.setDatabaseName(file_);
+            probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            bool free = false;
+            if (probe.open()) {
+                QSqlQuery q(probe);
+                free = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                if (free)
+                    q.exec(QStringLiteral("ROLLBACK"));
+            }
+            lockFreeDuringMessages << free;
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        return ScriptedHost::message(m);
+    }
+
+private:
+    QString file_;
+};
 
 } // namespace
 
@@ -114,6 +146,18 @@ private slots:
         QVERIFY(host.last().title.isEmpty());
         QCOMPARE(s.SelectedReceiptNo, QStringLiteral("旧号"));
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 1);
+    }
+
+    // The operator may leave the message open for long: by then the numbering holds no lock that another
+    // screen's numbering would have to wait for.
+    void usedUpMessageHoldsNoLock() {
+        testsupport::runStatements({"INSERT INTO 票据 (入库单编号, 票据编号, 流水号) VALUES ('ZD', '00030000', 30000)"});
+        LockProbeHost host(db_->path());
+        host.expect(QStringLiteral("自定义格式票据编号已超过最大值30000,请设置新的格式！"));
+        PrintingState s = state();
+        QCOMPARE(获取编号(layout(), s), QString());
+        QVERIFY2(host.clean(), qPrintable(host.report()));
+        QCOMPARE(host.lockFreeDuringMessages, QList<bool>{true});
     }
 
     void preIssuedOwnNumber() {

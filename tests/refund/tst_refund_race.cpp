@@ -6,23 +6,18 @@
 
 #include "data/sql.h"
 #include "support/builders.h"
+#include "support/racers.h"
 #include "support/test_db.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QSet>
 #include <QSqlRecord>
 #include <QtTest>
-
-#include <memory>
 
 using testsupport::queryInt;
 
 namespace {
 
 constexpr int kReceipts = 60;
-
-QString racerPath() { return QDir(QStringLiteral(DEP_BINARY_DIR "/tests")).filePath(QStringLiteral("refund_racer")); }
 
 } // namespace
 
@@ -39,27 +34,10 @@ private slots:
             testsupport::depositReceipt({.stockInNo = "B1", .household = 7, .withRecords = i % 2 == 0});
         testsupport::receiptBook({.stockInNo = "P1", .count = kReceipts});
 
-        std::vector<std::unique_ptr<QProcess>> racers;
-        for (const QString& name : {QStringLiteral("甲"), QStringLiteral("乙")}) {
-            auto p = std::make_unique<QProcess>();
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(racerPath(), {db.path(), name});
-            racers.push_back(std::move(p));
-        }
-        for (auto& p : racers) {
-            QVERIFY2(p->waitForReadyRead(60000), qPrintable(p->errorString()));
-            QCOMPARE(p->readLine().trimmed(), QByteArray("READY"));
-        }
-        for (auto& p : racers)
-            p->write("go\n");
-        for (auto& p : racers)
-            QVERIFY(p->waitForBytesWritten(10000));
-        QStringList lines;
-        for (auto& p : racers) {
-            QVERIFY2(p->waitForFinished(240000), qPrintable(p->errorString()));
-            QCOMPARE(p->exitCode(), 0);
-            lines += QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        }
+        QString failure;
+        const QStringList lines = testsupport::runRacers(QStringLiteral("refund_racer"), db.path(),
+                                                         {QStringLiteral("甲"), QStringLiteral("乙")}, {}, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QStringList failures;
         QSet<QString> refunded, issued;

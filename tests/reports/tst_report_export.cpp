@@ -130,6 +130,7 @@ private slots:
     void extensionCut();
     void sheetName_data();
     void sheetName();
+    void summarySheet();
     void cancelMakesNothing();
     void headerOnlyGridAsksNothing();
     void failureLeavesNoFile_data();
@@ -257,6 +258,29 @@ void ReportExportTest::sheetName() {
     QFETCH(QString, name);
     QFETCH(QString, valid);
     QCOMPARE(reports::validSheetName(name), valid);
+}
+
+// The household summary's grid has one header row on either screen and its amounts in D to G.
+void ReportExportTest::summarySheet() {
+    auto s = filled(false);
+    s->FillHouseholdSummary({7, 8});
+    const ui::FlexGrid& g = *s->MSFlexGrid1;
+    const int R = g.Rows();
+    host->queueFileName(dir->filePath(QStringLiteral("汇总")));
+    host->expect(QStringLiteral("业主押金统计表导出成功!"));
+    reports::ExportCommand(*s);
+    const Workbook wb(dir->filePath(QStringLiteral("汇总.xlsx")));
+    QCOMPARE(QSet<QString>(wb.merges.begin(), wb.merges.end()), (QSet<QString>{"A1:H1", "A3:C3", "F3:H3"}));
+    QCOMPARE(wb.text("A4"), QStringLiteral("序"));
+    QCOMPARE(wb.text("D4"), QStringLiteral("收押金"));
+    QCOMPARE(wb.text("B5"), QStringLiteral("王五"));
+    QCOMPARE(wb.type("D5"), QStringLiteral("n"));
+    QCOMPARE(wb.type("E5"), QStringLiteral("n"));
+    QCOMPARE(wb.text("E5").toDouble(), g.TextMatrix(1, 4).toDouble());
+    QCOMPARE(wb.text("H5"), QStringLiteral("明细"));
+    QCOMPARE(wb.text(ref(R + 3, 2)), QStringLiteral("合计"));
+    QCOMPARE(wb.type(ref(R + 3, 6)), QStringLiteral("n"));  // the empty column's total, 0.00
+    QVERIFY(!wb.cells.contains(ref(5, 9)));                   // ZH_ID stays in the grid
 }
 
 void ReportExportTest::cancelMakesNothing() {

@@ -1,0 +1,69 @@
+#include "support/racers.h"
+
+#include "support/test_db.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTextStream>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+QStringList runRacers(const QString& helper, const QString& dbFile, const QStringList& names,
+                      const QStringList& further, QString* failure, const QProcessEnvironment& environment) {
+    const QString program = QDir(QStringLiteral(DEP_BINARY_DIR "/tests")).filePath(helper);
+    const auto fail = [failure](const QString& name, const QString& what) {
+        if (failure && failure->isEmpty())
+            *failure = QStringLiteral("%1: %2").arg(name, what);
+        return QStringList();
+    };
+    std::vector<std::unique_ptr<QProcess>> racers;
+    for (const QString& name : names) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessEnvironment(environment);
+        p->start(program, QStringList{dbFile, name} + further);
+        racers.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < racers.size(); ++i) {
+        QProcess& p = *racers[i];
+        if (!p.waitForReadyRead(60000))
+            return fail(names[qsizetype(i)], p.errorString());
+        const QByteArray first = p.readLine().trimmed();
+        if (first != "READY")
+            return fail(names[qsizetype(i)], QString::fromUtf8(first));
+    }
+    for (auto& p : racers)
+        p->write("go\n");
+    for (auto& p : racers)
+        p->waitForBytesWritten(10000);
+    QStringList lines;
+    for (size_t i = 0; i < racers.size(); ++i) {
+        QProcess& p = *racers[i];
+        if (!p.waitForFinished(240000))
+            return fail(names[qsizetype(i)], p.errorString());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return fail(names[qsizetype(i)], QStringLiteral("exit code %1").arg(p.exitCode()));
+        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+void say(const QString& line) {
+    static QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+bool waitForStart(const QString& dbFile) {
+    if (!openTestConnection(dbFile)) {
+        say(QStringLiteral("FAILED cannot open %1").arg(dbFile));
+        return false;
+    }
+    say(QStringLiteral("READY"));
+    QTextStream(stdin).readLine();
+    return true;
+}
+
+} // namespace testsupport

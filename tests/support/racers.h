@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Races between programs on one database file. A test starts small helper programs
+// (tests/helpers/<name>.cpp) that each open the file, say READY and wait for the start, so that they all
+// begin at the same moment and collide as often as they can; each then reports its outcomes as lines on
+// standard output.
+namespace testsupport {
+
+// Test side. Starts `helper` once per racer name with the arguments: database file, name, `further`;
+// gives the start once every one is ready and waits for all of them to end. Returns every line they
+// wrote. When a helper does not start, answer or end with exit code 0, `failure` says which and how.
+// `environment` is the helpers' (the ODBC runs set DEP_TEST_ODBC there).
+QStringList runRacers(const QString& helper, const QString& dbFile, const QStringList& names,
+                      const QStringList& further, QString* failure,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// Helper side. Opens the database file as the shared connection, says READY and returns at the start;
+// false, after saying FAILED, when the file cannot be opened.
+bool waitForStart(const QString& dbFile);
+// One line on standard output, at once.
+void say(const QString& line);
+
+} // namespace testsupport
