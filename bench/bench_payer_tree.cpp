@@ -74,6 +74,8 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// Each cell is fetched with one column call and read with the value functions, the cheapest way the
+// interface offers (and the way the program's own reader reads it), so that the limit stays the limit.
 class Stepper {
 public:
     Stepper(sqlite3* db, const Statement& s) {
@@ -92,11 +94,12 @@ public:
     }
     ~Stepper() { sqlite3_finalize(stmt_); }
     bool next() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-    qint64 integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    qint64 integer(int c) const { return sqlite3_value_int64(sqlite3_column_value(stmt_, c)); }
     bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
     QString text(int c) const {
-        const void* p = sqlite3_column_text16(stmt_, c);
-        return p ? QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(stmt_, c) / 2) : QString();
+        sqlite3_value* v = sqlite3_column_value(stmt_, c);
+        const void* p = sqlite3_value_text16(v);
+        return p ? QString(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / 2) : QString();
     }
 
 private:

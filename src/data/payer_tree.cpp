@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <map>
 
 namespace data {
@@ -18,30 +19,40 @@ namespace PayerNodeKey {
 namespace {
 
 // Keys are built by appending, not with arg() chains: a tree of 60,000 rooms builds 60,000 of them.
-void appendNumber(QString& out, qint64 n) {
-    char16_t digits[24];
-    int i = 24;
+// Writes the number's digits (at most 20 characters) at `out`; returns the end.
+char16_t* writeNumber(char16_t* out, qint64 n) {
     const bool negative = n < 0;
     quint64 v = negative ? 0 - quint64(n) : quint64(n);
+    if (negative)
+        *out++ = u'-';
+    int digits = 1;
+    for (quint64 rest = v; rest >= 10; rest /= 10)
+        ++digits;
+    char16_t* at = out + digits;
     do {
-        digits[--i] = char16_t(u'0' + v % 10);
+        *--at = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v);
-    if (negative)
-        digits[--i] = u'-';
-    out.append(QStringView(digits + i, 24 - i));
+    return out + digits;
+}
+
+void appendNumber(QString& out, qint64 n) {
+    char16_t digits[20];
+    out.append(QStringView(digits, writeNumber(digits, n)));
 }
 
 } // namespace
 
-void appendRoom(QString& out, qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
-    out += u'L';
-    appendNumber(out, buildingId);
-    out += u'S';
-    appendNumber(out, roomId);
-    out += u'Z';
+RoomKey::RoomKey(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
+    char16_t* p = chars_;
+    *p++ = u'L';
+    p = writeNumber(p, buildingId);
+    *p++ = u'S';
+    p = writeNumber(p, roomId);
+    *p++ = u'Z';
     if (householdId)
-        appendNumber(out, *householdId);
+        p = writeNumber(p, *householdId);
+    size_ = p - chars_;
 }
 
 QString building(qint64 buildingId) {
@@ -51,10 +62,7 @@ QString building(qint64 buildingId) {
 }
 
 QString room(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
-    QString k;
-    k.reserve(24);
-    appendRoom(k, buildingId, roomId, householdId);
-    return k;
+    return RoomKey(buildingId, roomId, householdId).view().toString();
 }
 
 QString runningGroup(qint64 buildingId) { return building(buildingId) + QStringLiteral(" LX"); }
@@ -282,9 +290,9 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
         runs.insert(rooms[i].buildingId, {i, j});
     }
     tree.reserve(int(buildings.size() + rooms.size()));
-    // Keys and texts are made in two buffers that every node reuses; the tree keeps its own copies.
-    QString key;
-    QString label;
+    // Keys and texts are made in place, the texts in one buffer that every room reuses; the tree keeps
+    // its own copies.
+    std::vector<char16_t> label;
     for (const BuildingRow& b : buildings) {
         ui::Node* building = tree.addUnder(nullptr, PayerNodeKey::building(b.id), b.address, u"1");
         const auto run = runs.constFind(b.id);
@@ -292,11 +300,18 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
             continue;
         for (size_t i = run->first; i < run->second; ++i) {
             const RoomRow& r = rooms[i];
-            key.resize(0);
-            PayerNodeKey::appendRoom(key, b.id, r.roomId, r.householdId);
-            label.resize(0);
-            label.append(r.roomNo).append(r.suffix).append(u' ').append(r.name).append(options.roomTextSuffix);
-            tree.addUnder(building, key, label, u"2", options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView());
+            const QStringView parts[] = {r.roomNo, r.suffix, u" ", r.name, options.roomTextSuffix};
+            size_t size = 0;
+            for (const QStringView part : parts)
+                size += size_t(part.size());
+            if (label.size() < size)
+                label.resize(size);
+            char16_t* at = label.data();
+            for (const QStringView part : parts)
+                at = std::copy(part.utf16(), part.utf16() + part.size(), at);
+            tree.addUnder(building, PayerNodeKey::RoomKey(b.id, r.roomId, r.householdId).view(),
+                          QStringView(label.data(), qsizetype(size)), u"2",
+                          options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView());
         }
     }
     finishBuild(tree, officeIndex);

@@ -23,7 +23,16 @@ enum class Kind { Building, Room, RunningGroup, Contract, TerminatedGroup, Year,
 
 QString building(qint64 buildingId);                                                  // "L{L_ID}"
 QString room(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);    // "L{L_ID}S{S_ID}Z{ZH_ID}"
-void appendRoom(QString& out, qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);  // the same, appended
+// The same key made in place, for a builder that makes one for each of tens of thousands of rooms.
+class RoomKey {
+public:
+    RoomKey(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);
+    QStringView view() const { return {chars_, size_}; }
+
+private:
+    char16_t chars_[3 * 21];  // three letters and three numbers of at most 20 characters
+    qsizetype size_ = 0;
+};
 QString runningGroup(qint64 buildingId);                                              // "L{L_ID} LX"
 QString contract(const QString& contractNo, qint64 buildingId);                       // "H{合同编号}L{L_ID}"
 QString terminatedGroup(qint64 buildingId);                                           // "Z{L_ID} ZZ"

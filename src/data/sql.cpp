@@ -145,11 +145,6 @@ void stepSqlite(sqlite3* db, const QString& sql, const QVariantList& params, con
         failSqlite(db, rc, "Unable to fetch row");
 }
 
-QString textOf(sqlite3_stmt* st, int c) {
-    const void* p = sqlite3_column_text16(st, c);
-    return p ? QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(st, c) / int(sizeof(QChar))) : QString();
-}
-
 } // namespace
 
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
@@ -162,32 +157,50 @@ std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     return rows;
 }
 
+Row::Row(sqlite3_stmt* statement) : statement_(statement), columns_(sqlite3_column_count(statement)) {}
+
+namespace {
+
+// A column of the current row as the engine holds it. Each sqlite3_column_* call checks the statement
+// and the connection's state again, and a list of 60,000 rows reads half a million cells: a cell is
+// fetched with one such call and then read with the value functions, which check nothing more. The
+// value is only read here, before the next step, on the one thread the connection belongs to.
+sqlite3_value* cellOf(sqlite3_stmt* st, int column) { return sqlite3_column_value(st, column); }
+
+QString textOf(sqlite3_value* v) {
+    const void* p = sqlite3_value_text16(v);
+    return p ? QString(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / int(sizeof(QChar))) : QString();
+}
+
+} // namespace
+
 QVariant Row::value(int column) const {
     if (!statement_)
         return query_->value(column);
-    if (column < 0 || column >= sqlite3_column_count(statement_))
+    if (column < 0 || column >= columns_)
         return {};
+    sqlite3_value* v = cellOf(statement_, column);
     // Typed as Qt's driver types them.
-    switch (sqlite3_column_type(statement_, column)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(statement_, column));
+        return qlonglong(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(statement_, column);
+        return sqlite3_value_double(v);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
-                          sqlite3_column_bytes(statement_, column));
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default:
-        return textOf(statement_, column);
+        return textOf(v);
     }
 }
 
 QString Row::text(int column) const {
-    if (statement_ && column >= 0 && column < sqlite3_column_count(statement_)) {
-        const int type = sqlite3_column_type(statement_, column);
+    if (statement_ && column >= 0 && column < columns_) {
+        sqlite3_value* v = cellOf(statement_, column);
+        const int type = sqlite3_value_type(v);
         if (type == SQLITE_TEXT)
-            return textOf(statement_, column);
+            return textOf(v);
         if (type == SQLITE_NULL)
             return {};
     }
@@ -195,16 +208,18 @@ QString Row::text(int column) const {
 }
 
 qint64 Row::integer(int column) const {
-    if (statement_ && column >= 0 && column < sqlite3_column_count(statement_) &&
-        sqlite3_column_type(statement_, column) == SQLITE_INTEGER)
-        return sqlite3_column_int64(statement_, column);
+    if (statement_ && column >= 0 && column < columns_) {
+        sqlite3_value* v = cellOf(statement_, column);
+        if (sqlite3_value_type(v) == SQLITE_INTEGER)
+            return sqlite3_value_int64(v);
+    }
     return value(column).toLongLong();
 }
 
 bool Row::isNull(int column) const {
     if (!statement_)
         return query_->isNull(column);
-    return column < 0 || column >= sqlite3_column_count(statement_) || sqlite3_column_type(statement_, column) == SQLITE_NULL;
+    return column < 0 || column >= columns_ || sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
 int Row::column(const QString& name) const {

@@ -47,7 +47,7 @@ std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& pa
 class Row {
 public:
     explicit Row(const QSqlQuery& query) : query_(&query) {}
-    explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
+    explicit Row(sqlite3_stmt* statement);
     QVariant value(int column) const;
     QVariant value(const QString& name) const { return value(column(name)); }
     QString text(int column) const;  // null reads as empty
@@ -58,6 +58,7 @@ public:
 private:
     const QSqlQuery* query_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    int columns_ = 0;  // the statement's, counted once
     mutable std::vector<std::pair<QString, int>> names_;
 };
 

@@ -52,14 +52,16 @@ QIcon openBook() {
     return QIcon(pm);
 }
 
-QString copyOf(const char16_t* s, int n) { return n ? QString(reinterpret_cast<const QChar*>(s), n) : QString(); }
+// A node's string as a string of its own; an empty one is null, as it always was.
+QString copyOf(QStringView s) { return s.isEmpty() ? QString() : s.toString(); }
 
 // The nodes' strings, packed into blocks that never move: a node's key stands in the key map as a view
 // instead of a string of its own, and a tree of 60,000 nodes costs a few dozen allocations, not 180,000.
 class TextStore {
 public:
-    const char16_t* put(QStringView s) {
-        const qsizetype n = s.size();
+    // Stores the three one after another; returns where the first begins.
+    const char16_t* put(QStringView a, QStringView b, QStringView c) {
+        const qsizetype n = a.size() + b.size() + c.size();
         if (n == 0)
             return nullptr;
         char16_t* p;
@@ -77,19 +79,14 @@ public:
             at_ += n;
             left_ -= n;
         }
-        std::memcpy(p, s.utf16(), size_t(n) * sizeof(char16_t));
-        used_ += n;
-        return p;
-    }
-    // Takes back what the last put() stored, when nothing came after it.
-    void unput(const char16_t* p, qsizetype n) {
-        if (p && p + n == at_) {
-            at_ -= n;
-            left_ += n;
-            used_ -= n;
-        } else {
-            drop(n);
+        char16_t* const start = p;
+        for (const QStringView s : {a, b, c}) {
+            if (!s.isEmpty())
+                std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+            p += s.size();
         }
+        used_ += n;
+        return start;
     }
     void drop(qsizetype n) { dropped_ += n; }
     // Worth packing afresh: more dropped than kept, and more than a block of it.
@@ -123,7 +120,7 @@ public:
         const Node* h = parent.isValid() ? nodeOf(parent) : &root_;
         if (column != 0 || row < 0 || row >= h->shown_)
             return {};
-        return createIndex(row, 0, h->kids_[row]);
+        return createIndex(row, 0, (*h->kids_)[row]);
     }
     QModelIndex parent(const QModelIndex& child) const override {
         const Node* n = nodeOf(child);
@@ -172,7 +169,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return copyOf(n->text_, n->textLen_);
+            return copyOf(n->textView());
         case Qt::DecorationRole:
             return icons_[n->image_].isNull() ? QVariant() : QVariant(icons_[n->image_]);
         case Qt::CheckStateRole:
@@ -212,22 +209,21 @@ public:
             if (keys_[slot])
                 return nullptr;  // key is not unique
             n = allocate();
-            n->key_ = store_.put(key);
-            n->keyLen_ = int(key.size());
             keys_[slot] = (quint64(hash) << 32) | n->id_;
             ++filed_;
         }
         n->tree_ = tree_;
         n->parent_ = parent;
-        n->text_ = store_.put(text);
+        n->strings_ = store_.put(key, text, tag);
+        n->keyLen_ = int(key.size());
         n->textLen_ = int(text.size());
-        n->tag_ = store_.put(tag);
         n->tagLen_ = int(tag.size());
         n->image_ = imageId(image);
         n->checked_ = false;
         Node* h = parent ? parent : &root_;
-        n->row_ = int(h->kids_.size());
-        h->kids_.append(n);
+        QVector<Node*>& kids = kidsOf(h);
+        n->row_ = int(kids.size());
+        kids.append(n);
         n->index_ = int(order_.size());
         order_.append(n);
         if (!h->pending_) {
@@ -263,12 +259,13 @@ public:
         for (Node* h : parents) {
             h->pending_ = false;
             // A parent the view does not know of yet is shown whole when its own row is.
-            if (!isShown(h) || h->shown_ >= h->kids_.size())
+            const int kids = h->Children();
+            if (!isShown(h) || h->shown_ >= kids)
                 continue;
-            beginInsertRows(h == &root_ ? QModelIndex() : indexOf(h), h->shown_, int(h->kids_.size()) - 1);
-            for (int i = h->shown_; i < h->kids_.size(); ++i)
-                showAll(h->kids_[i]);
-            h->shown_ = int(h->kids_.size());
+            beginInsertRows(h == &root_ ? QModelIndex() : indexOf(h), h->shown_, kids - 1);
+            for (int i = h->shown_; i < kids; ++i)
+                showAll(h->child(i));
+            h->shown_ = kids;
             endInsertRows();
         }
     }
@@ -287,7 +284,7 @@ public:
         keys_ = {};
         filed_ = 0;
         store_.clear();
-        root_.kids_ = {};
+        root_.kids_.reset();
         root_.shown_ = 0;
         root_.pending_ = false;
         pending_.clear();
@@ -297,22 +294,23 @@ public:
 
     void removeChildren(Node* n) {
         publish();
-        if (n->kids_.isEmpty())
+        if (!n->Children())
             return;
         const bool shown = isShown(n) && n->shown_ > 0;
         if (shown)
             beginRemoveRows(indexOf(n), 0, n->shown_ - 1);
         std::vector<Node*> gone;
-        std::vector<Node*> stack(n->kids_.begin(), n->kids_.end());
+        std::vector<Node*> stack(n->kids_->begin(), n->kids_->end());
         while (!stack.empty()) {
             Node* x = stack.back();
             stack.pop_back();
             gone.push_back(x);
-            stack.insert(stack.end(), x->kids_.begin(), x->kids_.end());
+            if (x->kids_)
+                stack.insert(stack.end(), x->kids_->begin(), x->kids_->end());
             store_.drop(x->keyLen_ + x->textLen_ + x->tagLen_);
             x->index_ = -1;
         }
-        n->kids_.clear();
+        n->kids_.reset();
         n->shown_ = 0;
         if (shown)
             endRemoveRows();
@@ -335,21 +333,23 @@ public:
         Node* from = holder(n);
         Node* to = newParent ? newParent : &root_;
         const int row = n->row_;
-        int dest = placement == KeyedTree::FirstChild ? 0 : int(to->kids_.size());
+        int dest = placement == KeyedTree::FirstChild ? 0 : to->Children();
         if (from == to && (dest == row || dest == row + 1))
             return true;  // already there
         if (!beginMoveRows(from == &root_ ? QModelIndex() : indexOf(from), row, row,
                            to == &root_ ? QModelIndex() : indexOf(to), dest))
             return false;
-        from->kids_.remove(row);
-        for (int i = row; i < from->kids_.size(); ++i)
-            from->kids_[i]->row_ = i;
+        QVector<Node*>& fromKids = *from->kids_;
+        fromKids.remove(row);
+        for (int i = row; i < fromKids.size(); ++i)
+            fromKids[i]->row_ = i;
         --from->shown_;
         if (from == to && dest > row)
             --dest;
-        to->kids_.insert(dest, n);
-        for (int i = dest; i < to->kids_.size(); ++i)
-            to->kids_[i]->row_ = i;
+        QVector<Node*>& toKids = kidsOf(to);
+        toKids.insert(dest, n);
+        for (int i = dest; i < toKids.size(); ++i)
+            toKids[i]->row_ = i;
         ++to->shown_;
         n->parent_ = newParent;
         endMoveRows();
@@ -358,16 +358,17 @@ public:
 
     // --- strings, pictures and colours -------------------------------------------------------------
 
+    // A node's strings are stored afresh together when one of them changes.
     void setText(Node* n, QStringView t) {
-        store_.drop(n->textLen_);
-        n->text_ = store_.put(t);
+        store_.drop(n->keyLen_ + n->textLen_ + n->tagLen_);
+        n->strings_ = store_.put(n->keyView(), t, n->tagView());
         n->textLen_ = int(t.size());
         changed(n, true);
         packIfWasteful();
     }
     void setTag(Node* n, QStringView t) {
-        store_.drop(n->tagLen_);
-        n->tag_ = store_.put(t);
+        store_.drop(n->keyLen_ + n->textLen_ + n->tagLen_);
+        n->strings_ = store_.put(n->keyView(), n->textView(), t);
         n->tagLen_ = int(t.size());
         packIfWasteful();
     }
@@ -390,10 +391,14 @@ public:
     quint16 imageId(QStringView name) {
         if (name.isEmpty())
             return 0;
+        // Builders name one picture for a run of nodes: the last one named is tried first.
+        if (lastImage_ && imageNames_[lastImage_] == name)
+            return lastImage_;
         bool added = false;
         const quint16 id = placeIn(imageNames_, name, &added);
         if (added)
             icons_ << QIcon();
+        lastImage_ = id;
         return id;
     }
     void setImage(const QString& name, const QIcon& icon) {
@@ -525,10 +530,18 @@ private:
             }
     }
 
+    static QVector<Node*>& kidsOf(Node* h) {
+        if (!h->kids_)
+            h->kids_ = std::make_unique<QVector<Node*>>();
+        return *h->kids_;
+    }
+
     static void showAll(Node* n) {
-        n->shown_ = int(n->kids_.size());
+        if (!n->kids_)
+            return;  // a leaf: it has nothing to show nor anything pending
         n->pending_ = false;
-        for (Node* k : n->kids_)
+        n->shown_ = int(n->kids_->size());
+        for (Node* k : *n->kids_)
             showAll(k);
     }
 
@@ -538,11 +551,8 @@ private:
             return;
         // The key map holds node numbers and hashes, not the strings: it stays as it is.
         TextStore fresh;
-        for (Node* n : order_) {
-            n->key_ = fresh.put(n->keyView());
-            n->text_ = fresh.put(n->textView());
-            n->tag_ = fresh.put(QStringView(n->tag_, n->tagLen_));
-        }
+        for (Node* n : order_)
+            n->strings_ = fresh.put(n->keyView(), n->textView(), n->tagView());
         store_ = std::move(fresh);
     }
 
@@ -554,6 +564,7 @@ private:
     TextStore store_;
     std::vector<Node*> pending_;  // parents with children the view has not heard of
     mutable Node* lastFound_ = nullptr;
+    quint16 lastImage_ = 0;
     QVector<QString> imageNames_;
     QVector<QIcon> icons_;
     QVector<QColor> colours_;
@@ -563,10 +574,10 @@ private:
 
 // --- Node --------------------------------------------------------------------------------------------
 
-QString Node::Key() const { return copyOf(key_, keyLen_); }
-QString Node::Text() const { return copyOf(text_, textLen_); }
+QString Node::Key() const { return copyOf(keyView()); }
+QString Node::Text() const { return copyOf(textView()); }
 void Node::setText(const QString& t) { tree_->model_->setText(this, t); }
-QString Node::Tag() const { return copyOf(tag_, tagLen_); }
+QString Node::Tag() const { return copyOf(tagView()); }
 void Node::setTag(const QString& t) { tree_->model_->setTag(this, t); }
 QString Node::Image() const { return tree_->model_->imageName(image_); }
 
@@ -575,12 +586,9 @@ void Node::setImage(const QString& name) {
     tree_->model_->changed(this, true);
 }
 
-Node* Node::Child() const { return kids_.isEmpty() ? nullptr : kids_.first(); }
+Node* Node::Child() const { return child(0); }
 
-Node* Node::Next() const {
-    const Node* h = tree_->model_->holder(this);
-    return row_ + 1 < h->kids_.size() ? h->kids_[row_ + 1] : nullptr;
-}
+Node* Node::Next() const { return tree_->model_->holder(this)->child(row_ + 1); }
 
 bool Node::Expanded() const {
     const QModelIndex i = tree_->indexOf(this);
@@ -742,7 +750,7 @@ void KeyedTree::setImage(const QString& name, const QIcon& icon) {
 
 QIcon KeyedTree::image(const QString& name) const { return model_->icon(name); }
 
-int KeyedTree::topLevelItemCount() const { return int(model_->root_.kids_.size()); }
+int KeyedTree::topLevelItemCount() const { return model_->root_.Children(); }
 
 Node* KeyedTree::topLevelItem(int i) const { return model_->root_.child(i); }
 

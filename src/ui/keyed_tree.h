@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 #include "ui/vb_color.h"
 
 namespace ui {
@@ -33,14 +35,15 @@ public:
     void setImage(const QString& name);
 
     // The key and text without a copy; valid until the tree next changes.
-    QStringView keyView() const { return {key_, keyLen_}; }
-    QStringView textView() const { return {text_, textLen_}; }
+    QStringView keyView() const { return {strings_, keyLen_}; }
+    QStringView textView() const { return {strings_ + keyLen_, textLen_}; }
+    QStringView tagView() const { return {strings_ + keyLen_ + textLen_, tagLen_}; }
 
     Node* Parent() const { return parent_; }
     Node* Child() const;  // first child, nullptr when none
     Node* Next() const;   // next sibling, nullptr when last
-    int Children() const { return int(kids_.size()); }
-    QVector<Node*> childNodes() const { return kids_; }
+    int Children() const { return kids_ ? int(kids_->size()) : 0; }
+    QVector<Node*> childNodes() const { return kids_ ? *kids_ : QVector<Node*>(); }
 
     bool Expanded() const;
     void setExpanded(bool on);
@@ -77,7 +80,7 @@ public:
     bool isExpanded() const { return Expanded(); }
     bool isSelected() const { return Selected(); }
     int childCount() const { return Children(); }
-    Node* child(int i) const { return i >= 0 && i < kids_.size() ? kids_[i] : nullptr; }
+    Node* child(int i) const { return i >= 0 && i < Children() ? (*kids_)[i] : nullptr; }
     Node* parent() const { return parent_; }
     KeyedTree* treeWidget() const { return tree_; }
 
@@ -86,12 +89,13 @@ private:
     friend class KeyedTreeModel;
     Node() = default;
 
+    // Most nodes of a large tree are leaves and carry no strings of their own: a node is small (72
+    // bytes), its children's list is made with its first child, and its three strings stand one after
+    // the other in the tree's text store.
     KeyedTree* tree_ = nullptr;
     Node* parent_ = nullptr;  // nullptr at the top level
-    QVector<Node*> kids_;
-    const char16_t* key_ = nullptr;  // in the tree's text store
-    const char16_t* text_ = nullptr;
-    const char16_t* tag_ = nullptr;
+    std::unique_ptr<QVector<Node*>> kids_;  // nullptr while the node has no children
+    const char16_t* strings_ = nullptr;  // key, text and tag, in the tree's text store
     int keyLen_ = 0;
     int textLen_ = 0;
     int tagLen_ = 0;

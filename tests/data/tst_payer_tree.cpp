@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using data::PayerNodeKey::Kind;
@@ -56,6 +57,11 @@ private slots:
     void keyForms() {
         QCOMPARE(data::PayerNodeKey::room(3, 4, std::nullopt), QStringLiteral("L3S4Z"));
         QCOMPARE(data::PayerNodeKey::room(3, 4, 5), QStringLiteral("L3S4Z5"));
+        QCOMPARE(data::PayerNodeKey::room(10, 1000, 0), QStringLiteral("L10S1000Z0"));
+        // The widest numbers still fit the key made in place.
+        const qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+        QCOMPARE(data::PayerNodeKey::room(lo, hi, lo),
+                 QStringLiteral("L-9223372036854775808S9223372036854775807Z-9223372036854775808"));
         QCOMPARE(data::PayerNodeKey::terminatedGroup(3), QStringLiteral("Z3 ZZ"));
         QCOMPARE(data::PayerNodeKey::buildingOfTerminatedGroup(QStringLiteral("Z3 ZZ")), 3);
         QCOMPARE(data::PayerNodeKey::contractNoOfText(QStringLiteral("HT 1 甲公司")), QStringLiteral("HT"));

@@ -109,8 +109,19 @@ void TestKeyedTree::lookupAndRelations() {
     QCOMPARE(t.node("L2")->childNodes(), (QVector<Node*>{t.node("L2 LX"), t.node("Z2 ZZ")}));
     QCOMPARE(t.node("nope"), nullptr);
 
+    // A node's key, text and tag are kept together: changing one keeps the other two and the lookup.
     contract->setTag("新座落");
     QCOMPARE(t.node("HC-01L2")->Tag(), QString("新座落"));
+    QCOMPARE(contract->Text(), QString("C-01 甲公司"));
+    contract->setText("C-01 乙公司");
+    QCOMPARE(t.node("HC-01L2"), contract);
+    QCOMPARE(contract->Key(), QString("HC-01L2"));
+    QCOMPARE(contract->Text(), QString("C-01 乙公司"));
+    QCOMPARE(contract->Tag(), QString("新座落"));
+    contract->setTag({});
+    QVERIFY(contract->Tag().isNull());
+    QCOMPARE(contract->Text(), QString("C-01 乙公司"));
+    QCOMPARE(t.node("HC-01L2"), contract);
     t.setTag("3");
     QCOMPARE(t.Tag(), QString("3"));
 }
