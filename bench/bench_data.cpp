@@ -2,6 +2,14 @@
 
 #include "data/connection.h"
 #include "data/sql.h"
+#include "reports/report_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <limits>
 
 #include <QDate>
 
@@ -99,6 +107,31 @@ void generateDeposits(const DataSize& size) {
         " SELECT 'WY' || (ID / 10000), printf('%08d', ID), 退款日期, 付款人, '押金违约金 ' || 票据编号, 开票人, 100 + ID % 200,"
         " 管理处, ZH_ID, 合同编号, 0") + receipts + QStringLiteral(" AND 退款日期 IS NOT NULL AND ID % 9 = 0"));
     tx.commit();
+}
+
+} // namespace bench
+
+namespace bench {
+
+qint64 best(const std::function<void()>& f) {
+    f();
+    qint64 ms = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms = std::min(ms, t.elapsed());
+    }
+    return ms;
+}
+
+void chooseOffice(reports::ReportScreen& s, const QString& code) {
+    for (int i = 0; i < s.Combo1->count(); ++i)
+        if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
+            s.Combo1->setCurrentIndex(i);
+    s.Combo1_Click();
+    s.Check1->setChecked(true);
+    s.Check1_Click();
 }
 
 } // namespace bench

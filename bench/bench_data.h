@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
+namespace reports {
+class ReportScreen;
+}
+
 namespace bench {
 
 // Fills the open database with one residential office ("R1": buildings, rooms, current households)
@@ -19,5 +25,11 @@ void generate(const DataSize& size);
 // their deposit records (missing for one receipt in twenty), refunds for one in three, penalty
 // receipts for a third of those, and a voided receipt now and then. SQLite only.
 void generateDeposits(const DataSize& size);
+
+// The better of two timed runs in milliseconds, after one to warm the caches.
+qint64 best(const std::function<void()>& f);
+
+// Chooses the office on a report screen and ticks every payer of its tree.
+void chooseOffice(reports::ReportScreen& screen, const QString& code);
 
 } // namespace bench

@@ -18,8 +18,6 @@
 #include "ui/keyed_tree.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -34,19 +32,6 @@ struct Statement {
     QString sql;
     QVariantList params;
 };
-
-// The better of two runs, after one to warm the caches.
-qint64 best(const std::function<void()>& f) {
-    f();
-    qint64 ms = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms = std::min(ms, t.elapsed());
-    }
-    return ms;
-}
 
 void replay(const std::vector<Statement>& statements) {
     for (const Statement& s : statements) {
@@ -82,15 +67,6 @@ void printPlans(QTextStream& out, const std::vector<Statement>& statements) {
     }
 }
 
-void chooseOffice(reports::ReportScreen& s, const QString& code) {
-    for (int i = 0; i < s.Combo1->count(); ++i)
-        if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
-            s.Combo1->setCurrentIndex(i);
-    s.Combo1_Click();
-    s.Check1->setChecked(true);
-    s.Check1_Click();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,8 +95,8 @@ int main(int argc, char** argv) {
     const Period periods[] = {{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
                               {"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}};
     for (const char* office : {"R1", "C1"}) {
-        chooseOffice(statistics, QString::fromLatin1(office));
-        chooseOffice(ledger, QString::fromLatin1(office));
+        bench::chooseOffice(statistics, QString::fromLatin1(office));
+        bench::chooseOffice(ledger, QString::fromLatin1(office));
         const reports::PayerSelection payers = statistics.TickedPayers();
         for (const Period& p : periods) {
             for (reports::ReportScreen* s : {static_cast<reports::ReportScreen*>(&statistics), static_cast<reports::ReportScreen*>(&ledger)}) {
@@ -146,28 +122,28 @@ int main(int argc, char** argv) {
                 data::setStatementHook({});
                 if (qEnvironmentVariableIsSet("BENCH_PLAN"))
                     printPlans(out, statements);
-                const qint64 filled = best(fill);
-                const qint64 raw = best([&statements] { replay(statements); });
+                const qint64 filled = bench::best(fill);
+                const qint64 raw = bench::best([&statements] { replay(statements); });
                 // Where the fill's time goes: reading into records, and making the rows' texts.
                 const reports::Period period{p.from, p.to};
                 qint64 reading = 0, rows = 0;
                 if (s->isLedger()) {
                     std::vector<reports::LedgerEntry> records, lines;
                     std::vector<reports::PenaltyReceipt> penalties;
-                    reading = best([&] {
+                    reading = bench::best([&] {
                         records = reports::ledgerRecords(payers, period, s->depositItemCodes, false);
                         lines = reports::ledgerReceiptLines(payers, period, s->depositItemCodes);
                         penalties = reports::penaltyReceipts();
                     });
-                    rows = best([&] { reports::ledgerRows(records, lines, p.to, reports::PenaltyBook(penalties)); });
+                    rows = bench::best([&] { reports::ledgerRows(records, lines, p.to, reports::PenaltyBook(penalties)); });
                 } else {
                     std::vector<reports::StatisticsLine> lines;
                     std::vector<reports::PenaltyReceipt> penalties;
-                    reading = best([&] {
+                    reading = bench::best([&] {
                         lines = reports::statisticsLines(payers, period, s->depositItemCodes);
                         penalties = reports::penaltyReceipts();
                     });
-                    rows = best([&] { reports::statisticsRows(lines, s->depositItemCodes, reports::PenaltyBook(penalties)); });
+                    rows = bench::best([&] { reports::statisticsRows(lines, s->depositItemCodes, reports::PenaltyBook(penalties)); });
                 }
                 out << (s->isLedger() ? "ledger" : "statistics") << ", " << (payers.contracts ? "contracts" : "households") << " ("
                     << payers.size() << " ticked), " << p.name << ": fill " << filled << " ms, "

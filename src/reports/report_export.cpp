@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QProgressBar>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -84,7 +84,7 @@ public:
     enum : int { Title = 1, Centre = 2, Right = 4, Fill = 8, Border = 16, Number = 32 };
     explicit Formats(lxw_workbook* wb) : wb_(wb) {}
     lxw_format* operator()(int f) {
-        if (lxw_format* made = made_.value(f))
+        if (lxw_format* made = made_[size_t(f)])
             return made;
         lxw_format* x = workbook_add_format(wb_);
         if (!x)
@@ -106,13 +106,31 @@ public:
             format_set_border(x, LXW_BORDER_THIN);
         if (f & Number)
             format_set_num_format(x, "#0.00");
-        made_.insert(f, x);
+        made_[size_t(f)] = x;
         return x;
     }
 
 private:
     lxw_workbook* wb_;
-    QHash<int, lxw_format*> made_;
+    std::array<lxw_format*, 64> made_{};  // by combination of the flags above
+};
+
+// UTF-8 texts for the writer, encoded into one buffer that is reused: a sheet of many thousand cells
+// does not allocate for each of them (the writer copies what it keeps).
+class Utf8 {
+public:
+    const char* operator()(QStringView text) {
+        const size_t need = size_t(encoder_.requiredSpace(text.size())) + 1;
+        if (buffer_.size() < need)
+            buffer_.resize(need);
+        char* end = encoder_.appendToBuffer(buffer_.data(), text);
+        *end = 0;
+        return buffer_.data();
+    }
+
+private:
+    QStringEncoder encoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> buffer_;
 };
 
 class Sheet {
@@ -122,14 +140,14 @@ public:
         if (t.isEmpty())
             check(worksheet_write_blank(ws_, lxw_row_t(row), lxw_col_t(col), formats_(format)));
         else
-            check(worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), formats_(format)));
+            check(worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), utf8_(t), formats_(format)));
     }
     void number(int row, int col, double v, int format) {
         check(worksheet_write_number(ws_, lxw_row_t(row), lxw_col_t(col), v, formats_(format)));
     }
     void merge(int r1, int c1, int r2, int c2, const QString& t, int format) {
-        check(worksheet_merge_range(ws_, lxw_row_t(r1), lxw_col_t(c1), lxw_row_t(r2), lxw_col_t(c2),
-                                    t.toUtf8().constData(), formats_(format)));
+        check(worksheet_merge_range(ws_, lxw_row_t(r1), lxw_col_t(c1), lxw_row_t(r2), lxw_col_t(c2), utf8_(t),
+                                    formats_(format)));
     }
     void blanks(int row, int firstCol, int lastCol, int format) {
         for (int c = firstCol; c <= lastCol; ++c)
@@ -140,6 +158,7 @@ public:
 private:
     lxw_worksheet* ws_;
     Formats& formats_;
+    Utf8 utf8_;
 };
 
 // Puts the grid and the progress bar back however the export ends.
@@ -212,8 +231,15 @@ void writeWorkbook(ReportScreen& s, const QString& file) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
         g->setRedraw(false);
+        // The bar moves per percent of the rows: each move repaints it, and repainting it for every row of
+        // a long grid would cost more than writing the rows.
+        const qint64 steps = 100;
+        qint64 shownStep = -1;
         for (int r = layout.headerRows; r < R; ++r) {
-            s.ProgressBar1->setValue(r);
+            if (const qint64 step = qint64(r) * steps / R; step != shownStep) {
+                shownStep = step;
+                s.ProgressBar1->setValue(r);
+            }
             const int row = r + 3;
             const int base = F::Border | (r == R - 1 ? F::Fill : 0);
             for (int c = 0; c < n; ++c) {
