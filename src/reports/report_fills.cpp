@@ -125,8 +125,8 @@ void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) 
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
-    recordFill();
     const std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
+    recordFill();
     ClearGrid();
     if (lines.empty())
         return;
@@ -142,9 +142,9 @@ void ReportScreen::fillStatistics(const PayerSelection& payers) {
 }
 
 void ReportScreen::fillLedger(const PayerSelection& payers) {
-    recordFill();
     const Period p = period();
     const std::vector<LedgerEntry> records = ledgerRecords(payers, p, depositItemCodes, Check2->isChecked());
+    recordFill();
     ClearGrid();
     if (records.empty())
         return;

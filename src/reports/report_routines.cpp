@@ -100,8 +100,8 @@ void ReportScreen::FillHouseholdSummary(const std::vector<qint64>& householdIds)
 
 void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     const std::vector<LedgerReceipt> receipts = ledgerReceipts(householdIds, period(), depositItemCodes);
-    recordFill();
     if (receipts.empty()) {
+        recordFill();
         ClearGrid();
         return;
     }
@@ -132,6 +132,8 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     const int dataRows = int(rows.size());
     rows << totalsRow(rows, 12, {6, 8, 11});
 
+    // What the export states of this grid changes with the grid, not before.
+    recordFill();
     ClearGrid();
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);

@@ -231,11 +231,14 @@ void ReportRoutinesTest::failedStatementLeavesTheGrid() {
                 throw data::DbError(QStringLiteral("connection lost"), QStringLiteral("7"));
         });
     };
+    // The export states the range of the fill that made the grid, not of one that failed.
+    s->DTPicker1->setValue(QDate(2025, 2, 1));
     failAt(QStringLiteral("SELECT 项目, 摘要"), 3);
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillInvoiceLedger({7}));
     failAt(QStringLiteral("SELECT p.ZH_ID"), 1);  // the sums, after the households were read
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillHouseholdSummary({7}));
     QCOMPARE(reportfixture::dataRows(*s->MSFlexGrid1, 12), before);
+    QCOMPARE(s->filledPeriod.from, QDate(2025, 3, 1));
     QVERIFY(s->MSFlexGrid1->Redraw());
     QVERIFY(!s->holdsSummary());
 }
