@@ -223,9 +223,6 @@ void frm押金项目设置::buildControls() {
     place(StatusBar1, 0, 7485, 12000, 345);
     StatusBar1->setPanelText(1, QStringLiteral("状态"));
     StatusBar1->setPanelWidth(2, 1200);
-    // Set again after the fixed panel before them, which leaves the next panel hidden otherwise.
-    StatusBar1->setPanelAutoSize(3);
-    StatusBar1->setPanelAutoSize(4);
     StatusBar1->setDatePanel(3);
     StatusBar1->setTimePanel(4);
 

@@ -20,6 +20,7 @@ StatusPanels::StatusPanels(int count, QWidget* parent) : QStatusBar(parent) {
         addWidget(label, 0);
         panels_.append(label);
         kinds_.append(Kind::Text);
+        stretches_.append(0);
     }
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
@@ -41,9 +42,7 @@ void StatusPanels::setPanelWidth(int i, int twipsWidth) {
     QLabel* p = panels_[i - 1];
     p->setMinimumWidth(0);
     p->setFixedWidth(twips(twipsWidth));
-    removeWidget(p);
-    insertWidget(i - 1, p, 0);
-    p->show();
+    setStretch(i, 0);
 }
 
 void StatusPanels::setPanelAutoSize(int i) {
@@ -52,9 +51,7 @@ void StatusPanels::setPanelAutoSize(int i) {
     QLabel* p = panels_[i - 1];
     p->setMinimumWidth(0);
     p->setMaximumWidth(QWIDGETSIZE_MAX);
-    removeWidget(p);
-    insertWidget(i - 1, p, 0);
-    p->show();
+    setStretch(i, 0);
 }
 
 void StatusPanels::setPanelSpring(int i, int minTwips) {
@@ -63,8 +60,26 @@ void StatusPanels::setPanelSpring(int i, int minTwips) {
     QLabel* p = panels_[i - 1];
     p->setMaximumWidth(QWIDGETSIZE_MAX);
     p->setMinimumWidth(twips(minTwips));
-    removeWidget(p);
-    insertWidget(i - 1, p, 1);
+    setStretch(i, 1);
+}
+
+void StatusPanels::setStretch(int i, int stretch) {
+    QLabel* p = panels_[i - 1];
+    if (stretches_[i - 1] != stretch) {
+        // The bar takes a widget's stretch only as the widget is added: the panel is taken out and put back
+        // at its place. QStatusBar::removeWidget of some Qt 6 releases (6.4 among them) hides the widget
+        // that follows the one taken out instead of that one, so every other panel is left showing or
+        // hidden as it was.
+        QVector<bool> hidden;
+        for (const QLabel* q : panels_)
+            hidden.append(q->isHidden());
+        removeWidget(p);
+        insertWidget(i - 1, p, stretch);
+        stretches_[i - 1] = stretch;
+        for (int k = 0; k < panels_.size(); ++k)
+            if (panels_[k] != p && panels_[k]->isHidden() != hidden[k])
+                panels_[k]->setHidden(hidden[k]);
+    }
     p->show();
 }
 

@@ -38,8 +38,12 @@ public:
 
 private:
     enum class Kind { Text, Date, Time };
+    // Gives panel i the stretch (1 for the spring, 0 otherwise) and shows it.
+    void setStretch(int i, int stretch);
+
     QVector<QLabel*> panels_;
     QVector<Kind> kinds_;
+    QVector<int> stretches_;
     QTimer* clock_ = nullptr;
     bool valid(int i) const { return i >= 1 && i <= count(); }
 };

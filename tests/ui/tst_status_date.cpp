@@ -14,6 +14,8 @@ private Q_SLOTS:
     void panelsAreNumberedFromOne();
     void clockPanels();
     void panelWidths();
+    void reshapedPanelLeavesTheOthersShowing_data();
+    void reshapedPanelLeavesTheOthersShowing();
     void datePicker();
     void controlArrays();
 };
@@ -75,6 +77,43 @@ void TestStatusDate::panelWidths() {
     // A fixed panel keeps its width whatever its text.
     bar.setPanelText(2, QString(60, QLatin1Char('x')));
     QCOMPARE(bar.panel(2)->width(), ui::twips(1440));
+}
+
+// Giving a panel a width, its own size or the spring (or taking the spring back) hides no panel: the one
+// after it once went hidden, and with it the date or time it shows.
+void TestStatusDate::reshapedPanelLeavesTheOthersShowing_data() {
+    QTest::addColumn<QString>("steps"); // per step the panel and w (width), a (own size) or s (spring)
+    QTest::newRow("a width before the date and time") << "2w";
+    QTest::newRow("widths on the first and last panels") << "1w 4w";
+    QTest::newRow("own size") << "2a 3a";
+    QTest::newRow("the spring") << "3s";
+    QTest::newRow("the spring on the last panel") << "4s";
+    QTest::newRow("the spring taken back by a width") << "2s 2w";
+    QTest::newRow("the spring taken back by its own size") << "1s 1a";
+    QTest::newRow("the spring moved on") << "2s 3s";
+}
+
+void TestStatusDate::reshapedPanelLeavesTheOthersShowing() {
+    QFETCH(QString, steps);
+    QWidget screen;
+    auto* bar = new ui::StatusPanels(4, &screen);
+    bar->setGeometry(0, 0, 800, 23);
+    bar->setDatePanel(3);
+    bar->setTimePanel(4);
+    for (const QString& step : steps.split(u' ')) {
+        const int i = step.left(1).toInt();
+        switch (step.back().toLatin1()) {
+        case 'w': bar->setPanelWidth(i, 1200); break;
+        case 'a': bar->setPanelAutoSize(i); break;
+        default: bar->setPanelSpring(i, 600); break;
+        }
+    }
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    for (int i = 1; i <= bar->count(); ++i)
+        QVERIFY2(bar->panel(i)->isVisible(), qPrintable(QStringLiteral("panel %1 hidden").arg(i)));
+    for (int i = 1; i < bar->count(); ++i)
+        QVERIFY(bar->panel(i)->x() < bar->panel(i + 1)->x());
 }
 
 void TestStatusDate::datePicker() {
