@@ -69,34 +69,26 @@ frm押金收款处理* frm押金收款处理::open(QMdiArea* area) {
 }
 
 void frm押金收款处理::buildControls() {
-    Picture5 = ui::makeControl<QWidget>(this, QStringLiteral("Picture5"));
-    Label1[9] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(9)"));
-    Label1[9]->setText(QStringLiteral("押金收款处理"));
-    Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
-    Label1[9]->setStyleSheet(QStringLiteral("color: #800000"));
-    ui::placeTwips(Label1[9], 240, 120, 4000, 360);
-
-    // Payer panel: office, payer tree, locate bar.
-    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
-    Frame1 = ui::makeControl<QGroupBox>(Picture1, QStringLiteral("Frame1"));
-    Frame1->setTitle(QStringLiteral("选择管理处"));
-    ui::placeTwips(Frame1, 60, 0, 5445, 735);
-    Label1[4] =
-        ui::makeControl<QLabel>(Frame1, QStringLiteral("Label1(4)"), QStringLiteral("管理处"), 120, 330, 700, 300);
-    Combo1 = ui::makeControlAt<QComboBox>(Frame1, QStringLiteral("Combo1"), 840, 300, 4440, 330);
-    Label1[3] =
-        ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(3)"), QStringLiteral("选择业户"), 120, 810, 1800, 300);
-    Label12 =
-        ui::makeControl<QLabel>(Picture1, QStringLiteral("Label12"), QStringLiteral("物业性质"), 3600, 810, 1800, 300);
+    const ui::PayerPanelParts parts =
+        buildPayerPanel(*this,
+                        {.title = QStringLiteral("押金收款处理"),
+                         .officeCaptionName = QStringLiteral("Label1(4)"),
+                         .kindLabelName = QStringLiteral("Label12"),
+                         .locateBar = QRect(40, 5200, 5445, 480),
+                         .locateLabel = {QStringLiteral("Label13"), QStringLiteral("定位查找"), 60, 960},
+                         .locateTextLeft = 1040,
+                         .locateButton = {QStringLiteral("Command8"), QString(), 4340, 1065},
+                         .focusBackToText = false},
+                        [this] { Combo1_Click(); }, [this](ui::Node* n) { TreeView1_NodeClick(n); });
+    Label1[9] = parts.title;
+    Label1[4] = parts.officeCaption;
+    Label1[3] = parts.prompt;
+    Label12 = parts.kindLabel;
+    Label13 = parts.locateLabel;
+    Command8 = parts.locateButton;
     Check1 =
         ui::makeControl<QCheckBox>(Picture1, QStringLiteral("Check1"), QStringLiteral("Check1"), 2000, 810, 1400, 300);
     Check1->hide();
-    TreeView1 = ui::makeControlAt<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"), 60, 1140, 5445, 4000);
-    Picture9 = ui::makeControlAt<QWidget>(Picture1, QStringLiteral("Picture9"), 40, 5200, 5445, 480);
-    Label13 =
-        ui::makeControl<QLabel>(Picture9, QStringLiteral("Label13"), QStringLiteral("定位查找"), 60, 90, 960, 300);
-    Text2 = ui::makeControlAt<QLineEdit>(Picture9, QStringLiteral("Text2"), 1040, 60, 3240, 330);
-    Command8 = ui::makeControlAt<QPushButton>(Picture9, QStringLiteral("Command8"), 4340, 45, 1065, 360);
 
     Picture2 = ui::makeControl<QWidget>(this, QStringLiteral("Picture2"));
     buildEntryPanel();
@@ -117,11 +109,7 @@ void frm押金收款处理::buildControls() {
     for (QComboBox* c : {Combo1, Combo2, Combo3, Combo5, Combo6, Combo7, Combo8})
         c->setEditable(false);
 
-    locator_ = new ui::TreeLocator(
-        *TreeView1, *Text2, *Command8, [this](ui::Node* n) { TreeView1_NodeClick(n); }, false);
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
-    connect(TreeView1, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView1_NodeClick(n); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Combo3, &QComboBox::activated, this, [this] { Combo3_Click(); });
     connect(Combo5, &QComboBox::activated, this, [this] { Combo5_Click(); });
@@ -306,10 +294,9 @@ void frm押金收款处理::resizeEvent(QResizeEvent* e) {
 void frm押金收款处理::Form_Resize() {
     // Docked regions: title band on top, status bar at the bottom, payer panel on the left.
     const int w = width(), h = height();
-    const int band = ui::twips(570), status = StatusBar1->sizeHint().height(), bar = ui::twips(570);
-    Picture5->setGeometry(0, 0, w, band);
+    const int status = StatusBar1->sizeHint().height(), bar = ui::twips(570);
+    const int band = dockPayerPanel(w, h, status);
     StatusBar1->setGeometry(0, h - status, w, status);
-    Picture1->setGeometry(0, band, ui::twips(5565), std::max(0, h - band - status));
     // A size that would come out negative in a very small window is left as it was, as the original
     // skipped a failing assignment and went on with the rest.
     const auto setHeight = [](QWidget* c, int height) {

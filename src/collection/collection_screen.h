@@ -2,6 +2,7 @@
 
 #include "collection/collection_recording.h"
 #include "collection/stored_layout_handoff.h"
+#include "ui/payer_panel.h"
 #include "ui/print_page.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -27,16 +27,13 @@ class CellItemChooser;
 class DatePicker;
 class FlexGrid;
 class InCellEditor;
-class KeyedTree;
-class Node;
 class StatusPanels;
-class TreeLocator;
 } // namespace ui
 
 // The collection screen: choose a payer, enter up to four deposit items, choose receipt type, book and
 // number, and record the collection, without printing or after printing the receipt.
 // (No Q_OBJECT: moc cannot read a class name outside ASCII; the screen needs no signals of its own.)
-class frm押金收款处理 : public QWidget {
+class frm押金收款处理 : public QWidget, public ui::PayerPanel {
 public:
     explicit frm押金收款处理(QWidget* parent = nullptr);
     ~frm押金收款处理() override;
@@ -45,18 +42,11 @@ public:
     // brings it to the front. The main window's menu does not call it: deposits are collected elsewhere.
     static frm押金收款处理* open(QMdiArea* area);
 
-    // --- title band, payer panel, command bar, status bar -------------------------------------------
-    QWidget* Picture5 = nullptr;
+    // --- title band and payer panel (ui::PayerPanel and these), command bar, status bar ----------------
     std::array<QLabel*, 10> Label1{}; // members 1, 3, 4 and 9 exist
-    QWidget* Picture1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QComboBox* Combo1 = nullptr;
     QLabel* Label12 = nullptr;
     QCheckBox* Check1 = nullptr; // the moved-out switch, hidden
-    ui::KeyedTree* TreeView1 = nullptr;
-    QWidget* Picture9 = nullptr;
     QLabel* Label13 = nullptr;
-    QLineEdit* Text2 = nullptr;
     QPushButton* Command8 = nullptr;
     QWidget* Picture2 = nullptr;
     QWidget* Picture3 = nullptr;
@@ -114,7 +104,6 @@ public:
     void Combo1_Click();
     void Check1_Click();
     void TreeView1_NodeClick(ui::Node* node);
-    int locateIndex() const;
 
     // Receipt type, book and number; payment methods and staff.
     void LoadReceiptTypes();
@@ -166,7 +155,6 @@ private:
 
     std::unique_ptr<ui::InCellEditor> editor_;
     std::unique_ptr<ui::CellItemChooser> itemChooser_;
-    ui::TreeLocator* locator_ = nullptr;
     ui::PrintPage receiptPage_;
     std::vector<int> typeLineCounts_;
     bool activating_ = false;

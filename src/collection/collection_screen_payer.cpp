@@ -28,10 +28,6 @@ const QString kCommercial = QStringLiteral("商用物业");
 constexpr quint32 kPayerHighlight = 0xC0C000u;
 } // namespace
 
-int frm押金收款处理::locateIndex() const {
-    return locator_->locateIndex();
-}
-
 // No payer: nothing can be recorded until one is chosen again, and no household is handed on.
 void frm押金收款处理::clearPayer() {
     CurrentHouseholdId = 0;

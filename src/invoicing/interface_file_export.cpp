@@ -5,6 +5,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/interface_file_queries.h"
+#include "settings/management_offices.h"
 #include "settings/office_config_file.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -103,20 +104,23 @@ bool frm增值税发票打印::readDirectoryFile(bool manual) {
 }
 
 bool frm增值税发票打印::readNumbering() {
-    std::optional<ExportNumbering> numbering;
+    std::optional<settings::ExportNumbering> numbering;
     try {
-        numbering = ReadExportNumbering(officeCode());
+        numbering = settings::officeNumbering(officeCode());
     } catch (const data::DbError& e) {
         ui::msgBox(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()), ui::Buttons::Ok,
                    ui::Icon::Information, kTitle);
         return false;
     }
-    if (!numbering) {
+    // A start number without its prefix, or a prefix without its start number, is numbering that was
+    // never saved whole; neither gives a document number the tax-disk software could match.
+    if (!numbering || !numbering->NoPrefix || !numbering->StartNo) {
         plain(QStringLiteral("未设置导出文件编号规则，请先设置规则。暂时无法导出文件"));
         return false;
     }
-    exportContext.NoPrefix = numbering->noPrefix;
-    exportContext.StartNo = numbering->startNo;
+    // The export context holds them as the tax-disk software's 32-bit numbers, as they were always read.
+    exportContext.NoPrefix = qint32(*numbering->NoPrefix);
+    exportContext.StartNo = qint32(*numbering->StartNo);
     return true;
 }
 

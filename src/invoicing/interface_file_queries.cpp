@@ -5,17 +5,9 @@
 
 #include <QSqlRecord>
 
-namespace invoicing {
+#include <optional>
 
-std::optional<ExportNumbering> ReadExportNumbering(const QString& officeCode) {
-    const std::optional<QSqlRecord> r =
-        data::selectFirst(QStringLiteral("SELECT 编号字, 起始编号 FROM 设置管理处 WHERE GYD_DH = ?"), {officeCode});
-    // A start number without its prefix, or a prefix without its start number, is numbering that was
-    // never saved whole; neither gives a document number the tax-disk software could match.
-    if (!r || r->value(0).isNull() || r->value(1).isNull())
-        return std::nullopt;
-    return ExportNumbering{r->value(0).toInt(), r->value(1).toInt()};
-}
+namespace invoicing {
 
 int WriteExportStartNo(const QString& officeCode, qint32 startNo) {
     return data::execute(QStringLiteral("UPDATE 设置管理处 SET 起始编号 = ? WHERE GYD_DH = ?"), {startNo, officeCode});

@@ -4,19 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 // The statements of the interface-file screen. Values always go in bound; every function throws
 // data::DbError.
 namespace invoicing {
 
-// The office's export numbering; nullopt when the office has no row or its 编号字 or 起始编号 is null.
-struct ExportNumbering {
-    qint32 noPrefix = 0;
-    qint32 startNo = 0;
-};
-std::optional<ExportNumbering> ReadExportNumbering(const QString& officeCode);
 // Sets the office's 起始编号; returns the rows touched.
 int WriteExportStartNo(const QString& officeCode, qint32 startNo);
 

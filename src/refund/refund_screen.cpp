@@ -20,6 +20,7 @@
 #include "ui/host.h"
 #include "ui/in_cell_editor.h"
 #include "ui/keyed_tree.h"
+#include "ui/payer_panel.h"
 #include "ui/screen_routines.h"
 #include "ui/status_panels.h"
 #include "ui/tree_locator.h"
@@ -92,12 +93,6 @@ int outerHeight(const QWidget& screen) {
            2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
 }
 
-QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
-    auto* l = new QLabel(text, parent);
-    ui::placeTwips(l, left, top, width, 300);
-    return l;
-}
-
 Money valueOf(const QString& text) { return Money::parse(text); }
 
 // An entry typed into a refund or penalty cell is usable when empty or one plain number.
@@ -120,39 +115,23 @@ frm押金退款处理* frm押金退款处理::open(QMdiArea* area) {
 }
 
 void frm押金退款处理::buildControls() {
-    Picture5 = ui::makeControl<QWidget>(this, QStringLiteral("Picture5"));
-    Label1[9] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(9)"));
-    Label1[9]->setText(QStringLiteral("押金退款处理"));
-    Label1[9]->setFont(QFont(QStringLiteral("微软雅黑"), 12, QFont::Bold));
-    Label1[9]->setStyleSheet(QStringLiteral("color: #800000"));
-    ui::placeTwips(Label1[9], 240, 120, 4000, 360);
-
     // Left panel: office, payer tree, locate box and the payer's receipts.
-    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
-    Frame1 = ui::makeControl<QGroupBox>(Picture1, QStringLiteral("Frame1"));
-    Frame1->setTitle(QStringLiteral("选择管理处"));
-    ui::placeTwips(Frame1, 60, 0, 5445, 735);
-    caption(Frame1, QStringLiteral("管理处"), 120, 330, 700);
-    Combo1 = ui::makeControl<QComboBox>(Frame1, QStringLiteral("Combo1"));
-    ui::placeTwips(Combo1, 840, 300, 4440, 330);
-    Label1[3] = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(3)"));
-    Label1[3]->setText(QStringLiteral("选择业户"));
-    ui::placeTwips(Label1[3], 120, 810, 1800, 300);
-    Label14 = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label14"));
-    Label14->setText(QStringLiteral("物业性质"));
-    ui::placeTwips(Label14, 3600, 810, 1800, 300);
-    TreeView1 = ui::makeControl<ui::KeyedTree>(Picture1, QStringLiteral("TreeView1"));
-    ui::placeTwips(TreeView1, 60, 1140, 5445, 4000);
-
-    Picture9 = ui::makeControl<QWidget>(Picture1, QStringLiteral("Picture9"));
-    ui::placeTwips(Picture9, 0, 5200, 5565, 3900);
-    Label3 = ui::makeControl<QLabel>(Picture9, QStringLiteral("Label3"));
-    Label3->setText(QStringLiteral("合同定位"));
-    ui::placeTwips(Label3, 120, 90, 900, 300);
-    Text2 = ui::makeControl<QLineEdit>(Picture9, QStringLiteral("Text2"));
-    ui::placeTwips(Text2, 1080, 60, 3240, 330);
-    Command4 = ui::makeControl<QPushButton>(Picture9, QStringLiteral("Command4"));
-    ui::placeTwips(Command4, 4380, 45, 1065, 360);
+    const ui::PayerPanelParts parts =
+        buildPayerPanel(*this,
+                        {.title = QStringLiteral("押金退款处理"),
+                         .officeCaptionName = QString(),
+                         .kindLabelName = QStringLiteral("Label14"),
+                         .locateBar = QRect(0, 5200, 5565, 3900),
+                         .locateLabel = {QStringLiteral("Label3"), QStringLiteral("合同定位"), 120, 900},
+                         .locateTextLeft = 1080,
+                         .locateButton = {QStringLiteral("Command4"), QString(), 4380, 1065},
+                         .focusBackToText = true},
+                        [this] { Combo1_Click(); }, [this](ui::Node* n) { TreeView1_NodeClick(n); });
+    Label1[9] = parts.title;
+    Label1[3] = parts.prompt;
+    Label14 = parts.kindLabel;
+    Label3 = parts.locateLabel;
+    Command4 = parts.locateButton;
     Label1[5] = ui::makeControl<QLabel>(Picture9, QStringLiteral("Label1(5)"));
     Label1[5]->setText(QStringLiteral("选择押金单据"));
     ui::placeTwips(Label1[5], 120, 480, 1800, 300);
@@ -174,7 +153,7 @@ void frm押金退款处理::buildControls() {
         Text6[i] = ui::makeControl<QLineEdit>(Picture4, QStringLiteral("Text6(%1)").arg(i));
     for (int i = 0; i < 9; ++i) {
         const int left = 120 + (i % 3) * 3900, top = 420 + (i / 3) * 420;
-        caption(Picture4, headerCaptions[i], left, top + 30, 1000);
+        ui::makeCaption(Picture4, headerCaptions[i], left, top + 30, 1000);
         ui::placeTwips(Text6[i], left + 1020, top, 2760, 330);
         Text6[i]->setStyleSheet(QStringLiteral("background: #E0E0E0"));
     }
@@ -190,14 +169,14 @@ void frm押金退款处理::buildControls() {
     int left = 120;
     for (int i = 9; i <= 13; ++i) {
         Text6[i]->setParent(Picture14);
-        caption(Picture14, totalCaptions[i - 9], left, 60, 450);
+        ui::makeCaption(Picture14, totalCaptions[i - 9], left, 60, 450);
         const int width = i == 9 ? 1800 : 1200;
         ui::placeTwips(Text6[i], left + 480, 30, width, 330);
         if (i == 11 || i == 12)
             Text6[i]->setStyleSheet(QStringLiteral("color: red"));
         left += 480 + width + 90;
     }
-    caption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
+    ui::makeCaption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
     DTPicker3 = ui::makeControl<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));
     ui::placeTwips(DTPicker3, left + 820, 30, 1500, 330);
     Command10 = ui::makeControl<QPushButton>(Picture14, QStringLiteral("Command10"));
@@ -207,13 +186,13 @@ void frm押金退款处理::buildControls() {
     SSTab1 = ui::makeControl<QTabWidget>(Picture2, QStringLiteral("SSTab1"));
     auto* tab = new QWidget;
     SSTab1->addTab(tab, QStringLiteral("违约金票据(含税票据)"));
-    caption(tab, QStringLiteral("票据类型"), 120, 150);
+    ui::makeCaption(tab, QStringLiteral("票据类型"), 120, 150);
     Combo2 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo2"));
     ui::placeTwips(Combo2, 1000, 120, 2800, 330);
-    caption(tab, QStringLiteral("票据簿"), 3960, 150);
+    ui::makeCaption(tab, QStringLiteral("票据簿"), 3960, 150);
     Combo5 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo5"));
     ui::placeTwips(Combo5, 4800, 120, 2400, 330);
-    caption(tab, QStringLiteral("票据"), 7360, 150, 500);
+    ui::makeCaption(tab, QStringLiteral("票据"), 7360, 150, 500);
     Combo8 = ui::makeControl<QComboBox>(tab, QStringLiteral("Combo8"));
     ui::placeTwips(Combo8, 7900, 120, 2000, 330);
     const QStringList buyerCaptions{QStringLiteral("付款人"), QStringLiteral("税号"), QStringLiteral("地址电话"), QStringLiteral("账号")};
@@ -221,7 +200,7 @@ void frm押金退款处理::buildControls() {
         Text5[i] = ui::makeControl<QLineEdit>(tab, QStringLiteral("Text5(%1)").arg(i));
     for (int i = 0; i < 4; ++i) {
         const int l = 120 + (i % 2) * 5400, top = 600 + (i / 2) * 420;
-        caption(tab, buyerCaptions[i], l, top + 30);
+        ui::makeCaption(tab, buyerCaptions[i], l, top + 30);
         ui::placeTwips(Text5[i], l + 900, top, 4300, 330);
     }
     Command3 = ui::makeControl<QPushButton>(tab, QStringLiteral("Command3"));
@@ -248,7 +227,7 @@ void frm押金退款处理::buildControls() {
     for (int i = 4; i <= 7; ++i) {
         Text5[i]->setParent(Picture12);
         const int labelWidth = i == 4 ? 450 : 760;
-        caption(Picture12, invoiceCaptions[i - 4], left, 60, labelWidth);
+        ui::makeCaption(Picture12, invoiceCaptions[i - 4], left, 60, labelWidth);
         const int width = i == 4 ? 2400 : 1200;
         ui::placeTwips(Text5[i], left + labelWidth + 20, 30, width, 330);
         left += labelWidth + 20 + width + 100;
@@ -271,7 +250,7 @@ void frm押金退款处理::buildControls() {
                               Labelled{QStringLiteral("收款方式"), 760, Combo4, 1100},
                               Labelled{QStringLiteral("收款人"), 620, Combo6, 1100},
                               Labelled{QStringLiteral("开票人"), 620, Combo3, 1100}}) {
-        caption(Picture12, f.caption, left, 510, f.labelWidth);
+        ui::makeCaption(Picture12, f.caption, left, 510, f.labelWidth);
         ui::placeTwips(f.field, left + f.labelWidth + 20, 480, f.width, 330);
         left += f.labelWidth + 20 + f.width + 100;
     }
@@ -306,11 +285,8 @@ void frm押金退款处理::buildControls() {
     editor_ = std::make_unique<ui::InCellEditor>(*Text1, *MSFlexGrid1);
     editor_->onEnter = [this] { Text1_Enter(); };
     editor_->onLostFocus = [this] { Text1_LostFocus(); };
-    locator_ = new ui::TreeLocator(*TreeView1, *Text2, *Command4, [this](ui::Node* n) { TreeView1_NodeClick(n); });
 
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(TreeView1, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView1_NodeClick(n); });
     connect(MSFlexGrid3, &ui::FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
     connect(MSFlexGrid1, &ui::FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
@@ -426,10 +402,9 @@ void frm押金退款处理::resizeEvent(QResizeEvent* e) {
 void frm押金退款处理::Form_Resize() {
     // Docked regions first: banner on top, status bar at the bottom, left panel on the left.
     const int w = width(), h = height();
-    const int banner = ui::twips(570), status = StatusBar1->sizeHint().height(), bar = ui::twips(570);
-    Picture5->setGeometry(0, 0, w, banner);
+    const int status = StatusBar1->sizeHint().height(), bar = ui::twips(570);
+    const int banner = dockPayerPanel(w, h, status);
     StatusBar1->setGeometry(0, h - status, w, status);
-    Picture1->setGeometry(0, banner, ui::twips(5565), std::max(0, h - banner - status));
     const int left = Picture1->width();
     Picture2->setGeometry(left, banner, std::max(0, w - left - ui::twips(30)), std::max(0, h - banner - bar - status));
     Picture3->setGeometry(left, banner + Picture2->height(), Picture2->width(), bar);
@@ -471,8 +446,6 @@ void frm押金退款处理::info(const QString& text) const {
     ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle);
 }
 
-int frm押金退款处理::locateIndex() const { return locator_->locateIndex(); }
-
 void frm押金退款处理::Combo1_Click() {
     data::OfficeChoiceTargets t;
     t.combo = Combo1;
@@ -494,12 +467,7 @@ void frm押金退款处理::Combo1_Click() {
     data::SelectManagementOffice(t);
 }
 
-void frm押金退款处理::Command1_Click() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
+void frm押金退款处理::Command1_Click() { ui::closeScreen(*this); }
 
 void frm押金退款处理::Command4_Click() { locator_->LocateTreeNode(); }
 

@@ -4,6 +4,7 @@
 #include "invoicing/invoicing_screen.h"
 #include "refund/penalty_recording.h"
 #include "refund/tax_items.h"
+#include "ui/payer_panel.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -32,17 +32,14 @@ class CellItemChooser;
 class DatePicker;
 class FlexGrid;
 class InCellEditor;
-class KeyedTree;
-class Node;
 class StatusPanels;
-class TreeLocator;
 } // namespace ui
 
 // The refund screen: find a payer's open deposit receipts, enter refund and penalty per line, and
 // record the refund (at once without a penalty; after the penalty is invoiced otherwise).
 // (No Q_OBJECT: moc cannot read a class name outside ASCII. The screen needs no signals or slots of its
 // own; it is found by objectName "frm押金退款处理" or dynamic_cast.)
-class frm押金退款处理 : public QWidget {
+class frm押金退款处理 : public QWidget, public ui::PayerPanel {
 public:
     explicit frm押金退款处理(QWidget* parent = nullptr);
     ~frm押金退款处理() override;
@@ -51,19 +48,12 @@ public:
     // brings it to the front.
     static frm押金退款处理* open(QMdiArea* area);
 
-    // --- banner, left panel, bottom bar, status bar ---------------------------------------------------
-    QWidget* Picture5 = nullptr;
-    QWidget* Picture1 = nullptr;
+    // --- banner and left panel (ui::PayerPanel and these), bottom bar, status bar -----------------------
     QWidget* Picture2 = nullptr;
     QWidget* Picture3 = nullptr;
-    QWidget* Picture9 = nullptr;
     std::array<QLabel*, 15> Label1{};  // members 3, 5, 9 and 14 exist
-    QGroupBox* Frame1 = nullptr;
-    QComboBox* Combo1 = nullptr;
     QLabel* Label14 = nullptr;
-    ui::KeyedTree* TreeView1 = nullptr;
     QLabel* Label3 = nullptr;
-    QLineEdit* Text2 = nullptr;
     QPushButton* Command4 = nullptr;
     ui::FlexGrid* MSFlexGrid3 = nullptr;
     QPushButton* Command1 = nullptr;
@@ -137,7 +127,6 @@ public:
     // Lists the payer's open receipts again after a recording: the tree's selected node, or the node
     // last clicked when the search has left none selected.
     void RefreshPayerList();
-    int locateIndex() const;
 
     // --- penalty on a plain receipt: types, books and numbers, invoicing items, recording ------------
     std::vector<int> receiptTypeRows;  // line count of each receipt-type item
@@ -194,6 +183,5 @@ private:
     Payer listedPayer_;
     std::unique_ptr<ui::InCellEditor> editor_;
     std::unique_ptr<ui::CellItemChooser> itemChooser_;
-    ui::TreeLocator* locator_ = nullptr;
     QString lastClickedKey_;
 };

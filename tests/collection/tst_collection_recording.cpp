@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "support/builders.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -85,15 +86,12 @@ void verifyNothingStored(qint64 receiptId) {
 
 } // namespace
 
-class tst_collection_recording : public QObject {
+class tst_collection_recording : public QObject, testsupport::TestStage {
     Q_OBJECT
 
 private slots:
-    void init() { db_ = std::make_unique<testsupport::TestDb>(); }
-    void cleanup() {
-        data::setStatementHook({});
-        db_.reset();
-    }
+    void init() { openDbStage(); }
+    void cleanup() { closeStage(); }
 
     void receiptColumns_data();
     void receiptColumns();
@@ -102,9 +100,6 @@ private slots:
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
     void failureMidwayLeavesNothing();
-
-private:
-    std::unique_ptr<testsupport::TestDb> db_;
 };
 
 void tst_collection_recording::receiptColumns_data() {
@@ -284,10 +279,7 @@ void tst_collection_recording::failureMidwayLeavesNothing_data() {
 void tst_collection_recording::failureMidwayLeavesNothing() {
     QFETCH(QString, failingStatement);
     const auto book = fixture();
-    data::setStatementHook([failingStatement](const QString& sql, const QVariantList& params) {
-        if (sql.contains(failingStatement) || params.contains(QVariant(failingStatement)))
-            throw data::DbError(QStringLiteral("磁盘已满"));
-    });
+    testsupport::failStatementsWith(failingStatement);
     const collection::CollectionResult result = collection::recordDepositCollection(sample(book));
     data::setStatementHook({});
     QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));

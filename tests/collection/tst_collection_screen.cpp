@@ -12,6 +12,7 @@
 #include "support/screen_drive.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
@@ -51,11 +52,8 @@ const QString kNoItem = QStringLiteral("请先选择押金收费项目！");
 
 } // namespace
 
-class CollectionScreenTest : public QObject {
+class CollectionScreenTest : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
-    std::unique_ptr<testsupport::ScriptedHost> host;
-    std::unique_ptr<core::FixedClock> clock;
     QTemporaryDir printDir;
 
     // Offices 2 (residential), 3 (commercial), 4 (kind 2), 10 (another department); deposit items 01
@@ -204,23 +202,11 @@ class CollectionScreenTest : public QObject {
 
 private slots:
     void init() {
-        clock = std::make_unique<core::FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-        db = std::make_unique<testsupport::TestDb>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().assign({"e1", "张开票", "D1", "一部", "P2", "收费员"});
-        data::ProjectAuditRight() = false;
+        openScreenStage(QStringLiteral("P2"), QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
         seed();
         printToPdf();
     }
-    void cleanup() {
-        const bool clean = host->clean();
-        const QString report = host->report();
-        data::setStatementHook({});
-        host.reset();
-        db.reset();
-        clock.reset();
-        QVERIFY2(clean, qPrintable(report));
-    }
+    void cleanup() { closeStage(); }
 
     void startState();
     void activationWithoutDepositItemsCloses();

@@ -7,6 +7,7 @@
 #include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 #include "ui/flex_grid.h"
 
 #include <QComboBox>
@@ -16,28 +17,17 @@
 
 #include <memory>
 
-class tst_invoicing_setup_request : public QObject {
+class tst_invoicing_setup_request : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
-    std::unique_ptr<testsupport::ScriptedHost> host;
 
 private slots:
     void init() {
-        db = std::make_unique<testsupport::TestDb>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
-        data::ProjectAuditRight() = false;
+        openScreenStage(QStringLiteral("P1"));
         testsupport::office({.code = "2", .name = "二处", .dept = "D1"});
         testsupport::chargeItem({.code = "W9", .name = "违约金收入", .category = "其他"});
         testsupport::taxSetting({.office = "2", .item = "W9", .taxItemCode = "3040", .taxItemName = "违约金"});
     }
-    void cleanup() {
-        const bool clean = host->clean();
-        const QString report = host->report();
-        host.reset();
-        db.reset();
-        QVERIFY2(clean, qPrintable(report));
-    }
+    void cleanup() { closeStage(); }
 
     void opensWithTheOfficeEntry_data() {
         QTest::addColumn<QString>("total");

@@ -7,6 +7,7 @@
 #include "refund/penalty_recording.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 
 #include <QComboBox>
 #include <QSqlRecord>
@@ -96,15 +97,12 @@ void verifyNothingStored() {
 
 } // namespace
 
-class tst_penalty_recording : public QObject {
+class tst_penalty_recording : public QObject, testsupport::TestStage {
     Q_OBJECT
 
 private slots:
-    void init() { db_ = std::make_unique<testsupport::TestDb>(); }
-    void cleanup() {
-        data::setStatementHook({});
-        db_.reset();
-    }
+    void init() { openDbStage(); }
+    void cleanup() { closeStage(); }
 
     void checkOrder_data();
     void checkOrder();
@@ -116,9 +114,6 @@ private slots:
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
     void failureMidwayLeavesNothing();
-
-private:
-    std::unique_ptr<testsupport::TestDb> db_;
 };
 
 void tst_penalty_recording::checkOrder_data() {
@@ -328,10 +323,7 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
     QFETCH(QString, failingStatement);
     QFETCH(bool, recordsExist);
     fixture(recordsExist);
-    data::setStatementHook([failingStatement](const QString& sql, const QVariantList& params) {
-        if (sql.contains(failingStatement) || params.contains(QVariant(failingStatement)))
-            throw data::DbError(QStringLiteral("磁盘已满"));
-    });
+    testsupport::failStatementsWith(failingStatement);
 
     ScriptedHost host;
     host.expect(QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）保存失败，已全部撤销，押金未退款！\r\n错误描述: 磁盘已满"));

@@ -4,12 +4,13 @@
 
 #include "data/login_context.h"
 #include "data/sql.h"
-#include "refund/deposit_samples.h"
 #include "refund/invoice_title_library.h"
 #include "refund/refund_screen.h"
+#include "refund/refund_screen_drive.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 #include "ui/busy.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
@@ -27,11 +28,11 @@
 
 #include <memory>
 
+using refunddrive::chooseItem;
+using refunddrive::chooseType;
 using testsupport::queryInt;
 
 namespace {
-const QString kConfirmRefund =
-    QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
 const QString kConfirmCollect = QStringLiteral("您确定要收款吗？");
 const QString kNoRate = QStringLiteral("存在违约金收费项目的税率没有设置！请先完成设置！");
 const QString kDone = QStringLiteral("不打印票据收款处理完成，押金退款处理结束！");
@@ -44,80 +45,19 @@ QStringList itemsOf(const QComboBox& c) {
 }
 } // namespace
 
-class tst_penalty_screen : public QObject {
+class tst_penalty_screen : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
-    std::unique_ptr<testsupport::ScriptedHost> host;
 
+    // The penalty case with the plain-receipt book P1 (numbers 0001 and 0002 of type T1).
     void seed() {
-        using namespace testsupport;
-        office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
-        chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
-        chargeItem({.code = "W9", .name = "违约金收入", .category = "其他", .account = "6001"});
-        taxSetting({.office = "2",
-                    .item = "W9",
-                    .taxItemCode = "3040",
-                    .taxItemName = "违约金",
-                    .ratePercent = 6,
-                    .taxAccount = "222101"});
-        staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P1"}}});
-        paymentMethod("现金");
-        building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
-        room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
-        household({.id = 7, .room = 11, .name = "王五"});
-        receiptType({.code = "T1", .name = "收据"});
-        receiptType({.code = "T2", .name = "增值税普通发票"});
-        receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2, .digits = 4});
-        DepositReceiptSpec r =
-            depositsamples::receipt("0001", {depositsamples::line("Y1", "100"), depositsamples::line("Y1", "50")});
-        r.household = 7;
-        depositReceipt(r);
-        depositRecord(depositsamples::record("0001", "Y1", "100"));
+        refunddrive::seedPenaltyParties();
+        testsupport::receiptBook(
+            {.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2, .digits = 4});
+        refunddrive::seedPenaltyReceipt();
     }
 
     // The deposit receipt B1/0001 of household 7 confirmed with a penalty of 40 on its first line.
-    std::unique_ptr<frm押金退款处理> penaltyPrepared() {
-        auto s = std::make_unique<frm押金退款处理>();
-        s->show();
-        s->Combo1->setCurrentIndex(0);
-        s->Combo1_Click();
-        ui::Node* n = s->TreeView1->node("L1S11Z7");
-        s->TreeView1->setSelectedItem(n);
-        s->TreeView1_NodeClick(n);
-        s->MSFlexGrid3->setRow(1);
-        s->MSFlexGrid3->setCol(1);
-        s->MSFlexGrid3_Click();
-        enter(*s, 1, 6, "60");
-        enter(*s, 1, 7, "40");
-        enter(*s, 2, 6, "50");
-        host->expect(kConfirmRefund, ui::Answer::Yes);
-        s->Command10_Click();
-        return s;
-    }
-
-    static void enter(frm押金退款处理& s, int row, int col, const QString& text) {
-        s.MSFlexGrid1->setRow(row);
-        s.MSFlexGrid1->setCol(col);
-        s.MSFlexGrid1_Click();
-        s.Text1->setText(text);
-        s.Text1_Enter();
-    }
-
-    static void chooseType(frm押金退款处理& s, const QString& code) {
-        for (int i = 0; i < s.Combo2->count(); ++i)
-            if (s.Combo2->itemText(i).startsWith(code + u' '))
-                s.Combo2->setCurrentIndex(i);
-        s.Combo2_Click();
-    }
-
-    static void chooseItem(frm押金退款处理& s, int row, const QString& key) {
-        s.MSFlexGrid2->setRow(row);
-        s.MSFlexGrid2->setCol(0);
-        s.MSFlexGrid2_Click();
-        s.Command12_Click();
-        s.TreeView2_NodeClick(s.TreeView2->node(key));
-        s.TreeView2_DblClick();
-    }
+    std::unique_ptr<frm押金退款处理> penaltyPrepared() { return refunddrive::confirmedWithPenalty(*host); }
 
     static void chooseBook(frm押金退款处理& s) {
         s.Combo5->setCurrentIndex(0);
@@ -126,19 +66,10 @@ class tst_penalty_screen : public QObject {
 
 private slots:
     void init() {
-        db = std::make_unique<testsupport::TestDb>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
-        data::ProjectAuditRight() = false;
+        openScreenStage(QStringLiteral("P1"));
         seed();
     }
-    void cleanup() {
-        const bool clean = host->clean();
-        const QString report = host->report();
-        host.reset();
-        db.reset();
-        QVERIFY2(clean, qPrintable(report));
-    }
+    void cleanup() { closeStage(); }
 
     void typeSwitchesThePath() {
         auto s = penaltyPrepared();

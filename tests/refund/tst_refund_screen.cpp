@@ -3,9 +3,12 @@
 #include "data/sql.h"
 #include "refund/deposit_samples.h"
 #include "refund/refund_screen.h"
+#include "refund/refund_screen_drive.h"
 #include "support/builders.h"
+#include "support/screen_drive.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 #include "ui/busy.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
@@ -29,6 +32,10 @@
 using depositsamples::line;
 using depositsamples::receipt;
 using depositsamples::record;
+using refunddrive::clickReceipt;
+using refunddrive::enter;
+using testsupport::chooseOffice;
+using testsupport::clickNode;
 using testsupport::depositReceipt;
 using testsupport::depositRecord;
 using testsupport::queryInt;
@@ -40,11 +47,8 @@ const QString kDone = QStringLiteral("押金退款处理完毕(无违约金)！"
 const QDate kToday(2026, 3, 9);
 } // namespace
 
-class RefundScreenTest : public QObject {
+class RefundScreenTest : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
-    std::unique_ptr<testsupport::ScriptedHost> host;
-    std::unique_ptr<core::FixedClock> clock;
 
     // Offices 10 (another department), 2 (residential), 3 (commercial), 4 (kind 2), 5 (ended).
     void seed() {
@@ -80,34 +84,6 @@ class RefundScreenTest : public QObject {
         return s;
     }
 
-    void chooseOffice(frm押金退款处理& s, const QString& code) {
-        for (int i = 0; i < s.Combo1->count(); ++i)
-            if (s.Combo1->itemText(i).section(u' ', 0, 0) == code)
-                s.Combo1->setCurrentIndex(i);
-        s.Combo1_Click();
-    }
-
-    void clickNode(frm押金退款处理& s, const QString& key) {
-        ui::Node* n = s.TreeView1->node(key);
-        QVERIFY(n);
-        s.TreeView1->setSelectedItem(n);
-        s.TreeView1_NodeClick(n);
-    }
-
-    void clickReceipt(frm押金退款处理& s, int row) {
-        s.MSFlexGrid3->setRow(row);
-        s.MSFlexGrid3->setCol(1);
-        s.MSFlexGrid3_Click();
-    }
-
-    void enter(frm押金退款处理& s, int row, int col, const QString& text) {
-        s.MSFlexGrid1->setRow(row);
-        s.MSFlexGrid1->setCol(col);
-        s.MSFlexGrid1_Click();
-        s.Text1->setText(text);
-        s.Text1_Enter();
-    }
-
     // Household 7 with receipt B1/0001 (lines of 100 and 50) loaded on the panel.
     void loadHouseholdReceipt(frm押金退款处理& s, bool withRecords) {
         testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100"), line("Y1", "50")});
@@ -127,22 +103,10 @@ class RefundScreenTest : public QObject {
 
 private slots:
     void init() {
-        clock = std::make_unique<core::FixedClock>(QDateTime(kToday, QTime(10, 30)));
-        db = std::make_unique<testsupport::TestDb>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().assign({"e1", "张开票", "D1", "一部", "P2", "收费员"});
-        data::ProjectAuditRight() = false;
+        openScreenStage(QStringLiteral("P2"), QDateTime(kToday, QTime(10, 30)));
         seed();
     }
-    void cleanup() {
-        const bool clean = host->clean();
-        const QString report = host->report();
-        data::setStatementHook({});
-        host.reset();
-        db.reset();
-        clock.reset();
-        QVERIFY2(clean, qPrintable(report));
-    }
+    void cleanup() { closeStage(); }
 
     void startState() {
         auto s = open();

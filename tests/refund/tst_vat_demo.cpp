@@ -7,6 +7,7 @@
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/invoicing_screen_fixture.h"
 #include "refund/refund_screen.h"
+#include "refund/refund_screen_drive.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
 #include "ui/flex_grid.h"
@@ -62,26 +63,14 @@ private slots:
         QCOMPARE(s.MSFlexGrid1->Rows(), 3);
 
         // 装修押金 3000: 2800 back, 200 withheld; 门禁卡押金 100 back.
-        const auto enter = [&](int row, int col, const QString& text) {
-            s.MSFlexGrid1->setRow(row);
-            s.MSFlexGrid1->setCol(col);
-            s.MSFlexGrid1_Click();
-            s.Text1->setText(text);
-            s.Text1_Enter();
-        };
-        enter(1, 6, QStringLiteral("2800"));
-        enter(1, 7, QStringLiteral("200"));
-        enter(2, 6, QStringLiteral("100"));
+        refunddrive::enter(s, 1, 6, QStringLiteral("2800"));
+        refunddrive::enter(s, 1, 7, QStringLiteral("200"));
+        refunddrive::enter(s, 2, 6, QStringLiteral("100"));
         host.expect(QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！"),
                     ui::Answer::Yes);
         s.Command10_Click();
 
-        s.MSFlexGrid2->setRow(1);
-        s.MSFlexGrid2->setCol(0);
-        s.MSFlexGrid2_Click();
-        s.Command12_Click();
-        s.TreeView2_NodeClick(s.TreeView2->node(QStringLiteral("X11")));
-        s.TreeView2_DblClick();
+        refunddrive::chooseItem(s, 1, QStringLiteral("X11"));
         for (int i = 0; i < s.Combo2->count(); ++i)
             if (s.Combo2->itemText(i) == QStringLiteral("02 增值税普通发票"))
                 s.Combo2->setCurrentIndex(i);

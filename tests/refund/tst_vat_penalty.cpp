@@ -10,11 +10,12 @@
 #include "data/sql.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/invoicing_screen_fixture.h"
-#include "refund/deposit_samples.h"
 #include "refund/refund_screen.h"
+#include "refund/refund_screen_drive.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
@@ -35,91 +36,37 @@
 #include <memory>
 
 using namespace invoicingscreen;
+using refunddrive::chooseType;
 using testsupport::queryInt;
 using InvoicingScreen = frm百旺增值税发票打印;
 
 namespace {
 const QString kCode = QStringLiteral("011002300111");
-const QString kConfirmRefund =
-    QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n2.有违约金：先开具发票，再做退款处理！");
 const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗？");
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
 } // namespace
 
-class tst_vat_penalty : public QObject {
+class tst_vat_penalty : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
     std::unique_ptr<testsupport::TaxSim> sim;
-    std::unique_ptr<testsupport::ScriptedHost> host;
     testsupport::ReceiptBook vatBook;
 
     void seed() {
         using namespace testsupport;
-        office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
-        chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
-        chargeItem({.code = "W9", .name = "违约金收入", .category = "其他", .account = "6001"});
-        taxSetting({.office = "2", .item = "W9", .taxItemCode = "3040", .taxItemName = "违约金", .ratePercent = 6,
-                    .taxAccount = "222101"});
-        staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P1"}}});
-        paymentMethod("现金");
-        building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
-        room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
-        household({.id = 7, .room = 11, .name = "王五"});
-        receiptType({.code = "T1", .name = "收据"});
-        receiptType({.code = "T2", .name = "增值税普通发票"});
+        refunddrive::seedPenaltyParties();
         receiptType({.code = "T3", .name = "增值税专用发票"});
         vatBook = receiptBook({.stockInNo = "PP1", .typeCode = "T2", .dept = "D1", .issueNo = "I2", .firstNo = 501, .count = 3});
-        DepositReceiptSpec r =
-            depositsamples::receipt("0001", {depositsamples::line("Y1", "100"), depositsamples::line("Y1", "50")});
-        r.household = 7;
-        depositReceipt(r);
-        depositRecord(depositsamples::record("0001", "Y1", "100"));
+        refunddrive::seedPenaltyReceipt();
         seedTaxControl({.dept = "D1"});
-    }
-
-    static void enter(frm押金退款处理& s, int row, int col, const QString& text) {
-        s.MSFlexGrid1->setRow(row);
-        s.MSFlexGrid1->setCol(col);
-        s.MSFlexGrid1_Click();
-        s.Text1->setText(text);
-        s.Text1_Enter();
-    }
-    static void chooseType(frm押金退款处理& s, const QString& code) {
-        for (int i = 0; i < s.Combo2->count(); ++i)
-            if (s.Combo2->itemText(i).startsWith(code + u' '))
-                s.Combo2->setCurrentIndex(i);
-        s.Combo2_Click();
-    }
-    static void chooseItem(frm押金退款处理& s, int row) {
-        s.MSFlexGrid2->setRow(row);
-        s.MSFlexGrid2->setCol(0);
-        s.MSFlexGrid2_Click();
-        s.Command12_Click();
-        s.TreeView2_NodeClick(s.TreeView2->node("XW9"));
-        s.TreeView2_DblClick();
     }
 
     // B1/0001 confirmed with a penalty of 40 on its first line; with `ready`, the item chosen and the VAT
     // type T2 chosen, so that 票据打印 is enabled.
     std::unique_ptr<frm押金退款处理> penaltyPrepared(bool ready = true) {
-        auto s = std::make_unique<frm押金退款处理>();
-        s->show();
-        s->Combo1->setCurrentIndex(0);
-        s->Combo1_Click();
-        ui::Node* n = s->TreeView1->node("L1S11Z7");
-        s->TreeView1->setSelectedItem(n);
-        s->TreeView1_NodeClick(n);
-        s->MSFlexGrid3->setRow(1);
-        s->MSFlexGrid3->setCol(1);
-        s->MSFlexGrid3_Click();
-        enter(*s, 1, 6, "60");
-        enter(*s, 1, 7, "40");
-        enter(*s, 2, 6, "50");
-        host->expect(kConfirmRefund, ui::Answer::Yes);
-        s->Command10_Click();
+        auto s = refunddrive::confirmedWithPenalty(*host);
         if (ready) {
-            chooseItem(*s, 1);
+            refunddrive::chooseItem(*s, 1, QStringLiteral("XW9"));
             chooseType(*s, "T2");
         }
         return s;
@@ -158,21 +105,13 @@ class tst_vat_penalty : public QObject {
 
 private slots:
     void init() {
-        db = std::make_unique<testsupport::TestDb>();
+        openScreenStage(QStringLiteral("P1"));
         sim = std::make_unique<testsupport::TaxSim>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
-        data::ProjectAuditRight() = false;
         seed();
     }
     void cleanup() {
-        data::setStatementHook({});
-        const bool clean = host->clean();
-        const QString report = host->report();
-        host.reset();
         sim.reset();
-        db.reset();
-        QVERIFY2(clean, qPrintable(report));
+        closeStage();
     }
 
     // The checks in their order; none of them opens the invoicing screen.

@@ -36,13 +36,6 @@ void fixture() {
     testsupport::taxSetting({.office = "02", .item = "13", .taxItemCode = "402", .taxItemName = "旧", .ratePercent = 3});
 }
 
-void failOn(const QString& fragment) {
-    data::setStatementHook([fragment](const QString& sql, const QVariantList& params) {
-        if (sql.contains(fragment) || params.contains(QVariant(fragment)))
-            throw data::DbError(QStringLiteral("磁盘已满"));
-    });
-}
-
 } // namespace
 
 class tst_tax_settings : public QObject {
@@ -159,7 +152,7 @@ void tst_tax_settings::saveFailureMidwayLeavesRows() {
     QFETCH(QString, failing);
     const QStringList before = officeRows("01");
     const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
-    failOn(failing);
+    testsupport::failStatementsWith(failing);
     QVERIFY_THROWS_EXCEPTION(data::DbError,
                              settings::saveOfficeTaxSettings("01", {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
                                                                     TaxSettingEntry{0, "14", "", "314", "停车", "9"}}));
@@ -190,7 +183,7 @@ void tst_tax_settings::applyReplacesTargetRows() {
 
 void tst_tax_settings::applyFailureMidwayLeavesTarget() {
     const QStringList before = officeRows("02");
-    failOn("312");
+    testsupport::failStatementsWith("312");
     QVERIFY_THROWS_EXCEPTION(data::DbError,
                              settings::replaceOfficeTaxSettings("02", {TaxSettingEntry{0, "11", "", "311", "a", "6"},
                                                                        TaxSettingEntry{0, "12", "", "312", "b", "6"}}));

@@ -28,6 +28,13 @@ int queryInt(const QString& sql, const QVariantList &params) {
     return row ? row->value(0).toInt() : -1;
 }
 
+void failStatementsWith(const QString& fragment, const QString& error) {
+    data::setStatementHook([fragment, error](const QString& sql, const QVariantList& params) {
+        if (sql.contains(fragment) || params.contains(QVariant(fragment)))
+            throw data::DbError(error);
+    });
+}
+
 bool testsRunThroughOdbc() { return qEnvironmentVariableIsSet("DEP_TEST_ODBC"); }
 
 bool openTestConnection(const QString& file) {

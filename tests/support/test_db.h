@@ -19,6 +19,10 @@ void runStatements(const QStringList &statements);
 // The first column of the first row of a query (a count, a maximum) as an int; -1 when it gives no row.
 int queryInt(const QString& sql, const QVariantList &params = {});
 
+// Makes every statement whose text or bound values contain `fragment` fail with `error`, until the hook is
+// cleared (data::setStatementHook({})): a failure injected midway through a recording.
+void failStatementsWith(const QString& fragment, const QString& error = QStringLiteral("磁盘已满"));
+
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
 // driver and the SQLite ODBC driver, the driver the program speaks to SQL Server with.

@@ -1,0 +1,108 @@
+#pragma once
+
+// Driving the refund screen as the operator does, and the penalty case its penalty tests start from.
+
+#include "refund/deposit_samples.h"
+#include "refund/refund_screen.h"
+#include "support/builders.h"
+#include "support/scripted_host.h"
+#include "ui/flex_grid.h"
+#include "ui/keyed_tree.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+
+#include <memory>
+
+namespace refunddrive {
+
+// Loads the receipt of that row of the payer's receipts onto the refund panel.
+inline void clickReceipt(frm押金退款处理& s, int row) {
+    s.MSFlexGrid3->setRow(row);
+    s.MSFlexGrid3->setCol(1);
+    s.MSFlexGrid3_Click();
+}
+
+// Types an entry into a cell of the refund lines and presses Enter.
+inline void enter(frm押金退款处理& s, int row, int col, const QString& text) {
+    s.MSFlexGrid1->setRow(row);
+    s.MSFlexGrid1->setCol(col);
+    s.MSFlexGrid1_Click();
+    s.Text1->setText(text);
+    s.Text1_Enter();
+}
+
+// Chooses the penalty receipt type with that code.
+inline void chooseType(frm押金退款处理& s, const QString& code) {
+    for (int i = 0; i < s.Combo2->count(); ++i)
+        if (s.Combo2->itemText(i).startsWith(code + u' '))
+            s.Combo2->setCurrentIndex(i);
+    s.Combo2_Click();
+}
+
+// Chooses the invoicing item keyed `key` for that penalty line through the item chooser.
+inline void chooseItem(frm押金退款处理& s, int row, const QString& key) {
+    s.MSFlexGrid2->setRow(row);
+    s.MSFlexGrid2->setCol(0);
+    s.MSFlexGrid2_Click();
+    s.Command12_Click();
+    s.TreeView2_NodeClick(s.TreeView2->node(key));
+    s.TreeView2_DblClick();
+}
+
+// The penalty case, in two steps around the receipt stock a test adds (types and books): first
+// household 7 of office 2 (building 一号楼, room 101), deposit item Y1 and 违约金收入 W9 invoiced in
+// office 2 as 违约金 at 6 %, 张开票 (e1) of department D1 on post P1, cash, and receipt types T1 收据 and
+// T2 增值税普通发票;
+inline void seedPenaltyParties() {
+    using namespace testsupport;
+    office({.code = "2", .name = "二处", .kind = 0, .dept = "D1"});
+    chargeItem({.code = "Y1", .name = "项Y1", .category = "押金"});
+    chargeItem({.code = "W9", .name = "违约金收入", .category = "其他", .account = "6001"});
+    taxSetting({.office = "2",
+                .item = "W9",
+                .taxItemCode = "3040",
+                .taxItemName = "违约金",
+                .ratePercent = 6,
+                .taxAccount = "222101"});
+    staff({.userCode = "e1", .name = "张开票", .deptCode = "D1", .posts = {{.code = "P1"}}});
+    paymentMethod("现金");
+    building({.id = 1, .office = "2", .address1 = "一号楼", .address2 = {}, .suffix2 = {}});
+    room({.id = 11, .building = 1, .roomNo = "101", .suffix = {}});
+    household({.id = 7, .room = 11, .name = "王五"});
+    receiptType({.code = "T1", .name = "收据"});
+    receiptType({.code = "T2", .name = "增值税普通发票"});
+}
+
+// then household 7's deposit receipt B1/0001 (lines of 100.00 and 50.00) with a deposit record of 100.00.
+inline void seedPenaltyReceipt() {
+    testsupport::DepositReceiptSpec r =
+        depositsamples::receipt("0001", {depositsamples::line("Y1", "100"), depositsamples::line("Y1", "50")});
+    r.household = 7;
+    testsupport::depositReceipt(r);
+    testsupport::depositRecord(depositsamples::record("0001", "Y1", "100"));
+}
+
+// The refund screen with B1/0001 of household 7 confirmed with a penalty of 40 on its first line (60 and
+// 50 refunded), the operator answering Yes to the confirmation.
+inline std::unique_ptr<frm押金退款处理> confirmedWithPenalty(testsupport::ScriptedHost& host) {
+    auto s = std::make_unique<frm押金退款处理>();
+    s->show();
+    s->Combo1->setCurrentIndex(0);
+    s->Combo1_Click();
+    ui::Node* n = s->TreeView1->node("L1S11Z7");
+    s->TreeView1->setSelectedItem(n);
+    s->TreeView1_NodeClick(n);
+    clickReceipt(*s, 1);
+    enter(*s, 1, 6, "60");
+    enter(*s, 1, 7, "40");
+    enter(*s, 2, 6, "50");
+    const QString question = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
+                                            "2.有违约金：先开具发票，再做退款处理！");
+    host.expect(question, ui::Answer::Yes);
+    s->Command10_Click();
+    return s;
+}
+
+} // namespace refunddrive
