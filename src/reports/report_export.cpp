@@ -18,6 +18,10 @@
 
 #include <xlsxwriter.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +76,19 @@ struct ExportError {
     int number;
     QString description;
 };
+
+// A temporary file is created readable by its owner alone. The workbook that takes its place is an
+// ordinary document the office passes on, so it gets what any new file gets under the process's mask.
+void giveNewFilePermissions(const QString& path) {
+#ifdef Q_OS_UNIX
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(QFile::encodeName(path).constData(), 0666 & ~mask) != 0)
+        throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
+#else
+    Q_UNUSED(path);
+#endif
+}
 
 void check(lxw_error e) {
     if (e != LXW_NO_ERROR)
@@ -333,6 +350,7 @@ void ExportGridToExcel(ReportScreen& s, const QString& chosenPath) {
             throw ExportError{int(LXW_ERROR_CREATING_TMPFILE), temp.errorString()};
         temp.close();
         writeWorkbook(s, temp.fileName());
+        giveNewFilePermissions(temp.fileName());
         if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
         temp.setAutoRemove(false);

@@ -19,6 +19,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using reports::ReportScreen;
 
 namespace {
@@ -131,6 +135,7 @@ private slots:
     void sheetName_data();
     void sheetName();
     void summarySheet();
+    void workbookIsAnOrdinaryFile();
     void cancelMakesNothing();
     void headerOnlyGridAsksNothing();
     void failureLeavesNoFile_data();
@@ -281,6 +286,24 @@ void ReportExportTest::summarySheet() {
     QCOMPARE(wb.text(ref(R + 3, 2)), QStringLiteral("合计"));
     QCOMPARE(wb.type(ref(R + 3, 6)), QStringLiteral("n"));  // the empty column's total, 0.00
     QVERIFY(!wb.cells.contains(ref(5, 9)));                   // ZH_ID stays in the grid
+}
+
+// The workbook is written under a temporary name first; what lands under the chosen name must still be
+// readable by whoever the operator passes it to, as any file the operator saves.
+void ReportExportTest::workbookIsAnOrdinaryFile() {
+#ifdef Q_OS_UNIX
+    const mode_t before = ::umask(022);
+    auto s = filled(true);
+    host->queueFileName(dir->filePath(QStringLiteral("台账")));
+    host->expect(QStringLiteral("押金台账表导出成功!"));
+    reports::ExportCommand(*s);
+    ::umask(before);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(dir->filePath(QStringLiteral("台账.xlsx"))).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0644);
+#else
+    QSKIP("file modes are a Unix matter");
+#endif
 }
 
 void ReportExportTest::cancelMakesNothing() {
