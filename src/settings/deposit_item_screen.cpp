@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "ui/busy.h"
+#include "ui/child_screen.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
 #include "ui/keyed_tree.h"
@@ -31,30 +32,9 @@ const QString kEdit = QStringLiteral("修正");
 const QString kFormat = QStringLiteral("<序  |<项目代号|<项目名称             |<显示名称               |<收费项目类别|<对应科目         "
                                        "|<票据类型|>税率  |<税额对应科目 |<备注      ");
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::twips(left), ui::twips(top), ui::twips(width), ui::twips(height));
-}
-
-template <class W>
-W* named(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-// A button or option with its caption, in place.
-template <class W>
-W* captioned(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height) {
-    W* w = named<W>(parent, name);
-    w->setText(caption);
-    place(w, left, top, width, height);
-    return w;
-}
-
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, int left, int top, int width, int height) {
-    auto* f = named<QGroupBox>(parent, name);
+    auto* f = ui::makeControlAt<QGroupBox>(parent, name, left, top, width, height);
     f->setTitle(title);
-    place(f, left, top, width, height);
     return f;
 }
 
@@ -140,8 +120,8 @@ frm押金项目设置* frm押金项目设置::open(QMdiArea* area) {
 }
 
 void frm押金项目设置::buildControls() {
-    Grid1 = named<ui::FlexGrid>(this, QStringLiteral("Grid1"));
-    place(Grid1, 60, 60, 11880, 3615);
+    Grid1 = ui::makeControl<ui::FlexGrid>(this, QStringLiteral("Grid1"));
+    ui::placeTwips(Grid1, 60, 60, 11880, 3615);
     Grid1->setRows(2);
     Grid1->setFixedRows(1);
     Grid1->setFixedCols(1);
@@ -152,21 +132,22 @@ void frm押金项目设置::buildControls() {
                                    QStringLiteral("项目类别"), QStringLiteral("票据类型")};
     const int sortLefts[] = {615, 1916, 3217, 4518, 5820};
     for (int i = 0; i < 5; ++i) {
-        Option3[i] = captioned<QRadioButton>(Frame3, QStringLiteral("Option3(%1)").arg(i), sortCaptions[i], sortLefts[i],
-                                             330, 1035, 255);
+        Option3[i] = ui::makeControl<QRadioButton>(Frame3, QStringLiteral("Option3(%1)").arg(i), sortCaptions[i],
+                                                   sortLefts[i], 330, 1035, 255);
         QObject::connect(Option3[i], &QRadioButton::clicked, this, [this, i] { SortDepositItems(i); });
     }
     Option3[0]->setChecked(true);
 
     Frame2 = frame(this, QStringLiteral("Frame2"), QStringLiteral("票据类型"), 9000, 3750, 2940, 705);
     for (int i = 0; i < 2; ++i) {
-        Option2[i] = captioned<QRadioButton>(Frame2, QStringLiteral("Option2(%1)").arg(i),
-                                             i == 0 ? QStringLiteral("发票") : QStringLiteral("收据"), i == 0 ? 405 : 1380,
-                                             330, 705, 255);
+        Option2[i] = ui::makeControl<QRadioButton>(Frame2, QStringLiteral("Option2(%1)").arg(i),
+                                                   i == 0 ? QStringLiteral("发票") : QStringLiteral("收据"),
+                                                   i == 0 ? 405 : 1380, 330, 705, 255);
     }
 
     Frame1 = frame(this, QStringLiteral("Frame1"), QStringLiteral("费用类别"), 9030, 4560, 2880, 2115);
-    Option4 = captioned<QRadioButton>(Frame1, QStringLiteral("Option4"), QStringLiteral("押金"), 150, 345, 960, 285);
+    Option4 =
+        ui::makeControl<QRadioButton>(Frame1, QStringLiteral("Option4"), QStringLiteral("押金"), 150, 345, 960, 285);
 
     struct LabelSpec {
         int index;
@@ -177,50 +158,55 @@ void frm押金项目设置::buildControls() {
                                 {3, "对应科目", 165, 5160}, {6, "税率", 4890, 5160},     {5, "税收科目", 6135, 5160},
                                 {2, "备    注", 255, 5640}};
     for (const LabelSpec& l : labels) {
-        Label1[l.index] = named<QLabel>(this, QStringLiteral("Label1(%1)").arg(l.index));
+        Label1[l.index] = ui::makeControl<QLabel>(this, QStringLiteral("Label1(%1)").arg(l.index));
         Label1[l.index]->setText(QString::fromUtf8(l.caption));
         Label1[l.index]->adjustSize();
         Label1[l.index]->move(ui::twips(l.left), ui::twips(l.top));
     }
 
     for (int i : {0, 1, 3})
-        Text1[i] = named<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
+        Text1[i] = ui::makeControl<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
     Text1[0]->setMaxLength(5);
-    place(Text1[0], 960, 4590, 1170, 375);
-    place(Text1[1], 3030, 4590, 2715, 375);
+    ui::placeTwips(Text1[0], 960, 4590, 1170, 375);
+    ui::placeTwips(Text1[1], 3030, 4590, 2715, 375);
     Text1[3]->setMaxLength(5);
-    place(Text1[3], 5355, 5100, 690, 375);
-    Text1_2 = named<QPlainTextEdit>(this, QStringLiteral("Text1(2)"));
+    ui::placeTwips(Text1[3], 5355, 5100, 690, 375);
+    Text1_2 = ui::makeControl<QPlainTextEdit>(this, QStringLiteral("Text1(2)"));
     Text1_2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1_2->setTabChangesFocus(true);
-    place(Text1_2, 960, 5610, 8010, 1035);
-    Text3 = named<QLineEdit>(this, QStringLiteral("Text3"));
-    place(Text3, 6630, 4590, 2325, 375);
-    Text2 = named<QLineEdit>(this, QStringLiteral("Text2"));
+    ui::placeTwips(Text1_2, 960, 5610, 8010, 1035);
+    Text3 = ui::makeControl<QLineEdit>(this, QStringLiteral("Text3"));
+    ui::placeTwips(Text3, 6630, 4590, 2325, 375);
+    Text2 = ui::makeControl<QLineEdit>(this, QStringLiteral("Text2"));
     Text2->setReadOnly(true);
-    place(Text2, 960, 5100, 3855, 375);
-    Text4 = named<QLineEdit>(this, QStringLiteral("Text4"));
+    ui::placeTwips(Text2, 960, 5100, 3855, 375);
+    Text4 = ui::makeControl<QLineEdit>(this, QStringLiteral("Text4"));
     Text4->setReadOnly(true);
-    place(Text4, 6885, 5100, 2085, 375);
+    ui::placeTwips(Text4, 6885, 5100, 2085, 375);
 
-    Command5 = captioned<QToolButton>(this, QStringLiteral("Command5"), QStringLiteral("…"), 4515, 5130, 270, 375);
+    Command5 =
+        ui::makeControl<QToolButton>(this, QStringLiteral("Command5"), QStringLiteral("…"), 4515, 5130, 270, 375);
     Command5->setToolTip(QStringLiteral("选择对应科目"));
-    Command4 = captioned<QToolButton>(this, QStringLiteral("Command4"), QStringLiteral("…"), 8655, 5130, 270, 375);
+    Command4 =
+        ui::makeControl<QToolButton>(this, QStringLiteral("Command4"), QStringLiteral("…"), 8655, 5130, 270, 375);
     Command4->setToolTip(QStringLiteral("选择税收科目"));
-    Command1 = captioned<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("确定"), 2820, 6990, 1215, 345);
-    Command2 = captioned<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("删除"), 4200, 6990, 1215, 345);
-    Command3 = captioned<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("关闭"), 9675, 6990, 1215, 345);
+    Command1 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("确定"), 2820, 6990, 1215, 345);
+    Command2 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("删除"), 4200, 6990, 1215, 345);
+    Command3 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("关闭"), 9675, 6990, 1215, 345);
     for (QPushButton* b : {Command1, Command2, Command3})
         b->setAutoDefault(false);
 
-    TreeView1 = named<ui::KeyedTree>(this, QStringLiteral("TreeView1"));
-    place(TreeView1, 5265, 1770, 4215, 1995);
+    TreeView1 = ui::makeControl<ui::KeyedTree>(this, QStringLiteral("TreeView1"));
+    ui::placeTwips(TreeView1, 5265, 1770, 4215, 1995);
     TreeView1->hide();
 
     StatusBar1 = new ui::StatusPanels(4, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    place(StatusBar1, 0, 7485, 12000, 345);
+    ui::placeTwips(StatusBar1, 0, 7485, 12000, 345);
     StatusBar1->setPanelText(1, QStringLiteral("状态"));
     StatusBar1->setPanelWidth(2, 1200);
     StatusBar1->setDatePanel(3);
