@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "refund/invoice_title_queries.h"
 #include "ui/busy.h"
+#include "ui/control_array.h"
 #include "ui/host.h"
 
 #include <QGroupBox>
@@ -22,16 +23,6 @@ const QString kTitle = QStringLiteral("系统提示");
 
 void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
 
-template <class W>
-W* control(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    if constexpr (requires { w->setText(caption); })
-        w->setText(caption);
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-    return w;
-}
-
 } // namespace
 
 InvoiceTitleLibrary::InvoiceTitleLibrary(QWidget* screen, const std::array<QLineEdit*, 4>& buyerFields,
@@ -43,35 +34,47 @@ InvoiceTitleLibrary::InvoiceTitleLibrary(QWidget* screen, const std::array<QLine
     setAutoFillBackground(true);
     resize(twips(6540), twips(7125));
 
-    Label8[0] = control<QLabel>(this, QStringLiteral("Label8(0)"), QStringLiteral("发票抬头库"), 120, 90, 3000, 300);
+    Label8[0] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label8(0)"), QStringLiteral("发票抬头库"), 120, 90, 3000, 300);
     QFont bold = Label8[0]->font();
     bold.setBold(true);
     Label8[0]->setFont(bold);
-    Image6 = control<QToolButton>(this, QStringLiteral("Image6"), QStringLiteral("×"), 6120, 60, 330, 330);
+    Image6 = ui::makeControl<QToolButton>(this, QStringLiteral("Image6"), QStringLiteral("×"), 6120, 60, 330, 330);
     Image6->setAutoRaise(true);
-    Label8[1] = control<QLabel>(this, QStringLiteral("Label8(1)"), QStringLiteral("抬头关键字"), 120, 540, 1080, 300);
-    Text11 = control<QLineEdit>(this, QStringLiteral("Text11"), {}, 1200, 480, 3540, 360);
-    Command30 = control<QPushButton>(this, QStringLiteral("Command30"), QStringLiteral("刷新抬头库"), 4860, 450, 1560, 420);
-    List2 = control<QListWidget>(this, QStringLiteral("List2"), {}, 120, 960, 6300, 5400);
-    Command28 = control<QPushButton>(this, QStringLiteral("Command28"), QStringLiteral("确定"), 120, 6540, 1440, 420);
-    Command31 = control<QPushButton>(this, QStringLiteral("Command31"), QStringLiteral("新增抬头"), 1740, 6540, 1440, 420);
-    Command32 = control<QPushButton>(this, QStringLiteral("Command32"), QStringLiteral("编辑抬头"), 3360, 6540, 1440, 420);
-    Command29 = control<QPushButton>(this, QStringLiteral("Command29"), QStringLiteral("关闭"), 4980, 6540, 1440, 420);
+    Label8[1] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label8(1)"), QStringLiteral("抬头关键字"), 120, 540, 1080, 300);
+    Text11 = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text11"), 1200, 480, 3540, 360);
+    Command30 = ui::makeControl<QPushButton>(this, QStringLiteral("Command30"), QStringLiteral("刷新抬头库"), 4860, 450,
+                                             1560, 420);
+    List2 = ui::makeControlAt<QListWidget>(this, QStringLiteral("List2"), 120, 960, 6300, 5400);
+    Command28 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command28"), QStringLiteral("确定"), 120, 6540, 1440, 420);
+    Command31 = ui::makeControl<QPushButton>(this, QStringLiteral("Command31"), QStringLiteral("新增抬头"), 1740, 6540,
+                                             1440, 420);
+    Command32 = ui::makeControl<QPushButton>(this, QStringLiteral("Command32"), QStringLiteral("编辑抬头"), 3360, 6540,
+                                             1440, 420);
+    Command29 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command29"), QStringLiteral("关闭"), 4980, 6540, 1440, 420);
 
-    Picture10 = control<QFrame>(this, QStringLiteral("Picture10"), {}, 15, 420, 6405, 6630);
+    Picture10 = ui::makeControlAt<QFrame>(this, QStringLiteral("Picture10"), 15, 420, 6405, 6630);
     Picture10->setAutoFillBackground(true);
     Picture10->hide();
-    Frame5 = control<QGroupBox>(Picture10, QStringLiteral("Frame5"), {}, 105, 60, 6195, 5520);
+    Frame5 = ui::makeControlAt<QGroupBox>(Picture10, QStringLiteral("Frame5"), 105, 60, 6195, 5520);
     Frame5->setStyleSheet(QStringLiteral("QGroupBox { color: #800000; }"));
     const QStringList labels = {QStringLiteral("纳税人名称"), QStringLiteral("纳税人识别号"), QStringLiteral("纳税人地址及电话"),
                                 QStringLiteral("纳税人银行及账号"), QStringLiteral("拼音缩写")};
     for (int i = 0; i < 5; ++i) {
-        Label14[i] = control<QLabel>(Frame5, QStringLiteral("Label14(%1)").arg(i), labels[i], 180, 420 + i * 1000, 5800, 300);
-        Text14[i] = control<QLineEdit>(Frame5, QStringLiteral("Text14(%1)").arg(i), {}, 180, 760 + i * 1000, 5800, 390);
+        Label14[i] = ui::makeControl<QLabel>(Frame5, QStringLiteral("Label14(%1)").arg(i), labels[i], 180,
+                                             420 + i * 1000, 5800, 300);
+        Text14[i] =
+            ui::makeControlAt<QLineEdit>(Frame5, QStringLiteral("Text14(%1)").arg(i), 180, 760 + i * 1000, 5800, 390);
     }
-    Command34 = control<QPushButton>(Picture10, QStringLiteral("Command34"), QStringLiteral("保存"), 1020, 5880, 1440, 420);
-    Command35 = control<QPushButton>(Picture10, QStringLiteral("Command35"), QStringLiteral("删除"), 2640, 5880, 1440, 420);
-    Command33 = control<QPushButton>(Picture10, QStringLiteral("Command33"), QStringLiteral("关闭"), 4260, 5880, 1440, 420);
+    Command34 = ui::makeControl<QPushButton>(Picture10, QStringLiteral("Command34"), QStringLiteral("保存"), 1020, 5880,
+                                             1440, 420);
+    Command35 = ui::makeControl<QPushButton>(Picture10, QStringLiteral("Command35"), QStringLiteral("删除"), 2640, 5880,
+                                             1440, 420);
+    Command33 = ui::makeControl<QPushButton>(Picture10, QStringLiteral("Command33"), QStringLiteral("关闭"), 4260, 5880,
+                                             1440, 420);
 
     connect(Command30, &QPushButton::clicked, this, [this] { Command30_Click(); });
     connect(Text11, &QLineEdit::returnPressed, this, [this] { Text11_KeyPress(Qt::Key_Return); });

@@ -63,23 +63,28 @@ ExportNumberingPanel::ExportNumberingPanel(QWidget* screen) : QFrame(screen) {
     ui::floatingPanel(*this);
     resize(twips(4155), twips(2115));
 
-    Label1[8] = ui::control<QLabel>(this, QStringLiteral("Label1(8)"), QStringLiteral("接口文件编号设置"), 120, 90, 3000, 300);
+    Label1[8] = ui::makeControl<QLabel>(this, QStringLiteral("Label1(8)"), QStringLiteral("接口文件编号设置"), 120, 90,
+                                        3000, 300);
     QFont bold = Label1[8]->font();
     bold.setBold(true);
     Label1[8]->setFont(bold);
     Image4 = ui::closePicture(this, QStringLiteral("Image4"), 3780);
-    Label1[9] = ui::control<QLabel>(this, QStringLiteral("Label1(9)"), QStringLiteral("编号字"), 120, 510, 900, 300);
-    Text5[0] = ui::control<QLineEdit>(this, QStringLiteral("Text5(0)"), {}, 1020, 465, 900, 330);
+    Label1[9] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label1(9)"), QStringLiteral("编号字"), 120, 510, 900, 300);
+    Text5[0] = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text5(0)"), 1020, 465, 900, 330);
     Text5[0]->setMaxLength(3);
-    Label1[12] = ui::control<QLabel>(this, QStringLiteral("Label1(12)"), QStringLiteral("（数字，最多3位，第一位不能为0）"), 1020,
-                                 825, 3060, 270);
+    Label1[12] = ui::makeControl<QLabel>(this, QStringLiteral("Label1(12)"),
+                                         QStringLiteral("（数字，最多3位，第一位不能为0）"), 1020, 825, 3060, 270);
     Label1[12]->setStyleSheet(QStringLiteral("color: %1").arg(ui::vbColor(0xFF0000u).name()));
-    Label1[10] = ui::control<QLabel>(this, QStringLiteral("Label1(10)"), QStringLiteral("起始编号"), 120, 1170, 900, 300);
-    Text5[1] = ui::control<QLineEdit>(this, QStringLiteral("Text5(1)"), {}, 1020, 1125, 1800, 330);
-    Label1[11] = ui::control<QLabel>(this, QStringLiteral("Label1(11)"),
-                                 QStringLiteral("【说明】导出文件的编号将从000000001开始"), 120, 1620, 2800, 300);
+    Label1[10] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label1(10)"), QStringLiteral("起始编号"), 120, 1170, 900, 300);
+    Text5[1] = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text5(1)"), 1020, 1125, 1800, 330);
+    Label1[11] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label1(11)"),
+                                QStringLiteral("【说明】导出文件的编号将从000000001开始"), 120, 1620, 2800, 300);
     Label1[11]->setStyleSheet(QStringLiteral("color: %1").arg(ui::vbColor(0x0000FFu).name()));
-    Command10 = ui::control<QPushButton>(this, QStringLiteral("Command10"), QStringLiteral("确定"), 2940, 1110, 1080, 390);
+    Command10 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command10"), QStringLiteral("确定"), 2940, 1110, 1080, 390);
 
     for (int i = 0; i < 2; ++i) {
         connect(Text5[i], &QLineEdit::textChanged, this, [this] { Text5_Change(); });

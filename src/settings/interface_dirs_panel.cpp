@@ -38,7 +38,8 @@ InterfaceDirsPanel::InterfaceDirsPanel(QWidget* screen) : QFrame(screen) {
     setObjectName(QStringLiteral("Picture2"));
     ui::floatingPanel(*this);
     resize(twips(6360), twips(2895));
-    Label1[3] = ui::control<QLabel>(this, QStringLiteral("Label1(3)"), QStringLiteral("接口文件目录设置"), 120, 90, 3000, 300);
+    Label1[3] = ui::makeControl<QLabel>(this, QStringLiteral("Label1(3)"), QStringLiteral("接口文件目录设置"), 120, 90,
+                                        3000, 300);
     QFont bold = Label1[3]->font();
     bold.setBold(true);
     Label1[3]->setFont(bold);
@@ -46,12 +47,15 @@ InterfaceDirsPanel::InterfaceDirsPanel(QWidget* screen) : QFrame(screen) {
     for (int i = 0; i < 4; ++i) {
         const int top = 480 + i * 480;
         const int l = kCaptionLabels[i];
-        Label1[l] = ui::control<QLabel>(this, QStringLiteral("Label1(%1)").arg(l), kCaptions[i], 120, top + 45, 1200, 300);
-        Text2[i] = ui::control<QLineEdit>(this, QStringLiteral("Text2(%1)").arg(i), {}, 1320, top, 4500, 330);
-        Command6[i] = ui::control<QPushButton>(this, QStringLiteral("Command6(%1)").arg(i), QStringLiteral("…"), 5865, top, 375, 330);
+        Label1[l] =
+            ui::makeControl<QLabel>(this, QStringLiteral("Label1(%1)").arg(l), kCaptions[i], 120, top + 45, 1200, 300);
+        Text2[i] = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text2(%1)").arg(i), 1320, top, 4500, 330);
+        Command6[i] = ui::makeControl<QPushButton>(this, QStringLiteral("Command6(%1)").arg(i), QStringLiteral("…"),
+                                                   5865, top, 375, 330);
         connect(Command6[i], &QPushButton::clicked, this, [this, i] { Command6_Click(i); });
     }
-    Command5 = ui::control<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("保存"), 5040, 2400, 1200, 390);
+    Command5 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("保存"), 5040, 2400, 1200, 390);
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Image2, &QToolButton::clicked, this, [this] { Image2_Click(); });
 
@@ -134,18 +138,22 @@ FolderPicker::FolderPicker(QWidget* screen, const std::array<QLineEdit*, 4>& box
     setObjectName(QStringLiteral("Picture3"));
     ui::floatingPanel(*this);
     setGeometry(twips(240), twips(1320), twips(4455), twips(3825));
-    Label1_7 = ui::control<QLabel>(this, QStringLiteral("Label1(7)"), QStringLiteral("接口文件目录设置"), 120, 90, 3000, 300);
+    Label1_7 = ui::makeControl<QLabel>(this, QStringLiteral("Label1(7)"), QStringLiteral("接口文件目录设置"), 120, 90,
+                                       3000, 300);
     QFont bold = Label1_7->font();
     bold.setBold(true);
     Label1_7->setFont(bold);
     Image3 = ui::closePicture(this, QStringLiteral("Image3"), 4080);
-    Drive1 = ui::control<ui::DriveList>(this, QStringLiteral("Drive1"), {}, 120, 450, 4215, 330);
-    Dir1 = ui::control<ui::DirList>(this, QStringLiteral("Dir1"), {}, 120, 840, 4215, 2040);
-    Text3 = ui::control<QLineEdit>(this, QStringLiteral("Text3"), {}, 120, 2940, 4215, 330);
-    Command9 = ui::control<QPushButton>(this, QStringLiteral("Command9"), QStringLiteral("新建文件夹"), 120, 3360, 1320, 390);
-    Command7 = ui::control<QPushButton>(this, QStringLiteral("Command7"), QStringLiteral("确定"), 1800, 3360, 1200, 390);
-    Command8 = ui::control<QPushButton>(this, QStringLiteral("Command8"), QStringLiteral("取消"), 3135, 3360, 1200, 390);
-    Text4 = ui::control<QLineEdit>(this, QStringLiteral("Text4"), {}, 0, 0, 3465, 285);
+    Drive1 = ui::makeControlAt<ui::DriveList>(this, QStringLiteral("Drive1"), 120, 450, 4215, 330);
+    Dir1 = ui::makeControlAt<ui::DirList>(this, QStringLiteral("Dir1"), 120, 840, 4215, 2040);
+    Text3 = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text3"), 120, 2940, 4215, 330);
+    Command9 = ui::makeControl<QPushButton>(this, QStringLiteral("Command9"), QStringLiteral("新建文件夹"), 120, 3360,
+                                            1320, 390);
+    Command7 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command7"), QStringLiteral("确定"), 1800, 3360, 1200, 390);
+    Command8 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command8"), QStringLiteral("取消"), 3135, 3360, 1200, 390);
+    Text4 = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text4"), 0, 0, 3465, 285);
     Text4->setFrame(false);
     Text4->hide();
 

@@ -54,16 +54,18 @@ frm开票项目设置::~frm开票项目设置() = default;
 void frm开票项目设置::buildControls() {
     setFixedSize(twips(11880), twips(7740 - 450));  // the design's height less its title bar
 
-    Label1[0] = ui::control<QLabel>(this, QStringLiteral("Label1(0)"), QStringLiteral("请选择项目"), 120, 195, 1000, 300);
-    Combo1 = ui::control<QComboBox>(this, QStringLiteral("Combo1"), {}, 1140, 150, 3900, 330);
+    Label1[0] =
+        ui::makeControl<QLabel>(this, QStringLiteral("Label1(0)"), QStringLiteral("请选择项目"), 120, 195, 1000, 300);
+    Combo1 = ui::makeControlAt<QComboBox>(this, QStringLiteral("Combo1"), 1140, 150, 3900, 330);
     Combo1->setEditable(false);
 
     const QStringList links{QStringLiteral("应用到其他项目"), QStringLiteral("接口文件目录设置"), QStringLiteral("接口文件编号设置")};
     for (int i = 0; i < 3; ++i) {
         const int left = 6150 + i * 1920;
-        Shape1[i] = ui::control<QFrame>(this, QStringLiteral("Shape1(%1)").arg(i), {}, left, 120, 1800, 390);
+        Shape1[i] = ui::makeControlAt<QFrame>(this, QStringLiteral("Shape1(%1)").arg(i), left, 120, 1800, 390);
         Shape1[i]->setFrameShape(QFrame::NoFrame);
-        Label2[i] = ui::control<QLabel>(this, QStringLiteral("Label2(%1)").arg(i), links[i], left + 30, 150, 1740, 330);
+        Label2[i] =
+            ui::makeControl<QLabel>(this, QStringLiteral("Label2(%1)").arg(i), links[i], left + 30, 150, 1740, 330);
         Label2[i]->setAlignment(Qt::AlignCenter);
         Label2[i]->setStyleSheet(QStringLiteral("QLabel { color: #0000FF; text-decoration: underline; }"
                                                 "QLabel:disabled { color: #808080; }"));
@@ -72,16 +74,18 @@ void frm开票项目设置::buildControls() {
         Label2[i]->installEventFilter(this);
     }
 
-    MSFlexGrid1 = ui::control<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), {}, 120, 600, 11640, 5700);
-    Text1 = ui::control<QLineEdit>(this, QStringLiteral("Text1"), {}, 0, 0, 0, 0);
+    MSFlexGrid1 = ui::makeControlAt<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 120, 600, 11640, 5700);
+    Text1 = ui::makeControlAt<QLineEdit>(this, QStringLiteral("Text1"), 0, 0, 0, 0);
     Text1->setStyleSheet(QStringLiteral("background: %1").arg(ui::vbColor(kEditorBack).name()));
-    Command3 = ui::control<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("…"), 0, 0, 285, 285);
+    Command3 = ui::makeControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("…"), 0, 0, 285, 285);
     Command3->hide();
 
-    Command1 = ui::control<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("保存"), 9120, 6420, 1200, 390);
+    Command1 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("保存"), 9120, 6420, 1200, 390);
     Command1->setEnabled(false);
     Command1->hide();
-    Command2 = ui::control<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("退出"), 10560, 6420, 1200, 390);
+    Command2 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("退出"), 10560, 6420, 1200, 390);
 
     StatusBar1 = new ui::StatusPanels(2, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -112,13 +116,15 @@ void frm开票项目设置::buildControls() {
 }
 
 void frm开票项目设置::buildAccountChooser() {
-    Picture5 = ui::control<QFrame>(this, QStringLiteral("Picture5"), {}, 0, 0, 4620, 5700);
+    Picture5 = ui::makeControlAt<QFrame>(this, QStringLiteral("Picture5"), 0, 0, 4620, 5700);
     ui::floatingPanel(*Picture5);
-    Label1[14] = ui::control<QLabel>(Picture5, QStringLiteral("Label1(14)"), QStringLiteral("应税科目选择"), 120, 90, 3000, 300);
+    Label1[14] = ui::makeControl<QLabel>(Picture5, QStringLiteral("Label1(14)"), QStringLiteral("应税科目选择"), 120,
+                                         90, 3000, 300);
     Image5 = ui::closePicture(Picture5, QStringLiteral("Image5"), 4230);
-    TreeView1 = ui::control<ui::KeyedTree>(Picture5, QStringLiteral("TreeView1"), {}, 120, 450, 4380, 4500);
-    Text6 = ui::control<QLineEdit>(Picture5, QStringLiteral("Text6"), {}, 120, 5100, 3060, 360);
-    Command11 = ui::control<QPushButton>(Picture5, QStringLiteral("Command11"), QStringLiteral("确定"), 3300, 5085, 1200, 390);
+    TreeView1 = ui::makeControlAt<ui::KeyedTree>(Picture5, QStringLiteral("TreeView1"), 120, 450, 4380, 4500);
+    Text6 = ui::makeControlAt<QLineEdit>(Picture5, QStringLiteral("Text6"), 120, 5100, 3060, 360);
+    Command11 = ui::makeControl<QPushButton>(Picture5, QStringLiteral("Command11"), QStringLiteral("确定"), 3300, 5085,
+                                             1200, 390);
 
     connect(TreeView1, &ui::KeyedTree::NodeClick, this, [this](ui::Node* n) { TreeView1_NodeClick(n); });
     connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });

@@ -25,13 +25,16 @@ void inform(const QString& text) { ui::msgBox(text); }
 } // namespace
 
 void frm开票项目设置::buildApplyPanel() {
-    Picture1 = ui::control<QFrame>(this, QStringLiteral("Picture1"), {}, 3945, 3060, 4485, 3015);
+    Picture1 = ui::makeControlAt<QFrame>(this, QStringLiteral("Picture1"), 3945, 3060, 4485, 3015);
     ui::floatingPanel(*Picture1);
-    Label1[1] = ui::control<QLabel>(Picture1, QStringLiteral("Label1(1)"), QStringLiteral("应用到其他项目"), 120, 90, 3000, 300);
-    Label1[2] = ui::control<QLabel>(Picture1, QStringLiteral("Label1(2)"), QStringLiteral("请选择应用到的项目"), 120, 450, 3000, 300);
-    List1 = ui::control<QListWidget>(Picture1, QStringLiteral("List1"), {}, 120, 780, 4245, 1620);
+    Label1[1] = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(1)"), QStringLiteral("应用到其他项目"), 120,
+                                        90, 3000, 300);
+    Label1[2] = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label1(2)"), QStringLiteral("请选择应用到的项目"),
+                                        120, 450, 3000, 300);
+    List1 = ui::makeControlAt<QListWidget>(Picture1, QStringLiteral("List1"), 120, 780, 4245, 1620);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    Command4 = ui::control<QPushButton>(Picture1, QStringLiteral("Command4"), QStringLiteral("应用"), 3165, 2490, 1200, 390);
+    Command4 = ui::makeControl<QPushButton>(Picture1, QStringLiteral("Command4"), QStringLiteral("应用"), 3165, 2490,
+                                            1200, 390);
     Image1 = ui::closePicture(Picture1, QStringLiteral("Image1"), 4110);
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Image1, &QToolButton::clicked, this, [this] { Image1_Click(); });

@@ -13,26 +13,10 @@
 
 namespace ui {
 
-// The same, placed in twips.
-template <class W> W* makeControlAt(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    W* w = makeControl<W>(parent, name);
-    placeTwips(w, left, top, width, height);
-    return w;
-}
-
-// The same with its caption, placed in twips.
-template <class W>
-W* makeControl(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height) {
-    W* w = makeControl<W>(parent, name);
-    w->setText(text);
-    placeTwips(w, left, top, width, height);
-    return w;
-}
-
 // A caption beside a field; captions have no design name of their own.
-inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int top, int width = 900) {
+inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int top, int width = 900, int height = 300) {
     auto* l = new QLabel(text, parent);
-    placeTwips(l, left, top, width, 300);
+    placeTwips(l, left, top, width, height);
     return l;
 }
 

@@ -26,6 +26,22 @@ inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), std::max(0, twips(width)), std::max(0, twips(height)));
 }
 
+// A control created with its design name, placed in twips.
+template <class W> W* makeControlAt(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    W* w = makeControl<W>(parent, name);
+    placeTwips(w, left, top, width, height);
+    return w;
+}
+
+// The same with its caption, placed in twips.
+template <class W>
+W* makeControl(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height) {
+    W* w = makeControl<W>(parent, name);
+    w->setText(text);
+    placeTwips(w, left, top, width, height);
+    return w;
+}
+
 // The objectName of member i of a control array: "Text6(3)".
 inline QString controlArrayName(const QString& name, int index) {
     return name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
