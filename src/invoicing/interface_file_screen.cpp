@@ -36,20 +36,6 @@ const QString kTitle = QStringLiteral("系统提示");
 const QString kDefaultTypeFile = QStringLiteral("ZPDYPJLX.INI");
 const QString kVersionFile = QStringLiteral("商品编码版本号.BBH");
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
-
-template <class W>
-W* named(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    if constexpr (requires { w->setText(text); })
-        w->setText(text);
-    place(w, left, top, width, height);
-    return w;
-}
-
 void plain(const QString& text) { ui::msgBox(text); }
 void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
 
@@ -94,37 +80,38 @@ frm增值税发票打印::frm增值税发票打印(QWidget* parent) : QWidget(pa
 frm增值税发票打印::~frm增值税发票打印() = default;
 
 void frm增值税发票打印::buildControls() {
-    for (int i = 0; i < int(Label1.size()); ++i) {
-        Label1[i] = new QLabel(this);
-        Label1[i]->setObjectName(ui::controlArrayName(QStringLiteral("Label1"), i));
-    }
+    Label1 = ui::makeControlArray<QLabel, 11>(this, QStringLiteral("Label1"));
     const auto label = [&](int i, QWidget* parent, const QString& text, int left, int top, int width) {
         Label1[i]->setParent(parent);
         Label1[i]->setText(text);
-        place(Label1[i], left, top, width, 300);
+        ui::placeTwips(Label1[i], left, top, width, 300);
     };
 
     label(0, this, QStringLiteral("增票类型"), 120, 150, 900);
-    Combo1 = named<QComboBox>(this, QStringLiteral("Combo1"), {}, 1080, 105, 3300, 330);
+    Combo1 = ui::makeControlAt<QComboBox>(this, QStringLiteral("Combo1"), 1080, 105, 3300, 330);
     label(9, this, {}, 4560, 150, 5100);
     paintRed(Label1[9]);
 
-    MSFlexGrid2 = named<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid2"), {}, 120, 540, 9585, 1860);
+    MSFlexGrid2 = ui::makeControlAt<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid2"), 120, 540, 9585, 1860);
     label(1, this, QStringLiteral("发票项目明细"), 120, 2490, 1500);
     label(2, this, QStringLiteral("合计："), 5400, 2490, 4300);
     paintRed(Label1[2]);
-    MSFlexGrid1 = named<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), {}, 120, 2820, 9585, 3000);
+    MSFlexGrid1 = ui::makeControlAt<ui::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 120, 2820, 9585, 3000);
 
     label(10, this, QStringLiteral("商品编码版本号"), 120, 6090, 1400);
-    Text2 = named<QLineEdit>(this, QStringLiteral("Text2"), QStringLiteral("10.0"), 1560, 6045, 900, 330);
-    Command8 = named<QPushButton>(this, QStringLiteral("Command8"), QStringLiteral("保存"), 2520, 6015, 840, 390);
-    Command1 = named<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("批量导出文件"), 4620, 5985, 1560, 450);
-    Command5 = named<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("手动导出文件"), 6300, 5985, 1560, 450);
-    Command3 = named<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("取消打印"), 7980, 5985, 1560, 450);
+    Text2 = ui::makeControl<QLineEdit>(this, QStringLiteral("Text2"), QStringLiteral("10.0"), 1560, 6045, 900, 330);
+    Command8 =
+        ui::makeControl<QPushButton>(this, QStringLiteral("Command8"), QStringLiteral("保存"), 2520, 6015, 840, 390);
+    Command1 = ui::makeControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("批量导出文件"), 4620,
+                                            5985, 1560, 450);
+    Command5 = ui::makeControl<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("手动导出文件"), 6300,
+                                            5985, 1560, 450);
+    Command3 = ui::makeControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("取消打印"), 7980, 5985,
+                                            1560, 450);
     Command1->hide();
 
     // The locating panel lies over the grids when an export shows it.
-    Picture1 = named<QFrame>(this, QStringLiteral("Picture1"), {}, 120, 540, 9585, 5280);
+    Picture1 = ui::makeControlAt<QFrame>(this, QStringLiteral("Picture1"), 120, 540, 9585, 5280);
     Picture1->setFrameShape(QFrame::Panel);
     Picture1->setFrameShadow(QFrame::Raised);
     Picture1->setAutoFillBackground(true);
@@ -132,25 +119,29 @@ void frm增值税发票打印::buildControls() {
     label(3, Picture1, QStringLiteral("自动定位票据为："), 240, 540, 9100);
     paintRed(Label1[3]);
     // The two decorative shapes: a line under the heading and a frame around the locating boxes.
-    auto* rule = named<QFrame>(Picture1, QStringLiteral("Shape1(0)"), {}, 240, 930, 9100, 30);
+    auto* rule = ui::makeControlAt<QFrame>(Picture1, QStringLiteral("Shape1(0)"), 240, 930, 9100, 30);
     rule->setFrameShape(QFrame::HLine);
-    auto* box = named<QFrame>(Picture1, QStringLiteral("Shape1(1)"), {}, 180, 1080, 9220, 1200);
+    auto* box = ui::makeControlAt<QFrame>(Picture1, QStringLiteral("Shape1(1)"), 180, 1080, 9220, 1200);
     box->setFrameShape(QFrame::Box);
     label(8, Picture1, QStringLiteral("票据入库单"), 360, 1290, 1100);
-    Combo2 = named<QComboBox>(Picture1, QStringLiteral("Combo2"), {}, 1500, 1245, 2700, 330);
+    Combo2 = ui::makeControlAt<QComboBox>(Picture1, QStringLiteral("Combo2"), 1500, 1245, 2700, 330);
     label(4, Picture1, QStringLiteral("票据编号"), 4500, 1290, 1000);
-    Text1 = named<QLineEdit>(Picture1, QStringLiteral("Text1"), {}, 5520, 1245, 2400, 330);
+    Text1 = ui::makeControlAt<QLineEdit>(Picture1, QStringLiteral("Text1"), 5520, 1245, 2400, 330);
     label(7, Picture1, QStringLiteral("如果未能自动定位您可以输入票据编号。"), 360, 1800, 6000);
     label(6, Picture1, QStringLiteral("可能是废票处理"), 360, 2430, 2000);
-    List1 = named<QListWidget>(Picture1, QStringLiteral("List1"), {}, 360, 2760, 3300, 2280);
+    List1 = ui::makeControlAt<QListWidget>(Picture1, QStringLiteral("List1"), 360, 2760, 3300, 2280);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    Command4 = named<QPushButton>(Picture1, QStringLiteral("Command4"), QStringLiteral("标志为废票"), 3840, 2760, 1560, 450);
+    Command4 = ui::makeControl<QPushButton>(Picture1, QStringLiteral("Command4"), QStringLiteral("标志为废票"), 3840,
+                                            2760, 1560, 450);
     Command4->setEnabled(false);
-    Command6 = named<QPushButton>(Picture1, QStringLiteral("Command6"), QStringLiteral("导出成功"), 5760, 3960, 1560, 450);
-    Command7 = named<QPushButton>(Picture1, QStringLiteral("Command7"), QStringLiteral("导出失败"), 7560, 3960, 1560, 450);
+    Command6 = ui::makeControl<QPushButton>(Picture1, QStringLiteral("Command6"), QStringLiteral("导出成功"), 5760,
+                                            3960, 1560, 450);
+    Command7 = ui::makeControl<QPushButton>(Picture1, QStringLiteral("Command7"), QStringLiteral("导出失败"), 7560,
+                                            3960, 1560, 450);
     Command6->hide();
     Command7->hide();
-    Command2 = named<QPushButton>(Picture1, QStringLiteral("Command2"), QStringLiteral("打印完成"), 7560, 4560, 1560, 450);
+    Command2 = ui::makeControl<QPushButton>(Picture1, QStringLiteral("Command2"), QStringLiteral("打印完成"), 7560,
+                                            4560, 1560, 450);
     Command2->setEnabled(false);
     Picture1->hide();
 

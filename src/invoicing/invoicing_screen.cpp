@@ -7,6 +7,7 @@
 #include "data/login_context.h"
 #include "invoicing/invoicing_settings.h"
 #include "ui/busy.h"
+#include "ui/child_screen.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
 #include "ui/in_cell_editor.h"
@@ -29,24 +30,9 @@ constexpr int kPanelWidth = 12060;
 constexpr int kPanelHeight = 8715;
 constexpr int kMarginPanelWidth = 5070;
 constexpr int kMarginPanelHeight = 3525;
+// The captions on this screen stand as high as the boxes beside them.
+constexpr int kCaptionHeight = 330;
 constexpr quint32 kEditorBack = 0xFFFFC0u; // light blue, &HBBGGRR
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::twips(left), ui::twips(top), ui::twips(width), ui::twips(height));
-}
-
-template <class W>
-W* named(QWidget* parent, const QString& name) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width) {
-    auto* l = new QLabel(text, parent);
-    place(l, left, top, width, 330);
-    return l;
-}
 
 void letPendingEventsRun() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
@@ -73,18 +59,17 @@ frm百旺增值税发票打印::frm百旺增值税发票打印(QWidget* parent) 
 frm百旺增值税发票打印::~frm百旺增值税发票打印() = default;
 
 void frm百旺增值税发票打印::buildControls() {
-    Picture1 = named<QWidget>(this, QStringLiteral("Picture1"));
+    Picture1 = ui::makeControl<QWidget>(this, QStringLiteral("Picture1"));
     Picture1->resize(ui::twips(kPanelWidth), ui::twips(kPanelHeight));
     Picture1->setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: #E0E0E0 }"));
-    for (int i = 0; i < 10; ++i)
-        Text1[i] = named<QLineEdit>(Picture1, QStringLiteral("Text1(%1)").arg(i));
+    Text1 = ui::makeControlArray<QLineEdit, 10>(Picture1, QStringLiteral("Text1"));
 
-    caption(Picture1, QStringLiteral("开票类型"), 240, 150, 900);
-    place(Text1[9], 1140, 120, 1800, 330);
+    ui::makeCaption(Picture1, QStringLiteral("开票类型"), 240, 150, 900, kCaptionHeight);
+    ui::placeTwips(Text1[9], 1140, 120, 1800, 330);
     auto* heading = new QLabel(QStringLiteral("开  票  信  息"), Picture1);
     heading->setFont(QFont(QStringLiteral("微软雅黑"), 14, QFont::Bold));
     heading->setAlignment(Qt::AlignCenter);
-    place(heading, 4030, 60, 4000, 480);
+    ui::placeTwips(heading, 4030, 60, 4000, 480);
 
     const QFont headerFont(QStringLiteral("微软雅黑"), 10.5, QFont::Bold);
     struct Field {
@@ -94,35 +79,31 @@ void frm百旺增值税发票打印::buildControls() {
     };
     for (const Field& f : {Field{0, QStringLiteral("发票类型"), 240, 900, 2300}, Field{1, QStringLiteral("发票代码"), 3540, 900, 2000},
                            Field{2, QStringLiteral("发票号码"), 6540, 900, 1500}, Field{3, QStringLiteral("开票日期"), 9040, 900, 1800}}) {
-        caption(Picture1, f.label, f.left, 690, f.labelWidth);
-        place(Text1[f.index], f.left + f.labelWidth, 660, f.width, 360);
+        ui::makeCaption(Picture1, f.label, f.left, 690, f.labelWidth, kCaptionHeight);
+        ui::placeTwips(Text1[f.index], f.left + f.labelWidth, 660, f.width, 360);
         if (f.index <= 2)
             Text1[f.index]->setFont(headerFont);
     }
 
-    MSFlexGrid1 = named<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid1"));
-    place(MSFlexGrid1, 240, 1140, 11580, 1290);
-    MSFlexGrid2 = named<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid2"));
-    place(MSFlexGrid2, 240, 2520, 11580, 3120);
-    caption(Picture1, QStringLiteral("备注"), 240, 5730, 600);
-    place(Text1[7], 840, 5700, 7200, 330);
-    caption(Picture1, QStringLiteral("价税合计"), 8240, 5730, 900);
-    place(Text1[8], 9140, 5700, 2680, 330);
-    MSFlexGrid3 = named<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid3"));
-    place(MSFlexGrid3, 240, 6120, 11580, 1290);
+    MSFlexGrid1 = ui::makeControlAt<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid1"), 240, 1140, 11580, 1290);
+    MSFlexGrid2 = ui::makeControlAt<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid2"), 240, 2520, 11580, 3120);
+    ui::makeCaption(Picture1, QStringLiteral("备注"), 240, 5730, 600, kCaptionHeight);
+    ui::placeTwips(Text1[7], 840, 5700, 7200, 330);
+    ui::makeCaption(Picture1, QStringLiteral("价税合计"), 8240, 5730, 900, kCaptionHeight);
+    ui::placeTwips(Text1[8], 9140, 5700, 2680, 330);
+    MSFlexGrid3 = ui::makeControlAt<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid3"), 240, 6120, 11580, 1290);
     for (const Field& f : {Field{4, QStringLiteral("收款人"), 240, 720, 2400}, Field{5, QStringLiteral("复核人"), 4200, 720, 2400},
                            Field{6, QStringLiteral("开票人"), 8160, 720, 2400}}) {
-        caption(Picture1, f.label, f.left, 7530, f.labelWidth);
-        place(Text1[f.index], f.left + f.labelWidth, 7500, f.width, 330);
+        ui::makeCaption(Picture1, f.label, f.left, 7530, f.labelWidth, kCaptionHeight);
+        ui::placeTwips(Text1[f.index], f.left + f.labelWidth, 7500, f.width, 330);
     }
-    Label3 = named<QLabel>(Picture1, QStringLiteral("Label3"));
+    Label3 = ui::makeControl<QLabel>(Picture1, QStringLiteral("Label3"));
     Label3->setText(
         QStringLiteral("重要提示：在打印发票过程中请仔细阅读弹出对话框的提示内容，并根据实际情况做出正确的操作！"));
     Label3->setStyleSheet(QStringLiteral("color: #800000; font-weight: bold"));
-    place(Label3, 240, 7890, 11580, 300);
+    ui::placeTwips(Label3, 240, 7890, 11580, 300);
 
-    Picture2 = named<QWidget>(Picture1, QStringLiteral("Picture2"));
-    place(Picture2, 0, 8235, kPanelWidth, 480);
+    Picture2 = ui::makeControlAt<QWidget>(Picture1, QStringLiteral("Picture2"), 0, 8235, kPanelWidth, 480);
     struct Button {
         QPushButton** member;
         QString name, text;
@@ -135,15 +116,13 @@ void frm百旺增值税发票打印::buildControls() {
                             Button{&Command3, QStringLiteral("Command3"), QStringLiteral("发票重打"), 1500},
                             Button{&Command8, QStringLiteral("Command8"), QStringLiteral("发票作废"), 1500},
                             Button{&Command1, QStringLiteral("Command1"), QStringLiteral("取消打印"), 1500}}) {
-        *b.member = named<QPushButton>(Picture2, b.name);
-        (*b.member)->setText(b.text);
-        place(*b.member, left, 45, b.width, 390);
+        *b.member = ui::makeControl<QPushButton>(Picture2, b.name, b.text, left, 45, b.width, 390);
         left += b.width + 300;
     }
 
     const QString editorStyle = QStringLiteral("background: %1").arg(ui::vbColor(kEditorBack).name());
-    Text5 = named<QLineEdit>(Picture1, QStringLiteral("Text5"));
-    Text6 = named<QLineEdit>(Picture1, QStringLiteral("Text6"));
+    Text5 = ui::makeControl<QLineEdit>(Picture1, QStringLiteral("Text5"));
+    Text6 = ui::makeControl<QLineEdit>(Picture1, QStringLiteral("Text6"));
     for (QLineEdit* e : {Text5, Text6})
         e->setStyleSheet(editorStyle);
     buyerEditor_ = std::make_unique<ui::InCellEditor>(*Text5, *MSFlexGrid1);
@@ -153,41 +132,39 @@ void frm百旺增值税发票打印::buildControls() {
 
     // The margin panel stands beside the invoice panel, not in it: the invoice panel is disabled while
     // the margin panel is open.
-    Picture3 = named<QWidget>(this, QStringLiteral("Picture3"));
+    Picture3 = ui::makeControl<QWidget>(this, QStringLiteral("Picture3"));
     Picture3->resize(ui::twips(kMarginPanelWidth), ui::twips(kMarginPanelHeight));
     Picture3->setAutoFillBackground(true);
     Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: #C0E0FF; border: 1px solid #808080 }"));
     auto* marginTitle = new QLabel(QStringLiteral("打印页边距设置"), Picture3);
     marginTitle->setFont(QFont(QStringLiteral("微软雅黑"), 10.5, QFont::Bold));
-    place(marginTitle, 180, 90, 3000, 360);
-    Image1 = named<QToolButton>(Picture3, QStringLiteral("Image1"));
+    ui::placeTwips(marginTitle, 180, 90, 3000, 360);
+    Image1 = ui::makeControl<QToolButton>(Picture3, QStringLiteral("Image1"));
     Image1->setText(QStringLiteral("×"));
     Image1->setAutoRaise(true);
-    place(Image1, kMarginPanelWidth - 420, 60, 330, 330);
+    ui::placeTwips(Image1, kMarginPanelWidth - 420, 60, 330, 330);
     const QStringList labels{QStringLiteral("开票部门"), QStringLiteral("开票终端地点"), QStringLiteral("当前打印机"),
                              QStringLiteral("打印页上边距"), QStringLiteral("打印页左边距")};
-    Text4[0] = named<QLineEdit>(Picture3, QStringLiteral("Text4(0)"));
-    Text4[1] = named<QLineEdit>(Picture3, QStringLiteral("Text4(1)"));
-    Text2 = named<QLineEdit>(Picture3, QStringLiteral("Text2"));
-    Text3[0] = named<QLineEdit>(Picture3, QStringLiteral("Text3(0)"));
-    Text3[1] = named<QLineEdit>(Picture3, QStringLiteral("Text3(1)"));
+    Text4[0] = ui::makeControl<QLineEdit>(Picture3, QStringLiteral("Text4(0)"));
+    Text4[1] = ui::makeControl<QLineEdit>(Picture3, QStringLiteral("Text4(1)"));
+    Text2 = ui::makeControl<QLineEdit>(Picture3, QStringLiteral("Text2"));
+    Text3[0] = ui::makeControl<QLineEdit>(Picture3, QStringLiteral("Text3(0)"));
+    Text3[1] = ui::makeControl<QLineEdit>(Picture3, QStringLiteral("Text3(1)"));
     const std::array<QLineEdit*, 5> boxes{Text4[0], Text4[1], Text2, Text3[0], Text3[1]};
     for (int i = 0; i < 5; ++i) {
         const int top = 570 + i * 450;
-        caption(Picture3, labels[i], 180, top + 30, 1300);
-        place(boxes[i], 1500, top, i >= 3 ? 1200 : 3300, 330);
+        ui::makeCaption(Picture3, labels[i], 180, top + 30, 1300, kCaptionHeight);
+        ui::placeTwips(boxes[i], 1500, top, i >= 3 ? 1200 : 3300, 330);
         if (i >= 3)
-            caption(Picture3, QStringLiteral("（整数，可正负）"), 2800, top + 30, 2000);
+            ui::makeCaption(Picture3, QStringLiteral("（整数，可正负）"), 2800, top + 30, 2000, kCaptionHeight);
     }
     for (QLineEdit* t : {Text4[0], Text4[1]})
         t->setReadOnly(true);
     Text3[0]->setMaxLength(5);
-    Command6 = named<QPushButton>(Picture3, QStringLiteral("Command6"));
-    Command6->setText(QStringLiteral("保存"));
-    place(Command6, 1500, 2900, 1100, 390);
-    Command7 = named<QPushButton>(Picture3, QStringLiteral("Command7"));
-    Command7->setText(QStringLiteral("关闭"));
-    place(Command7, 2900, 2900, 1100, 390);
+    Command6 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command6"), QStringLiteral("保存"), 1500, 2900,
+                                            1100, 390);
+    Command7 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command7"), QStringLiteral("关闭"), 2900, 2900,
+                                            1100, 390);
     Picture3->hide();
 
     connect(MSFlexGrid1, &ui::FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });

@@ -124,24 +124,18 @@ frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(pa
 
     Picture3 = new QWidget(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
-    const auto button = [this](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    Command3 = button(Picture3, "Command3", QStringLiteral("选择打印机"));
-    Label2 = new QLabel(QStringLiteral("所选打印机："), Picture3);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Command4 = button(Picture3, "Command4", QStringLiteral("票据选择"));
+    Command3 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command3"), QStringLiteral("选择打印机"), 120, 90,
+                                            1300, 375);
+    Label2 = ui::makeControl<QLabel>(Picture3, QStringLiteral("Label2"), QStringLiteral("所选打印机："), 1540, 150,
+                                     5000, 300);
+    Command4 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command4"), QStringLiteral("票据选择"), 6700, 90,
+                                            1100, 375);
     Command4->hide();
-    Command1 = button(Picture3, "Command1", QStringLiteral("打印"));
+    Command1 =
+        ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"), QStringLiteral("打印"), 7900, 90, 1100, 375);
     Command1->setEnabled(false);
-    Command2 = button(Picture3, "Command2", QStringLiteral("退出"));
-    Command3->setGeometry(ui::twips(120), ui::twips(90), ui::twips(1300), ui::twips(375));
-    Label2->setGeometry(ui::twips(1540), ui::twips(150), ui::twips(5000), ui::twips(300));
-    Command4->setGeometry(ui::twips(6700), ui::twips(90), ui::twips(1100), ui::twips(375));
-    Command1->setGeometry(ui::twips(7900), ui::twips(90), ui::twips(1100), ui::twips(375));
-    Command2->setGeometry(ui::twips(9100), ui::twips(90), ui::twips(1100), ui::twips(375));
+    Command2 =
+        ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command2"), QStringLiteral("退出"), 9100, 90, 1100, 375);
 
     Picture4 = new QWidget(this);
     Picture4->setObjectName(QStringLiteral("Picture4"));
@@ -150,23 +144,17 @@ frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(pa
     Picture4->hide();
     const std::array<QString, 3> captions{QStringLiteral("请选择票据编号"), QStringLiteral("票据簿编号"),
                                           QStringLiteral("票据编号")};
-    for (int i = 0; i < 3; ++i) {
-        Label3[size_t(i)] = new QLabel(captions[size_t(i)], Picture4);
-        Label3[size_t(i)]->setObjectName(ui::controlArrayName(QStringLiteral("Label3"), i));
-        Label3[size_t(i)]->setGeometry(ui::twips(200), ui::twips(150 + i * 600), ui::twips(1400), ui::twips(300));
-    }
-    Combo1 = new QComboBox(Picture4);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(ui::twips(1700), ui::twips(700), ui::twips(3400), ui::twips(330));
-    Combo2 = new QComboBox(Picture4);
-    Combo2->setObjectName(QStringLiteral("Combo2"));
-    Combo2->setGeometry(ui::twips(1700), ui::twips(1300), ui::twips(3400), ui::twips(330));
-    Command6 = button(Picture4, "Command6", QStringLiteral("作废票据"));
-    Command6->setGeometry(ui::twips(1700), ui::twips(1950), ui::twips(1200), ui::twips(400));
+    for (int i = 0; i < 3; ++i)
+        Label3[size_t(i)] = ui::makeControl<QLabel>(Picture4, ui::controlArrayName(QStringLiteral("Label3"), i),
+                                                    captions[size_t(i)], 200, 150 + i * 600, 1400, 300);
+    Combo1 = ui::makeControlAt<QComboBox>(Picture4, QStringLiteral("Combo1"), 1700, 700, 3400, 330);
+    Combo2 = ui::makeControlAt<QComboBox>(Picture4, QStringLiteral("Combo2"), 1700, 1300, 3400, 330);
+    Command6 = ui::makeControl<QPushButton>(Picture4, QStringLiteral("Command6"), QStringLiteral("作废票据"), 1700,
+                                            1950, 1200, 400);
     Command6->hide();
     Command6->setEnabled(false);
-    Command5 = button(Picture4, "Command5", QStringLiteral("确定"));
-    Command5->setGeometry(ui::twips(3900), ui::twips(1950), ui::twips(1200), ui::twips(400));
+    Command5 = ui::makeControl<QPushButton>(Picture4, QStringLiteral("Command5"), QStringLiteral("确定"), 3900, 1950,
+                                            1200, 400);
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(Combo2, &QComboBox::activated, this, [this] { Combo2_Click(); });
 

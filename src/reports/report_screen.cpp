@@ -146,11 +146,9 @@ void ReportScreen::buildControls() {
         ui::placeTwips(Check2, 2790, 915, 1605, 255);
     }
     Label1[1] = label(Picture1, QStringLiteral("Label1(1)"), QStringLiteral("从"), 300, 1275);
-    DTPicker1 = ui::makeControl<ui::DatePicker>(Picture1, QStringLiteral("DTPicker1"));
-    ui::placeTwips(DTPicker1, 510, 1245, 1560, 375);
+    DTPicker1 = ui::makeControlAt<ui::DatePicker>(Picture1, QStringLiteral("DTPicker1"), 510, 1245, 1560, 375);
     Label1[2] = label(Picture1, QStringLiteral("Label1(2)"), QStringLiteral("至"), 2175, 1305);
-    DTPicker2 = ui::makeControl<ui::DatePicker>(Picture1, QStringLiteral("DTPicker2"));
-    ui::placeTwips(DTPicker2, 2490, 1245, 1560, 375);
+    DTPicker2 = ui::makeControlAt<ui::DatePicker>(Picture1, QStringLiteral("DTPicker2"), 2490, 1245, 1560, 375);
     Label1[3] = label(Picture1, QStringLiteral("Label1(3)"), QStringLiteral("请勾选业户"), 150, 1935);
     Label1[3]->setStyleSheet(QStringLiteral("color: %1").arg(colour(kDarkRed)));
     Label2 = label(Picture1, QStringLiteral("Label2"), QStringLiteral("物业性质"), 2730, 1920);
@@ -179,18 +177,15 @@ void ReportScreen::buildControls() {
         Picture3->setAutoFillBackground(true);
         Picture3->setStyleSheet(QStringLiteral("#Picture3 { background: %1 }").arg(colour(0xFFFBE8u)));
     }
-    Command5 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command5"));
-    Command5->setText(variant_.startCaption);
-    ui::placeTwips(Command5, variant_.startLeft, variant_.startTop, 1290, 345);
+    Command5 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command5"), variant_.startCaption,
+                                            variant_.startLeft, variant_.startTop, 1290, 345);
     Command2 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command2"));
     Command2->setText(QStringLiteral("导出Excel"));
     QObject::connect(Command2, &QPushButton::clicked, this, [this] { ExportCommand(*this); });
     ui::placeTwips(Command2, 5070, 120, 1290, 345);
-    Command1 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"));
-    Command1->setText(QStringLiteral("退出"));
-    ui::placeTwips(Command1, 8490, 120, 1155, 345);
-    ProgressBar1 = ui::makeControl<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"));
-    ui::placeTwips(ProgressBar1, 105, 195, 11010, 240);
+    Command1 = ui::makeControl<QPushButton>(Picture3, QStringLiteral("Command1"), QStringLiteral("退出"), 8490, 120,
+                                            1155, 345);
+    ProgressBar1 = ui::makeControlAt<QProgressBar>(Picture3, QStringLiteral("ProgressBar1"), 105, 195, 11010, 240);
     ProgressBar1->hide();
 
     StatusBar1 = new ui::StatusPanels(9, this);
