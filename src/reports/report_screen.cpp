@@ -7,7 +7,7 @@
 #include "data/shared_loaders.h"
 #include "data/sql.h"
 #include "ui/busy.h"
-#include "ui/control_array.h"
+#include "ui/child_screen.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -105,15 +105,7 @@ ReportScreen* ReportScreen::openIn(QMdiArea* area, bool (*isScreen)(const QWidge
         return screen;
     }
     ReportScreen* screen = create();
-    // Closed only by its 退出 command (or with the main window): no control box, no minimise button.
-    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
-        if (active == sub)
-            screen->Form_Activate();
-    });
-    sub->show();
-    area->setActiveSubWindow(sub);
+    ui::showChildScreen(area, screen);
     if (screen->activations_ == 0)
         screen->Form_Activate();
     return screen;

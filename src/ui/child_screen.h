@@ -20,11 +20,24 @@ inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int t
     return l;
 }
 
+// Adds a new screen to the main window's area as a child window and shows it at the front. The window
+// deletes itself when closed, and the screen's Form_Activate runs at each activation of it. Such a
+// screen is closed only by its own command (or with the main window): no control box, no minimise button.
+template <class Screen> QMdiSubWindow* showChildScreen(QMdiArea* area, Screen* screen) {
+    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
+        if (active == sub)
+            screen->Form_Activate();
+    });
+    sub->show();
+    area->setActiveSubWindow(sub);
+    return sub;
+}
+
 // Shows the screen of this class as a child window of the main window's area, creating it when it is not
-// open, and brings it to the front. The screen's Form_Activate runs at each activation of its window.
-// Such a screen is closed only by its own command (or with the main window): no control box, no
-// minimise button. `activateAtOnce` also runs Form_Activate on a new screen right after showing it, for a
-// screen whose activation must have run before its opener goes on.
+// open, and brings it to the front. `activateAtOnce` also runs Form_Activate on a new screen right after
+// showing it, for a screen whose activation must have run before its opener goes on.
 template <class Screen> Screen* openChildScreen(QMdiArea* area, bool activateAtOnce = false) {
     BusyPointer busy;
     for (QMdiSubWindow* sub : area->subWindowList()) {
@@ -35,14 +48,7 @@ template <class Screen> Screen* openChildScreen(QMdiArea* area, bool activateAtO
         }
     }
     auto* screen = new Screen;
-    QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
-        if (active == sub)
-            screen->Form_Activate();
-    });
-    sub->show();
-    area->setActiveSubWindow(sub);
+    showChildScreen(area, screen);
     if (activateAtOnce)
         screen->Form_Activate();
     return screen;
