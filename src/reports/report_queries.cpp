@@ -135,6 +135,20 @@ std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, con
     return out;
 }
 
+// The values the ledger's statements bind before the payers: the period's first and last day, then the
+// deposit-item codes.
+QVariantList periodThenCodes(const Period& period, const QStringList& depositItemCodes) {
+    return QVariantList{ymdText(period.from), ymdText(period.to)} + codeValues(depositItemCodes);
+}
+
+// Rows in the order of their date, then book and number: the order the ledger's statements give.
+template <class T>
+std::function<bool(const T&, const T&)> byDateBookNumber(QDateTime T::*date) {
+    return [date](const T& a, const T& b) {
+        return std::tie(a.*date, a.stockInNo, a.receiptNo) < std::tie(b.*date, b.stockInNo, b.receiptNo);
+    };
+}
+
 QString payerColumn(const PayerSelection& payers, const QString& alias) {
     return alias + (payers.contracts ? QStringLiteral(".合同编号") : QStringLiteral(".ZH_ID"));
 }
@@ -222,9 +236,7 @@ LedgerEntry readLedgerEntry(const Row& r) {
 }
 
 std::function<bool(const LedgerEntry&, const LedgerEntry&)> ledgerOrder() {
-    return [](const LedgerEntry& a, const LedgerEntry& b) {
-        return std::tie(a.received, a.stockInNo, a.receiptNo) < std::tie(b.received, b.stockInNo, b.receiptNo);
-    };
+    return byDateBookNumber(&LedgerEntry::received);
 }
 
 // The receipt numbers of the payers' deposit records collected in the period.
@@ -235,13 +247,12 @@ QSet<QString> recordedReceiptNumbers(const PayerSelection& payers, const Period&
             .arg(ymd(QStringLiteral("w.ZJ_SKRQ")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("w")),
                  data::placeholders(n));
     };
-    const QVariantList codes = codeValues(depositItemCodes);
-    const QString from = ymdText(period.from), to = ymdText(period.to);
-    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
+    const QVariantList head = periodThenCodes(period, depositItemCodes);
+    auto paramsFor = [&](const QVariantList& chunk) { return head + chunk; };
     auto read = [](const auto& r) { return trimmedRight(text(r, 0)); };
     std::function<bool(const QString&, const QString&)> any = [](const QString&, const QString&) { return false; };
     QSet<QString> out;
-    for (const QString& n : selectByPayers<QString>(payers, 2 + int(codes.size()), sqlFor, paramsFor, read, any))
+    for (const QString& n : selectByPayers<QString>(payers, int(head.size()), sqlFor, paramsFor, read, any))
         out.insert(n);
     return out;
 }
@@ -266,17 +277,16 @@ std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Perio
                  unrefundedOnly ? QStringLiteral(" AND (w.ZJ_TKRQ IS NULL OR %1 > ?)").arg(ymd(QStringLiteral("w.ZJ_TKRQ")))
                                 : QString());
     };
-    const QVariantList codes = codeValues(depositItemCodes);
-    const QString from = ymdText(period.from), to = ymdText(period.to);
+    const QVariantList head = periodThenCodes(period, depositItemCodes);
     const QDate monthAfter = QDate(period.to.year(), period.to.month(), 1).addMonths(1);
     auto paramsFor = [&](const QVariantList& chunk) {
-        QVariantList p = QVariantList{from, to} + codes + chunk;
+        QVariantList p = head + chunk;
         p << ymdText(monthAfter);
         if (unrefundedOnly)
-            p << to;
+            p << ymdText(period.to);
         return p;
     };
-    return selectByPayers<LedgerEntry>(payers, 4 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+    return selectByPayers<LedgerEntry>(payers, int(head.size()) + 2, sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
 }
 
 std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
@@ -295,11 +305,10 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
             .arg(who.payer, who.address, who.join, ymd(QStringLiteral("p.开票日期")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("p")),
                  data::placeholders(n));
     };
-    const QVariantList codes = codeValues(depositItemCodes);
-    const QString from = ymdText(period.from), to = ymdText(period.to);
-    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to} + codes + chunk; };
+    const QVariantList head = periodThenCodes(period, depositItemCodes);
+    auto paramsFor = [&](const QVariantList& chunk) { return head + chunk; };
     std::vector<LedgerEntry> lines =
-        selectByPayers<LedgerEntry>(payers, 2 + int(codes.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+        selectByPayers<LedgerEntry>(payers, int(head.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
     // A receipt with a deposit record of the period is listed by its records; only the number counts,
     // whatever book the record names.
     const QSet<QString> recorded = recordedReceiptNumbers(payers, period, depositItemCodes);
@@ -463,12 +472,8 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
         e.contractNo = text(r, 9);
         return e;
     };
-    std::function<bool(const LedgerReceipt&, const LedgerReceipt&)> before = [](const LedgerReceipt& a,
-                                                                                 const LedgerReceipt& b) {
-        return std::tie(a.issued, a.stockInNo, a.receiptNo) < std::tie(b.issued, b.stockInNo, b.receiptNo);
-    };
     return selectByPayers<LedgerReceipt>(PayerSelection::ofHouseholds(householdIds), 2 + int(codes.size()), sqlFor, paramsFor,
-                                         read, before);
+                                         read, byDateBookNumber(&LedgerReceipt::issued));
 }
 
 ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo) {
