@@ -1,6 +1,7 @@
 #include "bench_data.h"
 
 #include "data/connection.h"
+#include "data/login_context.h"
 #include "data/sql.h"
 #include "reports/report_screen.h"
 
@@ -113,16 +114,49 @@ void generateDeposits(const DataSize& size) {
 
 namespace bench {
 
+int& Stage::offscreenUnlessNamed(int& argc) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+// The platform is chosen before the application exists: the first member to be made asks for it.
+Stage::Stage(int& argc, char** argv) : app_(offscreenUnlessNamed(argc), argv) {}
+
+qint64 elapsedMs(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.elapsed();
+}
+
 qint64 best(const std::function<void()>& f) {
     f();
     qint64 ms = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms = std::min(ms, t.elapsed());
-    }
+    for (int i = 0; i < 2; ++i)
+        ms = std::min(ms, elapsedMs(f));
     return ms;
+}
+
+std::vector<Statement> statementsSentBy(const std::function<void()>& f) {
+    std::vector<Statement> statements;
+    data::setStatementHook([&statements](const QString& sql, const QVariantList& params) {
+        statements.push_back({sql, params});
+    });
+    f();
+    data::setStatementHook({});
+    return statements;
+}
+
+const std::array<NamedPeriod, 2>& reportPeriods() {
+    static const std::array<NamedPeriod, 2> periods{{{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
+                                                     {"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}}};
+    return periods;
+}
+
+void logInCashier() {
+    data::login().assign({"bench", "测试员", "D1", "财务部", "P1", "收银员"});
+    data::ProjectAuditRight() = true;
 }
 
 void chooseOffice(reports::ReportScreen& s, const QString& code) {

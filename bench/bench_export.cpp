@@ -6,17 +6,13 @@
 
 #include "bench_data.h"
 
-#include "data/login_context.h"
 #include "reports/report_export.h"
 #include "reports/report_screen.h"
 #include "support/scripted_host.h"
-#include "support/test_db.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -146,15 +142,12 @@ void writeAlone(const Sheet& sheet, const QString& file, bool constantMemory) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    testsupport::TestDb db;
+    bench::Stage stage(argc, argv);
+    QTextStream& out = stage.out;
     bench::DataSize size;
     bench::generate(size);
     bench::generateDeposits(size);
-    data::login().assign({"bench", "测试员", "D1", "财务部", "P1", "收银员"});
-    data::ProjectAuditRight() = true;
+    bench::logInCashier();
     testsupport::ScriptedHost host;
     ui::setHost(&host);
     QTemporaryDir dir;
@@ -164,12 +157,7 @@ int main(int argc, char** argv) {
     ledger.show();
     bench::chooseOffice(ledger, QStringLiteral("R1"));
     const reports::PayerSelection payers = ledger.TickedPayers();
-    struct Period {
-        const char* name;
-        QDate from, to;
-    };
-    for (const Period& p : {Period{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
-                            Period{"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}}) {
+    for (const bench::NamedPeriod& p : bench::reportPeriods()) {
         ledger.DTPicker1->setValue(p.from);
         ledger.DTPicker2->setValue(p.to);
         ledger.FillHouseholdLedger(payers.households);

@@ -11,10 +11,8 @@
 #include "data/connection.h"
 #include "data/payer_tree.h"
 #include "data/sql.h"
-#include "support/test_db.h"
 #include "ui/keyed_tree.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -32,10 +30,7 @@
 
 namespace {
 
-struct Statement {
-    QString sql;
-    QVariantList params;
-};
+using bench::Statement;
 
 // Runs f and returns its time in ms; the statements it sends are counted (and kept, when asked).
 double timed(const std::function<void()>& f, int* statements = nullptr, std::vector<Statement>* sent = nullptr) {
@@ -134,16 +129,12 @@ double peakRssMb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    testsupport::TestDb db;
+    bench::Stage stage(argc, argv);
+    QTextStream& out = stage.out;
     bench::DataSize size;
-    QElapsedTimer gen;
-    gen.start();
-    bench::generate(size);
+    const qint64 generated = bench::elapsedMs([&] { bench::generate(size); });
     out << "generated " << size.residentialBuildings << " buildings, " << size.residentialBuildings * size.roomsPerBuilding
-        << " rooms, " << size.contracts << " contracts in " << gen.elapsed() << " ms" << Qt::endl;
+        << " rooms, " << size.contracts << " contracts in " << generated << " ms" << Qt::endl;
     const QString office = QStringLiteral("R1");
     sqlite3* handle = handleOf(data::DbConnection());
 

@@ -7,18 +7,14 @@
 #include "bench_data.h"
 
 #include "data/connection.h"
-#include "data/login_context.h"
 #include "data/sql.h"
 #include "reports/deposit_reports.h"
 #include "reports/report_queries.h"
 #include "reports/report_screen.h"
-#include "support/test_db.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/keyed_tree.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
@@ -28,10 +24,7 @@
 
 namespace {
 
-struct Statement {
-    QString sql;
-    QVariantList params;
-};
+using bench::Statement;
 
 void replay(const std::vector<Statement>& statements) {
     for (const Statement& s : statements) {
@@ -70,35 +63,26 @@ void printPlans(QTextStream& out, const std::vector<Statement>& statements) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    testsupport::TestDb db;
+    bench::Stage stage(argc, argv);
+    QTextStream& out = stage.out;
     bench::DataSize size;
-    QElapsedTimer gen;
-    gen.start();
-    bench::generate(size);
-    bench::generateDeposits(size);
+    const qint64 generated = bench::elapsedMs([&] {
+        bench::generate(size);
+        bench::generateDeposits(size);
+    });
     out << "generated " << size.residentialBuildings << " buildings, " << size.residentialBuildings * size.roomsPerBuilding
-        << " rooms, " << size.depositReceipts << " deposit receipts in " << gen.elapsed() << " ms" << Qt::endl;
-    data::login().assign({"bench", "测试员", "D1", "财务部", "P1", "收银员"});
-    data::ProjectAuditRight() = true;
+        << " rooms, " << size.depositReceipts << " deposit receipts in " << generated << " ms" << Qt::endl;
+    bench::logInCashier();
 
     frm押金统计 statistics;
     frm押金台账 ledger;
     statistics.resize(1600, 900);
     ledger.resize(1600, 900);
-    struct Period {
-        const char* name;
-        QDate from, to;
-    };
-    const Period periods[] = {{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
-                              {"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}};
     for (const char* office : {"R1", "C1"}) {
         bench::chooseOffice(statistics, QString::fromLatin1(office));
         bench::chooseOffice(ledger, QString::fromLatin1(office));
         const reports::PayerSelection payers = statistics.TickedPayers();
-        for (const Period& p : periods) {
+        for (const bench::NamedPeriod& p : bench::reportPeriods()) {
             for (reports::ReportScreen* s : {static_cast<reports::ReportScreen*>(&statistics), static_cast<reports::ReportScreen*>(&ledger)}) {
                 s->DTPicker1->setValue(p.from);
                 s->DTPicker2->setValue(p.to);
@@ -114,12 +98,7 @@ int main(int argc, char** argv) {
                         s->FillHouseholdStatistics(payers.households);
                     }
                 };
-                std::vector<Statement> statements;
-                data::setStatementHook([&statements](const QString& sql, const QVariantList& params) {
-                    statements.push_back({sql, params});
-                });
-                fill();
-                data::setStatementHook({});
+                const std::vector<Statement> statements = bench::statementsSentBy(fill);
                 if (qEnvironmentVariableIsSet("BENCH_PLAN"))
                     printPlans(out, statements);
                 const qint64 filled = bench::best(fill);
