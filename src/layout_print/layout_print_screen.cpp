@@ -255,11 +255,17 @@ QString frm自定义票据打印::获取编号() {
     return layout_print::获取编号(layout, state());
 }
 
-void frm自定义票据打印::保存票据数据(const QString& receiptId) {
+bool frm自定义票据打印::保存票据数据(const QString& receiptId) {
+    // 获取编号 hands back an empty ID when the numbers are used up: no lines may be filed under receipt 0.
+    bool ok = false;
+    const qint64 id = receiptId.trimmed().toLongLong(&ok);
+    if (!ok || id <= 0)
+        return false;
     const bool fromBook = layout.LayoutBookManaged;
-    layout_print::保存票据数据(receiptId.toLongLong(), fromBook ? Combo2->currentText() : state().SelectedReceiptNo,
+    layout_print::保存票据数据(id, fromBook ? Combo2->currentText() : state().SelectedReceiptNo,
                                fromBook ? data::bookOfItem(Combo1->currentText()) : layout.LayoutTypeCode,
                                state().PendingLines);
+    return true;
 }
 
 void frm自定义票据打印::showPage() {

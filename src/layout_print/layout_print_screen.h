@@ -109,7 +109,7 @@ public:
     // on the book panel's book and number, any other on its own numbering. Throw data::DbError.
     bool 更新票据信息();  // false when no number is chosen or its row is gone
     QString 获取编号();
-    void 保存票据数据(const QString& receiptId);
+    bool 保存票据数据(const QString& receiptId);
     void showPage();  // the page as loaded and filled
 
 protected:

@@ -79,12 +79,26 @@ struct ExportError {
 
 // A temporary file is created readable by its owner alone. The workbook that takes its place is an
 // ordinary document the office passes on, so it gets what any new file gets under the process's mask.
+// Only a courtesy: where modes cannot be set (some network shares), the written workbook still stands.
 void giveNewFilePermissions(const QString& path) {
 #ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(QFile::encodeName(path).constData(), 0666 & ~mask) != 0)
-        throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    bool read = false;
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Read rather than set and restore the mask: setting it would touch every thread's files meanwhile.
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                mask = mode_t(line.mid(6).trimmed().toUInt(&read, 8));
+                break;
+            }
+        }
+    }
+    if (!read) {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
+    (void)::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 #else
     Q_UNUSED(path);
 #endif

@@ -339,8 +339,8 @@ namespace {
 // The eight 楼表 columns of a building's address text, in the order they are joined.
 const QString kAddressParts = QStringLiteral("b.地址1, b.字1, b.地址2, b.字2, b.地址3, b.字3, b.地址4, b.字4");
 
-// A row whose column `first` is the building's L_ID followed by the eight address parts, read as the
-// payer trees read their buildings.
+// A row that starts with the building's L_ID followed by the eight address parts, read as the payer
+// trees read their buildings.
 template <class Row>
 QString buildingAddressOf(const Row& r) {
     return data::buildingOf(r).address;
@@ -424,8 +424,11 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
     std::function<bool(const Line&, const Line&)> before = [](const Line& a, const Line& b) {
         return std::tie(a.householdId, a.payer, a.address) < std::tie(b.householdId, b.payer, b.address);
     };
-    const std::vector<Line> lines =
+    std::vector<Line> lines =
         selectByPayers<Line>(PayerSelection::ofHouseholds(householdIds), 3 + int(codes.size()), sqlFor, paramsFor, read, before);
+    // A server collation that ignores case or trailing blanks may interleave texts the grouping below tells
+    // apart; ordered here by the same comparison the grouping uses, each group's lines lie together.
+    std::stable_sort(lines.begin(), lines.end(), before);
     // Summed here rather than by the engine: amounts add up exactly, as the grids' totals do.
     std::vector<HouseholdDeposits> out;
     for (const Line& l : lines) {

@@ -360,7 +360,12 @@ private slots:
             id = s.获取编号().toLongLong();
             QVERIFY(id > 0);
         }
-        s.保存票据数据(QString::number(id));
+        // An ID that names no receipt (the empty one of used-up numbers) files no lines anywhere.
+        const int linesBefore = queryInt("SELECT COUNT(*) FROM 票据开票数据", {});
+        for (const QString& none : {QString(), QStringLiteral("0"), QStringLiteral("x1")})
+            QVERIFY(!s.保存票据数据(none));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据", {}), linesBefore);
+        QVERIFY(s.保存票据数据(QString::number(id)));
         QVERIFY2(host.clean(), qPrintable(host.report()));
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL",
                           {id, stockInNo, receiptNo}),
