@@ -138,6 +138,11 @@ qint64 best(const std::function<void()>& f) {
     return ms;
 }
 
+Figures figures(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
 std::vector<Statement> statementsSentBy(const std::function<void()>& f) {
     std::vector<Statement> statements;
     data::setStatementHook([&statements](const QString& sql, const QVariantList& params) {

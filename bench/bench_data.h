@@ -53,6 +53,13 @@ qint64 elapsedMs(const std::function<void()>& f);
 // The better of two timed runs in milliseconds, after one to warm the caches.
 qint64 best(const std::function<void()>& f);
 
+// The least and the median of a set of timings.
+struct Figures {
+    double min = 0;
+    double median = 0;
+};
+Figures figures(std::vector<double> v);
+
 // A statement as the program sent it.
 struct Statement {
     QString sql;

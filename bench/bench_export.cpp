@@ -2,7 +2,9 @@
 // a workbook through the screen's 导出Excel, with a scripted host giving the save path, and writes the
 // same cells (same values, types and formats) with libxlsxwriter alone, from cells prepared beforehand:
 // once as the export writes them (shared strings) and once in constant-memory mode (inline strings, rows
-// streamed). Prints the times and the export's ratio to each. With BENCH_QUICK set, the one year only.
+// streamed). The three are run in turns, several times (the first argument sets how often, 5 unless
+// given), so that a busy moment of the machine falls on all of them alike; prints the median and least
+// times and the export's ratio to each. With BENCH_QUICK set, the one year only.
 
 #include "bench_data.h"
 
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     testsupport::ScriptedHost host;
     ui::setHost(&host);
     QTemporaryDir dir;
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
 
     frm押金台账 ledger;
     ledger.resize(1600, 900);
@@ -164,27 +167,34 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsSet("BENCH_QUICK") && p.from.year() == 2020)
             break;
         const QString exported = dir.filePath(QStringLiteral("台账.xlsx"));
-        const qint64 exportMs = bench::best([&] {
+        const QString alone = dir.filePath(QStringLiteral("alone.xlsx"));
+        const auto exportOnce = [&] {
             QFile::remove(exported);
             host.queueFileName(exported);
             host.expect(QStringLiteral("押金台账表导出成功!"));
             reports::ExportCommand(ledger);
-        });
+        };
+        exportOnce();  // warms the caches
+        const Sheet sheet = snapshot(ledger);
+        std::vector<double> exportMs, aloneMs, streamedMs;
+        for (int i = 0; i < runs; ++i) {
+            exportMs.push_back(double(bench::elapsedMs(exportOnce)));
+            aloneMs.push_back(double(bench::elapsedMs([&] { writeAlone(sheet, alone, false); })));
+            streamedMs.push_back(double(bench::elapsedMs([&] { writeAlone(sheet, alone, true); })));
+        }
         if (!host.clean()) {
             out << host.report() << Qt::endl;
             return 1;
         }
-        const Sheet sheet = snapshot(ledger);
-        const QString alone = dir.filePath(QStringLiteral("alone.xlsx"));
-        const qint64 aloneMs = bench::best([&] { writeAlone(sheet, alone, false); });
-        const qint64 streamedMs = bench::best([&] { writeAlone(sheet, alone, true); });
+        const bench::Figures e = bench::figures(exportMs), a = bench::figures(aloneMs), c = bench::figures(streamedMs);
+        const auto ratio = [](double x, double y) { return QString::number(x / std::max(y, 1.0), 'f', 2); };
         const qint64 grid = ledger.MSFlexGrid1->Rows() - 1;
         out << "ledger, households (" << payers.size() << " ticked), " << p.name << ": " << grid << " rows x "
-            << ledger.MSFlexGrid1->Cols() - 1 << " columns, " << QFileInfo(exported).size() / 1024 << " KiB; export "
-            << exportMs << " ms; libxlsxwriter alone " << aloneMs << " ms (ratio "
-            << QString::number(double(exportMs) / double(std::max<qint64>(aloneMs, 1)), 'f', 2)
-            << "), constant-memory " << streamedMs << " ms (ratio "
-            << QString::number(double(exportMs) / double(std::max<qint64>(streamedMs, 1)), 'f', 2) << ")" << Qt::endl;
+            << ledger.MSFlexGrid1->Cols() - 1 << " columns, " << QFileInfo(exported).size() / 1024 << " KiB; "
+            << runs << " runs in turns, median (min): export " << e.median << " (" << e.min
+            << ") ms; libxlsxwriter alone " << a.median << " (" << a.min << ") ms, ratio " << ratio(e.median, a.median)
+            << " (" << ratio(e.min, a.min) << "); constant-memory " << c.median << " (" << c.min << ") ms, ratio "
+            << ratio(e.median, c.median) << " (" << ratio(e.min, c.min) << ")" << Qt::endl;
     }
     ui::setHost(nullptr);
     return 0;

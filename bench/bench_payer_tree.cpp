@@ -50,16 +50,6 @@ double timed(const std::function<void()>& f, int* statements = nullptr, std::vec
     return ms;
 }
 
-struct Figures {
-    double min = 0;
-    double median = 0;
-};
-
-Figures figures(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2]};
-}
-
 // --- the limit: the sqlite3 C API -------------------------------------------------------------------
 
 sqlite3* handleOf(const QSqlDatabase& db) {
@@ -176,12 +166,12 @@ int main(int argc, char** argv) {
         if (std::size_t(nodes) != rows)
             throw std::runtime_error("the tree and the C API read different rows");
     }
-    const Figures c = figures(capi), b = figures(tree);
+    const bench::Figures c = bench::figures(capi), b = bench::figures(tree);
     out << Qt::fixed;
     out.setRealNumberPrecision(1);
     out << "C API read of the same statements: min " << c.min << " ms, median " << c.median << " ms (" << statements.size()
         << " statements, " << rows << " rows)" << Qt::endl;
-    const Figures q = figures(qtRead);
+    const bench::Figures q = bench::figures(qtRead);
     out << "the same rows read by the program's reader (data::selectAs): min " << q.min << " ms, median " << q.median << " ms" << Qt::endl;
     out << "tree build (read + tree): min " << b.min << " ms, median " << b.median << " ms (" << treeStatements
         << " statements, " << nodes << " nodes)" << Qt::endl;
