@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QStringEncoder>
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -262,31 +264,32 @@ void writeWorkbook(ReportScreen& s, const QString& file) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
         g->setRedraw(false);
-        // The bar moves per percent of the rows: each move repaints it, and repainting it for every row of
-        // a long grid would cost more than writing the rows.
+        // Each move of the bar repaints it at once, which costs a millisecond or two: it moves when a
+        // percent of the rows is done and a tenth of a second has passed since it last moved, often
+        // enough to be seen moving and seldom enough not to slow the export.
         const qint64 steps = 100;
-        qint64 shownStep = -1;
+        qint64 shownStep = 0;
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         for (int r = layout.headerRows; r < R; ++r) {
-            if (const qint64 step = qint64(r) * steps / R; step != shownStep) {
+            if (const qint64 step = qint64(r) * steps / R; step != shownStep && sinceShown.hasExpired(100)) {
                 shownStep = step;
                 s.ProgressBar1->setValue(r);
+                sinceShown.restart();
             }
             const int row = r + 3;
             const int base = F::Border | (r == R - 1 ? F::Fill : 0);
             for (int c = 0; c < n; ++c) {
                 const QString t = g->TextMatrix(r, c);
-                bool ok = false;
                 if (layout.amountColumns.count(c)) {
                     const int f = base | F::Number | F::Right;
-                    const double v = t.toDouble(&ok);
-                    if (ok)
-                        sheet.number(row, c, v, f);
+                    if (const std::optional<double> v = cellNumber(t))
+                        sheet.number(row, c, *v, f);
                     else
                         sheet.text(row, c, t, f);
                 } else if (c == 0) {
-                    const qlonglong v = t.toLongLong(&ok);
-                    if (ok)
-                        sheet.number(row, c, double(v), base);
+                    if (const std::optional<qlonglong> v = cellWholeNumber(t))
+                        sheet.number(row, c, double(*v), base);
                     else
                         sheet.text(row, c, t, base);
                 } else {
@@ -306,6 +309,56 @@ void writeWorkbook(ReportScreen& s, const QString& file) {
 }
 
 } // namespace
+
+std::optional<double> cellNumber(QStringView t) {
+    // The grids' amounts are "-?digits(.digits)?"; those are read straight from the characters, correctly
+    // rounded as toDouble rounds. Anything else goes through toDouble itself.
+    char text[40];
+    const qsizetype n = t.size();
+    bool plain = n > 0 && n <= qsizetype(sizeof text);
+    const qsizetype first = plain && t[0] == u'-' ? 1 : 0;  // the first digit
+    plain = plain && first < n;
+    if (first)
+        text[0] = '-';
+    bool point = false;
+    for (qsizetype k = first; plain && k < n; ++k) {
+        const char16_t ch = t[k].unicode();
+        if (ch >= u'0' && ch <= u'9') {
+            text[k] = char(ch);
+        } else if (ch == u'.' && !point && k > first && k + 1 < n) {
+            text[k] = '.';
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain) {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text, text + n, v);
+        if (ec == std::errc() && end == text + n)
+            return v;
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<qlonglong> cellWholeNumber(QStringView t) {
+    // Up to 18 digits cannot overflow.
+    const qsizetype n = t.size();
+    qlonglong v = 0;
+    bool plain = n > 0 && n <= 18;
+    for (qsizetype k = 0; plain && k < n; ++k) {
+        const char16_t ch = t[k].unicode();
+        plain = ch >= u'0' && ch <= u'9';
+        v = v * 10 + (plain ? ch - u'0' : 0);
+    }
+    if (plain)
+        return v;
+    bool ok = false;
+    v = t.toLongLong(&ok);
+    return ok ? std::optional<qlonglong>(v) : std::nullopt;
+}
 
 QString officeNameOf(const QString& officeText) {
     const qsizetype blank = officeText.indexOf(u' ');

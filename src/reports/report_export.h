@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace reports {
 
@@ -28,5 +31,12 @@ QString proposedFileName(const ReportScreen& screen);
 
 // The office name of an office box text: the text after its first blank, the whole text without one.
 QString officeNameOf(const QString& officeText);
+
+// A cell's text as the number the sheet holds for an amount: what QString::toDouble reads, nothing when it
+// reads nothing. Much faster than toDouble for the texts the grids hold, which a long ledger has by the
+// hundred thousand.
+std::optional<double> cellNumber(QStringView text);
+// The same for 序, read as QString::toLongLong reads it.
+std::optional<qlonglong> cellWholeNumber(QStringView text);
 
 } // namespace reports

@@ -17,7 +17,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -134,6 +136,9 @@ private slots:
     void extensionCut();
     void sheetName_data();
     void sheetName();
+    void cellNumbers_data();
+    void cellNumbers();
+    void cellAmountsRoundAsQt();
     void summarySheet();
     void workbookIsAnOrdinaryFile();
     void cancelMakesNothing();
@@ -263,6 +268,52 @@ void ReportExportTest::sheetName() {
     QFETCH(QString, name);
     QFETCH(QString, valid);
     QCOMPARE(reports::validSheetName(name), valid);
+}
+
+// The cells are read as numbers exactly as QString reads them: the same value (the sign of a zero
+// included) or nothing, on the texts the grids hold and on the ones that take the slow way.
+void ReportExportTest::cellNumbers_data() {
+    QTest::addColumn<QString>("text");
+    const char* texts[] = {"0",        "0.00",      "-0.00",    "-0",        "1234.50",   "007.50",
+                           "-12.345",  "1",         "123456789012345678",    "1234567890123456789",
+                           "99999999999999999999.99",   "0.1",      "12.",       ".5",        "-",
+                           "-.5",      "1.2.3",     " 12.5",    "12.5 ",     "+12.5",     "1e3",
+                           "1,234.50", "12a",       "",         "abc",       "--1",       "1-",
+                           "１２",     "inf",       "nan",      "0x10",      "12345678901234567890123456789012345678901"};
+    for (const char* t : texts)
+        QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
+}
+
+void ReportExportTest::cellNumbers() {
+    QFETCH(QString, text);
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    const std::optional<double> number = reports::cellNumber(text);
+    QCOMPARE(number.has_value(), ok);
+    if (ok) {
+        QCOMPARE(*number, d);
+        QCOMPARE(std::signbit(*number), std::signbit(d));
+    }
+    const qlonglong w = text.toLongLong(&ok);
+    const std::optional<qlonglong> whole = reports::cellWholeNumber(text);
+    QCOMPARE(whole.has_value(), ok);
+    if (ok)
+        QCOMPARE(*whole, w);
+}
+
+// Amounts of every size and many digits round to the very double QString gives.
+void ReportExportTest::cellAmountsRoundAsQt() {
+    std::mt19937_64 random(20261214);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(random() % 17);
+        QString text = QString::number(random() % 1000000000000000000ull).left(digits);
+        if (random() % 2)
+            text += u'.' + QString::number(random() % 100000000).left(1 + int(random() % 8));
+        if (random() % 3 == 0)
+            text.prepend(u'-');
+        const std::optional<double> number = reports::cellNumber(text);
+        QVERIFY2(number && *number == text.toDouble(), qPrintable(text));
+    }
 }
 
 // The household summary's grid has one header row on either screen and its amounts in D to G.
