@@ -3,6 +3,7 @@
 #include "data/receipt_books.h"
 #include "data/records.h"
 #include "data/sql.h"
+#include "refund/penalty_tax.h"
 #include "ui/host.h"
 
 
@@ -15,6 +16,7 @@ namespace col = penaltycol;
 namespace {
 
 const QString kTitle = QStringLiteral("系统提示");
+const QString kTotalsOutOfRange = QStringLiteral("违约金明细的金额合计超出允许的范围");
 
 void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
 
@@ -34,6 +36,18 @@ QVariant decimalOrZero(const QString& cell) {
 
 QVariant householdValue(qint64 id) { return id == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(id)); }
 
+// A line is recorded when it names its item.
+bool recorded(const PenaltyLine& l) { return !l.cells[col::Item].isEmpty(); }
+
+// The receipt's 金额 and 税额: the sums of the lines recorded with it.
+PenaltyTotals totalsOfLines(const PenaltyRecording& r) {
+    std::vector<AmountAndTax> amounts;
+    for (const PenaltyLine& l : r.lines)
+        if (recorded(l))
+            amounts.push_back({l.cells[col::Amount], l.cells[col::Tax]});
+    return computeTotals(amounts);
+}
+
 void insertLines(const PenaltyRecording& r) {
     static const QString sql = QStringLiteral(
         "INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 税率, 税额, "
@@ -41,7 +55,7 @@ void insertLines(const PenaltyRecording& r) {
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
     for (const PenaltyLine& l : r.lines) {
         const PenaltyLineCells& c = l.cells;
-        if (c[col::Item].isEmpty())
+        if (!recorded(l))
             continue;
         const Money rate = l.exactRate ? *l.exactRate : Money::parse(c[col::TaxRate]);
         data::executeExpect(sql,
@@ -118,6 +132,7 @@ PlainReceiptVerdict checkPlainReceipt(const PlainReceiptChoice& choice) {
 PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                                             const std::function<void()>& insertMissingDepositRecords) {
     try {
+        const PenaltyTotals totals = totalsOfLines(r);
         data::Transaction tx;
         const bool claimed = data::claimFreeNumber(
             r.stockInNo, r.receiptNo,
@@ -133,8 +148,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                 {QStringLiteral("备注"), penaltyRemark(r.depositReceiptNo)},
                 {QStringLiteral("ZH_ID"), householdValue(r.householdId)},
                 {QStringLiteral("合同编号"), nullIfEmpty(r.contractNo)},
-                {QStringLiteral("金额"), amountOrZero(r.totalAmount)},
-                {QStringLiteral("税额"), amountOrZero(r.totalTax)},
+                {QStringLiteral("金额"), amountOrZero(totals.amount)},
+                {QStringLiteral("税额"), amountOrZero(totals.tax)},
                 {QStringLiteral("收款日期"), r.collectionDate},
                 {QStringLiteral("预开"), 0},
                 {QStringLiteral("收款人"), r.collectorName},
@@ -152,6 +167,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         return {PenaltyOutcome::AlreadyRefunded, e.text()};
     } catch (const data::DbError& e) {
         return {PenaltyOutcome::Failed, e.text()};
+    } catch (const core::MoneyOverflow&) {
+        return {PenaltyOutcome::Failed, kTotalsOutOfRange};
     }
 }
 
@@ -183,6 +200,7 @@ bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRe
 
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
     try {
+        const PenaltyTotals totals = totalsOfLines(r);
         data::Transaction tx;
         const bool claimed = data::claimFreeNumber(
             r.stockInNo, r.receiptNo,
@@ -198,8 +216,8 @@ PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
                 {QStringLiteral("ZH_ID"), householdValue(r.householdId)},
                 {QStringLiteral("合同编号"), nullIfEmpty(r.contractNo)},
                 {QStringLiteral("开票人"), r.issuerName},
-                {QStringLiteral("金额"), amountOrZero(r.totalAmount)},
-                {QStringLiteral("税额"), amountOrZero(r.totalTax)},
+                {QStringLiteral("金额"), amountOrZero(totals.amount)},
+                {QStringLiteral("税额"), amountOrZero(totals.tax)},
                 {QStringLiteral("发票代码"), r.invoiceCode},
                 {QStringLiteral("作废日期"), r.issueDate},
                 {QStringLiteral("作废原因"), data::words::VoidPaperInvoice},
@@ -216,6 +234,8 @@ PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
         return {PenaltyOutcome::Recorded, {}};
     } catch (const data::DbError& e) {
         return {PenaltyOutcome::Failed, e.text()};
+    } catch (const core::MoneyOverflow&) {
+        return {PenaltyOutcome::Failed, kTotalsOutOfRange};
     }
 }
 

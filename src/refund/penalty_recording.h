@@ -64,11 +64,11 @@ struct PenaltyRecording {
     QString buyerTaxId;
     QString buyerAddress;
     QString buyerAccount;
-    QString totalAmount;  // the 金额合计 text
-    QString totalTax;     // the 税额合计 text
     QString officeCode;
     qint64 householdId = 0;  // 0: none
     QString contractNo;      // empty: none
+    // The receipt's 金额 and 税额 are the sums of the lines recorded with it (those with an item), never
+    // a totals box that may have been emptied or left behind.
     std::vector<PenaltyLine> lines;
     // The VAT path: the code of the invoice issued on the number (receiptNo is its invoice number). Empty
     // for a plain receipt.

@@ -459,8 +459,12 @@ void frm押金退款处理::Combo1_Click() {
         locator_->reset();
     };
     t.afterTree = [this](const data::OfficeChoice&) {
-        for (QLineEdit* e : Text5)
-            e->clear();
+        // The buyer and the totals go with the receipt on the refund panel, as its lines and its payer
+        // do: emptied behind the operator's back, they would have the penalty recorded without the payer
+        // it was prepared for. They are emptied only while no receipt is loaded.
+        if (MSFlexGrid1->Rows() <= 1)
+            for (QLineEdit* e : Text5)
+                e->clear();
         Combo5->setCurrentIndex(-1);
         Combo8->setCurrentIndex(-1);
     };
@@ -1005,8 +1009,6 @@ refund::PenaltyRecording frm押金退款处理::PenaltyRecordingOfPanel() const 
     r.buyerTaxId = Text5[1]->text();
     r.buyerAddress = Text5[2]->text();
     r.buyerAccount = Text5[3]->text();
-    r.totalAmount = Text5[5]->text();
-    r.totalTax = Text5[7]->text();
     r.officeCode = loadedPayer.officeCode;
     r.householdId = loadedPayer.householdId;
     r.contractNo = loadedPayer.contractNo;

@@ -9,6 +9,7 @@
 #include "data/receipt_books.h"
 #include "invoicing/invoicing_screen.h"
 #include "refund/penalty_recording.h"
+#include "refund/penalty_tax.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -39,21 +40,25 @@ invoicing::PenaltyInvoiceRequest frm押金退款处理::PenaltyInvoiceRequestOfP
     r.ReviewerName.clear();
     r.IssuerName = Combo3->currentText();
     r.Remark = Text5[4]->text();
-    r.TotalWithTax = core::format2(Text5[5]->text());
     r.IssueKind = QStringLiteral("正数票开具");
     r.ReversedInvoice.clear();
     r.BuyerName = Text5[0]->text();
     r.BuyerTaxId = Text5[1]->text();
     r.BuyerAddressPhone = Text5[2]->text();
     r.BuyerBankAccount = Text5[3]->text();
+    // The request's totals are those of its lines, as the invoice's are, never a totals box.
+    std::vector<refund::AmountAndTax> amounts;
     for (int row = 1; row < MSFlexGrid2->Rows(); ++row) {
         const auto cell = [&](int c) { return MSFlexGrid2->TextMatrix(row, c); };
         r.Items.push_back({cell(col::TaxItemName), cell(col::Summary), cell(col::Unit), cell(col::Quantity),
                            cell(col::UnitPriceExTax), cell(col::AmountExTax), cell(col::TaxRate), cell(col::Tax),
                            cell(col::TaxItemCode)});
+        amounts.push_back({cell(col::Amount), cell(col::Tax)});
     }
-    r.TotalAmount = core::format2(Text5[6]->text());
-    r.TotalTax = core::format2(Text5[7]->text());
+    const refund::PenaltyTotals totals = refund::computeTotals(amounts);
+    r.TotalWithTax = totals.amount;
+    r.TotalAmount = totals.income;
+    r.TotalTax = totals.tax;
     r.OfficeCode = loadedPayer.officeCode;
     return r;
 }

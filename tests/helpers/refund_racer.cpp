@@ -63,7 +63,6 @@ void refundWithPenalty(const QString& depositNo, const QString& name) {
     r.deptCode = name;
     r.issueDate = r.collectionDate = r.refundDate = QDate(2025, 6, 1);
     r.issuerName = name;
-    r.totalAmount = QStringLiteral("10");
     r.householdId = 7;
     r.officeCode = QStringLiteral("01");
     const auto lines = backfill(depositNo);

@@ -71,8 +71,6 @@ refund::PenaltyRecording recording() {
     r.collectorName = QStringLiteral("王五");
     r.paymentMethodName = QStringLiteral("现金");
     r.buyerName = QStringLiteral("甲公司");
-    r.totalAmount = QStringLiteral("140.00");
-    r.totalTax = QStringLiteral("13.96");
     r.officeCode = QStringLiteral("01");
     r.householdId = 7;
     r.lines = {line("违约金收入", "40.00", "0.06", "2.26", "37.735849", "37.74", Money::parse(u"0.06")),

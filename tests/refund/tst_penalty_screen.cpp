@@ -194,6 +194,27 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
     }
 
+    // The office chosen again once the item is chosen: the buyer and the totals stay with the receipt on
+    // the panel, and the penalty receipt is recorded with the payer it was prepared for and the sums of
+    // its lines.
+    void officeChosenAgainAfterTheItem() {
+        auto s = penaltyPrepared();
+        chooseType(*s, "T1");
+        chooseItem(*s, 1, "XW9");
+        s->Combo1_Click();
+        QCOMPARE(s->Text5[0]->text(), QStringLiteral("付款人0001"));
+        QCOMPARE(s->Text5[5]->text(), QStringLiteral("40.00"));
+        QCOMPARE(s->Text5[7]->text(), QStringLiteral("2.26"));
+        chooseBook(*s);
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
+        s->Command2_Click();
+        const QSqlRecord p = *data::selectFirst(
+            "SELECT 付款人, 金额, 税额 FROM 票据 WHERE 入库单编号 = 'P1' AND 票据编号 = '0001'");
+        QCOMPARE(p.value(0).toString(), QStringLiteral("付款人0001"));
+        QCOMPARE(core::Money::parse(p.value(1).toString()), core::Money::fromUnits(40));
+        QCOMPARE(core::Money::parse(p.value(2).toString()), core::Money::parse(u"2.26"));
+    }
+
     // The totals, dates and recording commands sit at the foot of the penalty panel, below the lines, from
     // the first showing on (not only after a later resize).
     void penaltyCommandsInsideThePanelWhenShown() {

@@ -83,7 +83,6 @@ void record(const QString& path) {
     r.depositStockInNo = QStringLiteral("B1");
     r.depositReceiptNo = QStringLiteral("00000001");
     r.issueDate = r.collectionDate = r.refundDate = QDate(2024, 5, 8);
-    r.totalAmount = QStringLiteral("10");
     r.householdId = 7;
     const refund::PenaltyResult res =
         refund::recordPenaltyReceiptAndRefund(r, [] { data::insertDepositRecords({backfill()}); });

@@ -199,6 +199,39 @@ private slots:
         QCOMPARE(sim->invoices().last().toObject().value("prints").toInt(), 1);
     }
 
+    // The office chosen again before 票据打印: the buyer and the totals stay with the receipt, the server
+    // is asked for the lines' totals, and the receipt records the payer and the sums of its lines.
+    void officeChosenAgainBeforePrinting() {
+        auto s = penaltyPrepared();
+        s->Combo1_Click();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+        QCOMPARE(sim->invoices().size(), 1);
+        const QString issue = sim->log()[sim->log().size() - 2].toObject().value("request").toString();
+        QVERIFY(issue.contains("<ghdwmc>付款人0001</ghdwmc>"));
+        QVERIFY(issue.contains("<hjje>37.74</hjje>"));
+        QVERIFY(issue.contains("<hjse>2.26</hjse>"));
+        QVERIFY(issue.contains("<jshj>40.00</jshj>"));
+        const QSqlRecord p = *data::selectFirst("SELECT 付款人, 金额, 税额 FROM 票据 WHERE 入库单编号 = 'PP1' AND "
+                                                "票据编号 = '00000501'");
+        QCOMPARE(p.value(0).toString(), QStringLiteral("付款人0001"));
+        QCOMPARE(core::Money::parse(p.value(1).toString()), core::Money::fromUnits(40));
+        QCOMPARE(core::Money::parse(p.value(2).toString()), core::Money::parse(u"2.26"));
+    }
+
+    // The request's totals are its lines', whatever the totals boxes hold.
+    void requestTotalsAreTheLines() {
+        auto s = penaltyPrepared();
+        for (int i = 5; i <= 7; ++i)
+            s->Text5[i]->clear();
+        const invoicing::PenaltyInvoiceRequest r = s->PenaltyInvoiceRequestOfPanel();
+        QCOMPARE(r.TotalWithTax, QStringLiteral("40.00"));
+        QCOMPARE(r.TotalAmount, QStringLiteral("37.74"));
+        QCOMPARE(r.TotalTax, QStringLiteral("2.26"));
+    }
+
     // A voided invoice is recorded on its number without the refund; printing again takes the next number.
     void voidedThenPrintedAgain() {
         auto s = penaltyPrepared();
