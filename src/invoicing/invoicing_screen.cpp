@@ -452,7 +452,9 @@ void frm百旺增值税发票打印::Command1_Click() {
             return;
     } else if (!pendingSerial_.isEmpty()) {
         if (ui::msgBox(QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】的开具结果不明，") +
-                           QStringLiteral("该发票可能已在税控服务器开具！") + kCrLf + kCrLf +
+                           QStringLiteral("该发票可能已在税控服务器开具！") + kCrLf +
+                           QStringLiteral("再次对该笔业务【发票打印】时，将以同一流水号向税控服务器确认开具结果；") +
+                           QStringLiteral("确认之前不能开具其他发票。") + kCrLf + kCrLf +
                            QStringLiteral("您确定要退出吗？"),
                        ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
             return;

@@ -144,7 +144,8 @@ private:
     // Issue steps.
     bool takeReceiptRowOf(const QString& invoiceNo);
     bool requeryNextNumber();
-    void issueAccepted(const QString& typeCode, const QString& reply);
+    // `resent`: the request went out under the serial of an earlier request whose outcome was unknown.
+    void issueAccepted(const QString& typeCode, const QString& reply, bool resent);
     void printIssued(const QString& typeCode);
     void issueOutcomeUnknown(const QString& why);
     void writeResult(const QString& outcome);
@@ -158,8 +159,9 @@ private:
     bool closing_ = false;
     // An invoice issued on this opening that is neither confirmed printed nor voided yet.
     bool issuedOpen_ = false;
-    // The serial of an issue whose reply was lost: the next attempt sends it again, so that the server
-    // answers with the invoice it may already have issued instead of issuing a second one.
+    // The serial of an issue whose reply was lost on this opening, named when the operator leaves. Its row
+    // stays without 发票号码, and the department's next issue attempt, on this opening or a later one,
+    // resolves it with the server first.
     QString pendingSerial_;
     QString chosenPrinter_;
 };

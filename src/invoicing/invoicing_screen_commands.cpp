@@ -134,33 +134,27 @@ void frm百旺增值税发票打印::Command2_Click() {
         return;
     }
 
-    QString request;
-    if (!pendingSerial_.isEmpty()) {
-        // The same serial again: an invoice issued under it comes back instead of a second one.
-        ctx_.RequestSerial = pendingSerial_;
-        request = BuildIssueRequestText(ctx_, f, *typeCode);
-        if (const auto refused = FindUnencodableField(request)) {
-            info(RefusedFieldText(*refused) + QStringLiteral("，请修改后重新打印！"));
-            return;
-        }
-    } else {
-        request = BuildIssueRequest(ctx_, f, *typeCode);
-        if (request.isEmpty())
-            return;
-    }
+    // A request of the department whose outcome was never learnt (on this opening or an earlier one) is
+    // sent again under its own serial: an invoice issued under it comes back instead of a second one.
+    bool resent = false;
+    const QString request = BuildIssueRequest(ctx_, f, *typeCode, &resent);
+    if (request.isEmpty())
+        return;
 
     TaxReply reply;
     try {
         reply = SendTaxServerRequest(request);
     } catch (const platform::TaxLibraryError& e) {
-        // The library could not be reached: nothing went to the server.
+        // The library could not be reached: nothing went to the server this time. A request sent before
+        // under the same serial keeps its row until the server answers for it.
         runtimeError(e.number(), e.description());
-        try {
-            DeleteInvoiceRequest(ctx_.RequestSerial);
-        } catch (const data::DbError& d) {
-            runtimeError(d.number(), d.text());
+        if (!resent) {
+            try {
+                DeleteInvoiceRequest(ctx_.RequestSerial);
+            } catch (const data::DbError& d) {
+                runtimeError(d.number(), d.text());
+            }
         }
-        pendingSerial_.clear();
         return;
     }
     QString why;
@@ -183,7 +177,7 @@ void frm百旺增值税发票打印::Command2_Click() {
         break;
     }
     pendingSerial_.clear();
-    issueAccepted(*typeCode, reply.text);
+    issueAccepted(*typeCode, reply.text, resent);
 }
 
 void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why) {
@@ -198,18 +192,21 @@ void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why) {
     applyForm(f);
 }
 
-void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, const QString& reply) {
+void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, const QString& reply, bool resent) {
     const QString shownCode = Text1[1]->text(), shownNo = Text1[2]->text();
     ParseIssuedNumber(ctx_, reply);
     issuedOpen_ = true;
     bool haveRow = true;
     if (ctx_.InvoiceCode != shownCode || ctx_.InvoiceNo != shownNo) {
-        // Another terminal on the same key took the number shown: from here on every message, request and
-        // the result name the invoice the server actually issued.
+        // The server issued another number than the one shown: under a serial sent again, the invoice it
+        // had issued before; otherwise another terminal on the same key took the number shown. From here
+        // on every message, request and the result name the invoice the server actually issued.
+        const QString why = resent ? QStringLiteral("（以原发票请求流水号【") + ctx_.RequestSerial +
+                                         QStringLiteral("】重新提交，返回的是该流水号开具的发票，没有重复开具）")
+                                   : QStringLiteral("（同一税控钥匙的其他开票终端可能已使用了该号码）");
         info(QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：") + kCrLf + QStringLiteral("画面显示：") +
              codeAndNumber(shownCode, shownNo) + kCrLf + QStringLiteral("实际开具：") +
-             codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) + kCrLf +
-             QStringLiteral("（同一税控钥匙的其他开票终端可能已使用了该号码）") + kCrLf + kCrLf +
+             codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) + kCrLf + why + kCrLf + kCrLf +
              QStringLiteral("请将号码为【") + ctx_.InvoiceNo + QStringLiteral("】的发票放入打印机！"));
         Text1[1]->setText(ctx_.InvoiceCode);
         Text1[2]->setText(ctx_.InvoiceNo);

@@ -24,7 +24,7 @@ QString RequestSerialText(const QString &deptCode, int year, qint64 n) {
     return deptCode + QString::number(year).rightJustified(4, u'0') + QString::number(n).rightJustified(8, u'0');
 }
 
-QString NextInvoiceRequestSerial(const QString &typeCode) {
+QString NextInvoiceRequestSerial(const QString &typeCode, const RequestContent &content) {
     const QString dept = data::login().CurrentDeptCode;
     int number = 0;
     QString description;
@@ -43,7 +43,7 @@ QString NextInvoiceRequestSerial(const QString &typeCode) {
                 continue;
             }
             try {
-                InsertRequestSerial(serial, dept, typeCode, n, year);
+                InsertRequestSerial(serial, dept, typeCode, n, year, content);
                 return serial;
             } catch (const data::DbError &) {
                 // Another screen of the department took the same serial between the test and the insert:

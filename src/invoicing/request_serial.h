@@ -1,5 +1,7 @@
 #pragma once
 
+#include "invoicing/invoicing_queries.h"
+
 #include <QString>
 
 namespace invoicing {
@@ -8,7 +10,7 @@ namespace invoicing {
 QString RequestSerialText(const QString &deptCode, int year, qint64 n);
 
 // Creates and records the next request serial of the user's department for an issue request of this
-// invoice type; "" after a failure, which it has reported itself.
-QString NextInvoiceRequestSerial(const QString &typeCode);
+// invoice type, with what the request asks for; "" after a failure, which it has reported itself.
+QString NextInvoiceRequestSerial(const QString &typeCode, const RequestContent &content = {});
 
 } // namespace invoicing

@@ -90,9 +90,15 @@ void ParseIssuedNumber(InvoicingContext &ctx, const QString &reply);
 // Reads the department's print margins, sends request 20003 and reports a failure; true on success.
 bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form);
 
-// Creates the request serial (kept in ctx.RequestSerial) and returns request 10008, or "" after telling
-// the operator why none could be built.
-QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode);
+// Returns request 10008 with its serial (kept in ctx.RequestSerial), or "" after telling the operator why
+// none could be built. A department's issue request whose outcome was never learnt (the reply was lost)
+// is resolved before a new serial is used: asked for again, the same invoice goes out under the pending
+// serial, which the server answers with the invoice it issued under it (or issues it now), never a second
+// one; `resent` is then set. While such a request is pending, another invoice gets no serial at all: the
+// operator is told which serial is pending and why nothing new is issued. Otherwise a new serial is
+// created and recorded with what the request asks for.
+QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode,
+                          bool *resent = nullptr);
 
 // A stored margin as the 16-bit whole number the server takes: null is 0, a fraction is rounded to the
 // nearest whole number (a half to the even one); nullopt for a value that is not a number or that does

@@ -59,6 +59,28 @@ invoicing::PenaltyInvoiceRequest request() {
     return r;
 }
 
+// The issue sent again under a pending serial came back with the invoice issued under it, 00000001, while
+// the screen showed the next number.
+QString resentDrift(const QString& serial) {
+    return QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：\r\n画面显示：【代码：1100231130 ， 号码："
+                          "00000002】\r\n实际开具：【代码：1100231130 ， 号码：00000001】\r\n（以原发票请求流水号【") +
+           serial +
+           QStringLiteral("】重新提交，返回的是该流水号开具的发票，没有重复开具）\r\n\r\n请将号码为【00000001】的发票放入"
+                          "打印机！");
+}
+
+QString unknownOutcome(const QString& number, const QString& serial) {
+    return QStringLiteral("发票开具报文没有返回可识别的结果：\r\n【没有收到税控服务器的返回报文】\r\n\r\n发票【") + number +
+           QStringLiteral("】是否已开具无法确定！\r\n发票请求流水号【") + serial +
+           QStringLiteral("】已保留，再次【发票打印】时将以同一流水号重新提交，不会重复开具发票。");
+}
+
+QString leaveWithUnknownOutcome(const QString& serial) {
+    return QStringLiteral("发票请求流水号【") + serial +
+           QStringLiteral("】的开具结果不明，该发票可能已在税控服务器开具！\r\n再次对该笔业务【发票打印】时，将以同一流水号"
+                          "向税控服务器确认开具结果；确认之前不能开具其他发票。\r\n\r\n您确定要退出吗？");
+}
+
 QStringList enabled(const Screen& s) {
     QStringList on;
     for (const QPushButton* b : {s.Command2, s.Command3, s.Command8})
@@ -78,9 +100,10 @@ class tst_invoicing_screen : public QObject {
     std::unique_ptr<QPushButton> resultControl; // stands for the refund screen's 票据打印
     testsupport::ReceiptBook book;
 
-    std::unique_ptr<Screen> open(const QString& purpose = invoicing::kPenaltyInvoicePurpose) {
+    std::unique_ptr<Screen> open(const QString& purpose = invoicing::kPenaltyInvoicePurpose,
+                                 const invoicing::PenaltyInvoiceRequest& r = request()) {
         auto s = std::make_unique<Screen>();
-        s->WriteRequest(request());
+        s->WriteRequest(r);
         ui::setTag(*s, purpose);
         s->ResultControl = resultControl.get();
         s->show();
@@ -480,15 +503,62 @@ private slots:
 
         expectIssueQuestions(*host, kCode, shownAfter);
         if (shownAfter != QStringLiteral("00000001"))
-            host->expect(QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：\r\n画面显示：【代码：1100231130 ， "
-                                        "号码：00000002】\r\n实际开具：【代码：1100231130 ， 号码：00000001】\r\n（同一税控"
-                                        "钥匙的其他开票终端可能已使用了该号码）\r\n\r\n请将号码为【00000001】的发票放入打印机！"));
+            host->expect(resentDrift(QStringLiteral("0101202600000001")));
         host->expect(kCheckPrint, ui::Answer::Yes);
         s->Command2_Click();
         QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
         QCOMPARE(sim->invoices().size(), 1);
         QCOMPARE(requestRow().value("发票请求流水号").toString(), QStringLiteral("0101202600000001"));
         QCOMPARE(requestRow().value("发票号码").toString(), QStringLiteral("00000001"));
+    }
+
+    // An issue whose reply was lost, left with 取消打印: the request stays pending in the department. Another
+    // invoice is refused a serial while it is, naming the pending one; the same invoice asked for on a
+    // later opening goes out under the pending serial, and the server answers with the invoice it issued
+    // then. One invoice on the server, and that one recorded.
+    void pendingRequestResolvedBeforeANewSerial() {
+        seedTaxControl();
+        const QString serial = QStringLiteral("0101202600000001");
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        {
+            auto s = openVerified();
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+            host->expect(unknownOutcome(QStringLiteral("00000001"), serial));
+            s->Command2_Click();
+            host->expect(leaveWithUnknownOutcome(serial), ui::Answer::Yes);
+            s->Command1_Click();
+            QVERIFY(!s->isVisible());
+        }
+        QCOMPARE(result(), QString());
+
+        invoicing::PenaltyInvoiceRequest other = request();
+        other.BuyerName = QStringLiteral("乙公司");
+        {
+            auto s = open(invoicing::kPenaltyInvoicePurpose, other);
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+            host->expect(QStringLiteral("发票请求流水号【0101202600000001】的开具结果不明，该发票可能已在税控服务器开具：\r\n"
+                                        "购方名称【甲公司】，合计金额【100.00】，合计税额【6.00】\r\n\r\n在确认该请求的"
+                                        "开具结果之前，不能开具新的发票！\r\n请对该笔业务重新进行【发票打印】，以同一流水号"
+                                        "向税控服务器确认开具结果；或与系统管理员联系。"));
+            s->Command2_Click();
+            QCOMPARE(enabled(*s), QStringList{"Command2"});
+            s->Command1_Click();
+        }
+        QCOMPARE(sim->requestIds().count(QStringLiteral("10008")), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号"), 1);
+
+        auto s = open();
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+        host->expect(resentDrift(serial));
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        s->Command2_Click();
+        QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), 1);
+        const QSqlRecord r = requestRow();
+        QCOMPARE(r.value("发票请求流水号").toString(), serial);
+        QCOMPARE(r.value("发票号码").toString(), QStringLiteral("00000001"));
+        QCOMPARE(r.value("入库单编号").toString(), QStringLiteral("ZP01"));
     }
 
     void cancelBeforeIssue() {

@@ -33,6 +33,16 @@ QVariant storedNo(const QString &serial) {
     return r ? r->value(0) : QVariant();
 }
 
+// An issue for 甲公司 of 100.00 and 6.00 tax.
+InvoiceForm issueForm() {
+    InvoiceForm form;
+    form.Text1[9] = QStringLiteral("正数票开具");
+    form.MSFlexGrid1 = {QStringLiteral("甲公司"), QStringLiteral("91110105X"), QString(), QStringLiteral("建设银行 1100")};
+    form.MSFlexGrid2[9][5] = QStringLiteral("100.00");
+    form.MSFlexGrid2[9][7] = QStringLiteral("6.00");
+    return form;
+}
+
 int rowCount() {
     return static_cast<int>(data::select(QStringLiteral("SELECT * FROM 发票请求流水号")).size());
 }
@@ -164,6 +174,7 @@ private slots:
 
     void issueRequestWithoutSerial() {
         insertRow(QStringLiteral("old"), QStringLiteral("0101"), qint64(2147483647), 2023);
+        data::execute(QStringLiteral("UPDATE 发票请求流水号 SET 发票号码 = '00000009'"));
         InvoicingContext ctx;
         ctx.RequestSerial = QStringLiteral("stale");
         InvoiceForm form;
@@ -176,12 +187,78 @@ private slots:
 
     void issueRequestCarriesNewSerial() {
         InvoicingContext ctx;
-        InvoiceForm form;
-        const QString text = BuildIssueRequest(ctx, form, QStringLiteral("004"));
+        bool resent = true;
+        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), &resent);
         QCOMPARE(ctx.RequestSerial, QStringLiteral("0101") + kYear + "00000001");
         QVERIFY(
             text.contains(QStringLiteral("\r\n  <fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>\r\n")));
+        QVERIFY(!resent);
         QCOMPARE(rowCount(), 1);
+        // The row says what was asked for from the start, while the outcome is not known yet.
+        const auto r = data::selectFirst(QStringLiteral("SELECT 开票类型, 购方名称, 购方税号, 购方地址电话, 购方银行账号, "
+                                                        "合计金额, 合计税额, 发票号码 FROM 发票请求流水号"));
+        QCOMPARE(r->value(0).toString(), QStringLiteral("正数票开具"));
+        QCOMPARE(r->value(1).toString(), QStringLiteral("甲公司"));
+        QCOMPARE(r->value(2).toString(), QStringLiteral("91110105X"));
+        QVERIFY(r->value(3).isNull());
+        QCOMPARE(r->value(4).toString(), QStringLiteral("建设银行 1100"));
+        QCOMPARE(r->value(5).toDouble(), 100.0);
+        QCOMPARE(r->value(6).toDouble(), 6.0);
+        QVERIFY(r->value(7).isNull());
+    }
+
+    // A request of the department whose outcome was never learnt (no 发票号码, not voided) is resolved
+    // before a new serial is used: the same invoice goes out under its serial; any other is refused with
+    // the pending serial named, and no serial is spent.
+    void issueRequestWithPendingRow_data() {
+        QTest::addColumn<QString>("dept");
+        QTest::addColumn<QString>("buyer");
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QString>("change"); // run on the row after it is written
+        QTest::addColumn<QString>("outcome"); // resent, refused or new
+        const QVariant none;
+        QTest::newRow("the same invoice again") << "0101" << "甲公司" << QVariant(100) << "" << "resent";
+        QTest::newRow("another buyer") << "0101" << "乙公司" << QVariant(100) << "" << "refused";
+        QTest::newRow("another total") << "0101" << "甲公司" << QVariant(106) << "" << "refused";
+        QTest::newRow("what it asked for not kept") << "0101" << "" << none << "" << "refused";
+        QTest::newRow("issued") << "0101" << "乙公司" << QVariant(100) << "UPDATE 发票请求流水号 SET 发票号码 = '00000007'"
+                                << "new";
+        QTest::newRow("voided") << "0101" << "乙公司" << QVariant(100)
+                                << "UPDATE 发票请求流水号 SET 发票号码 = '', 发票作废日期 = '2026-01-02'" << "new";
+        QTest::newRow("another department's") << "0202" << "乙公司" << QVariant(100) << "" << "new";
+    }
+    void issueRequestWithPendingRow() {
+        QFETCH(QString, dept);
+        QFETCH(QString, buyer);
+        QFETCH(QVariant, amount);
+        QFETCH(QString, change);
+        QFETCH(QString, outcome);
+        const QString pending = dept + QStringLiteral("202500000007");
+        data::execute(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, "
+                                     "发票请求年度, 开票类型, 购方名称, 购方税号, 购方银行账号, 合计金额, 合计税额) "
+                                     "VALUES (?, ?, '004', 7, 2025, '正数票开具', ?, '91110105X', '建设银行 1100', ?, ?)"),
+                      {pending, dept, data::nullIfEmpty(buyer), amount, amount.isNull() ? QVariant() : QVariant(6)});
+        if (!change.isEmpty())
+            data::execute(change);
+        if (outcome == QStringLiteral("refused"))
+            host_->expectAny();
+
+        InvoicingContext ctx;
+        bool resent = false;
+        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), &resent);
+        QVERIFY2(host_->clean(), qPrintable(host_->report()));
+        if (outcome == QStringLiteral("refused")) {
+            QCOMPARE(text, QString());
+            QVERIFY(host_->last().text.startsWith(QStringLiteral("发票请求流水号【") + pending + QStringLiteral("】")));
+            QVERIFY(host_->last().text.contains(QStringLiteral("不能开具新的发票")));
+            QCOMPARE(rowCount(), 1);
+            return;
+        }
+        QCOMPARE(resent, outcome == QStringLiteral("resent"));
+        const QString next = dept == QStringLiteral("0101") ? QStringLiteral("00000008") : QStringLiteral("00000001");
+        QCOMPARE(ctx.RequestSerial, resent ? pending : QStringLiteral("0101") + kYear + next);
+        QVERIFY(text.contains(QStringLiteral("<fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>")));
+        QCOMPARE(rowCount(), resent ? 1 : 2);
     }
 };
 

@@ -571,8 +571,8 @@ private slots:
         QVERIFY(demo.open(QIODevice::ReadOnly));
         sim_->write(QJsonDocument::fromJson(demo.readAll()).object());
         // The demo database holds the request of the invoice the simulator already knows.
-        data::execute(QStringLiteral(
-            "INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 流水号) VALUES ('0101202600000001', '0101', 1)"));
+        data::execute(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 流水号, 发票代码, 发票号码) "
+                                     "VALUES ('0101202600000001', '0101', 1, '031001900104', '10000001')"));
         InvoicingContext ctx = simContext();
         ctx.ServerHost = QStringLiteral("127.0.0.1");
         ctx.ServerPort = QStringLiteral("12366");

@@ -6,10 +6,12 @@
 // simulator accepts, and receipt book PP1 holding the invoice numbers 00000501 to 00000503 of the
 // simulator's 007 roll (code 011002300111).
 
+#include "core/clock.h"
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/invoicing_screen_fixture.h"
+#include "invoicing/request_serial.h"
 #include "refund/refund_screen.h"
 #include "refund/refund_screen_drive.h"
 #include "support/builders.h"
@@ -230,6 +232,57 @@ private slots:
         QCOMPARE(r.TotalWithTax, QStringLiteral("40.00"));
         QCOMPARE(r.TotalAmount, QStringLiteral("37.74"));
         QCOMPARE(r.TotalTax, QStringLiteral("2.26"));
+    }
+
+    // The reply to the issue was lost and the operator left the invoicing screen: 票据打印 again sends the
+    // pending request's serial, and the server answers with what it issued under it (or issues it now,
+    // when it never had it). One invoice on the server, and that one recorded with the refund.
+    void unknownOutcomeResolvedOnTheNextOpening_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("shownAgain");
+        QTest::newRow("issued, reply lost") << "issuedReplyLost" << "00000502";
+        QTest::newRow("never reached the server") << "noReply" << "00000501";
+    }
+    void unknownOutcomeResolvedOnTheNextOpening() {
+        QFETCH(QString, fault);
+        QFETCH(QString, shownAgain);
+        const QString serial = invoicing::RequestSerialText(QStringLiteral("D1"), core::today().year(), 1);
+        auto s = penaltyPrepared();
+        sim->addFault({{"fault", fault}, {"request", "10008"}});
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+        host->expect(QStringLiteral("发票开具报文没有返回可识别的结果：\r\n【没有收到税控服务器的返回报文】\r\n\r\n发票【"
+                                    "00000501】是否已开具无法确定！\r\n发票请求流水号【") +
+                     serial + QStringLiteral("】已保留，再次【发票打印】时将以同一流水号重新提交，不会重复开具发票。"));
+        host->expectAny(ui::Answer::Yes); // leave with the outcome unknown
+        host->expect(QStringLiteral("您取消了增值税发票打印操作！"));
+        onInvoicing([](InvoicingScreen& i) {
+            i.Command2_Click();
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票号码 IS NULL"), 1);
+
+        chooseType(*s, "T2");
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        expectIssueQuestions(*host, kCode, shownAgain);
+        if (shownAgain != QStringLiteral("00000501"))
+            host->expectAny();  // the server's number is not the one shown: put 00000501 in the printer
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        onInvoicing([](InvoicingScreen& i) { i.Command2_Click(); });
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+
+        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(sim->invoices()[0].toObject().value("fphm").toString(), QStringLiteral("00000501"));
+        QCOMPARE(s->receiptIdentity.value(1), QStringLiteral("00000501"));
+        QCOMPARE(linesOn("00000501"), 1);
+        QVERIFY(numberFree("00000502"));
+        QVERIFY(depositRefunded());
+        const QSqlRecord r = *data::selectFirst("SELECT 发票请求流水号, 发票号码 FROM 发票请求流水号");
+        QCOMPARE(r.value(0).toString(), serial);
+        QCOMPARE(r.value(1).toString(), QStringLiteral("00000501"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号"), 1);
     }
 
     // A voided invoice is recorded on its number without the refund; printing again takes the next number.
