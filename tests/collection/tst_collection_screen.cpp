@@ -521,6 +521,12 @@ void CollectionScreenTest::gridEnterRules_data() {
                                      << "-20.56" << 2 << 1 << false;
     QTest::newRow("amount on the last row closes the editor")
         << true << 4 << empty << 5 << "8" << QStringList({"1", "8.00", "8.00"}) << "8.00" << 4 << -1 << false;
+    QTest::newRow("blanks inside the quantity") << true << 1 << QStringList({"", "2", ""}) << 3 << "1 5"
+                                                << QStringList({"1 5", "2", "30.00"}) << "30.00" << 1 << 4 << false;
+    QTest::newRow("blanks inside the price") << true << 1 << QStringList({"2", "", ""}) << 4 << " 1 2. 5"
+                                             << QStringList({"2", "12.50", "25.00"}) << "25.00" << 1 << 5 << false;
+    QTest::newRow("blanks inside the amount") << true << 1 << QStringList({"4", "", ""}) << 5 << "1 00"
+                                              << QStringList({"4", "25.00", "100.00"}) << "100.00" << 2 << 1 << false;
     QTest::newRow("quantity without item")
         << false << 1 << empty << 3 << "2" << QStringList({"2", "", ""}) << "" << 1 << 0 << true;
     QTest::newRow("price without item") << false << 1 << empty << 4 << "9" << QStringList({"", "9", ""}) << "" << 1 << 0
