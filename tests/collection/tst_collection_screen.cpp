@@ -235,6 +235,7 @@ private slots:
     void printThatCannotStart();
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
+    void contractNumberWithABlank();
 };
 
 void CollectionScreenTest::startState() {
@@ -936,6 +937,35 @@ void CollectionScreenTest::storedLayoutHandOff() {
         verifyRecorded(QStringLiteral("00000001"));
         verifyClearedForTheNext(*s);
     }
+}
+
+void CollectionScreenTest::contractNumberWithABlank() {
+    testsupport::contract({.id = 4,
+                           .contractNo = "HT 002",
+                           .counterparty = "某商行",
+                           .rooms = {32},
+                           .noEndDate = true,
+                           .location = "商楼302",
+                           .customerNo = "K2"});
+    data::execute("INSERT INTO 客户信息 (客户编号, 税号, 账号) VALUES ('K2', '9132Y', '6228 02')");
+    auto s = open();
+    chooseOffice(*s, "3");
+    clickNode(*s, "HHT 002L3");
+    QCOMPARE(s->CurrentContractNo, QStringLiteral("HT 002"));
+    QCOMPARE(s->Text5[0]->text(), QStringLiteral("某商行"));
+    QCOMPARE(s->Text5[1]->text(), QStringLiteral("9132Y"));
+    QCOMPARE(s->Text5[3]->text(), QStringLiteral("6228 02"));
+    chooseType(*s, "9");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "500");
+    s->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 合同编号 = 'HT 002' "
+                      "AND 付款人 = '某商行' AND 税号 = '9132Y' AND ZH_ID IS NULL"),
+             1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 合同编号 = 'HT 002'"), 1);
 }
 
 QTEST_MAIN(CollectionScreenTest)
