@@ -236,6 +236,7 @@ private slots:
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
     void contractNumberWithABlank();
+    void unchosenListsRecordEmptyTexts();
 };
 
 void CollectionScreenTest::startState() {
@@ -966,6 +967,25 @@ void CollectionScreenTest::contractNumberWithABlank() {
                       "AND 付款人 = '某商行' AND 税号 = '9132Y' AND ZH_ID IS NULL"),
              1);
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 合同编号 = 'HT 002'"), 1);
+}
+
+// The operator is not among the department's staff and no method is called 现金: 开票人, 收款人 and
+// 收款方式 stay unchosen and are recorded as empty texts.
+void CollectionScreenTest::unchosenListsRecordEmptyTexts() {
+    data::execute("DELETE FROM 岗位信息new WHERE 工号 = 'e1'");
+    data::execute("DELETE FROM 收款方式列表 WHERE 收款方式 = '现金'");
+    auto s = open();
+    QCOMPARE(s->Combo2->currentIndex(), -1);
+    QCOMPARE(s->Combo6->currentIndex(), -1);
+    QCOMPARE(s->Combo7->currentIndex(), -1);
+    readyCollection(*s);
+    s->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 开票人 = '' AND 收款人 = '' "
+                      "AND 收款方式 = ''"),
+             1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 收款人 = '' AND 收款方式 = ''"), 2);
 }
 
 QTEST_MAIN(CollectionScreenTest)
