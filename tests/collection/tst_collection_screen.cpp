@@ -236,6 +236,9 @@ private slots:
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
     void contractNumberWithABlank();
+    void numbersPastTheRangeAreRefused_data();
+    void numbersPastTheRangeAreRefused();
+    void rowPastTheRangeIsNotRecorded();
     void unchosenListsRecordEmptyTexts();
 };
 
@@ -967,6 +970,89 @@ void CollectionScreenTest::contractNumberWithABlank() {
                       "AND 付款人 = '某商行' AND 税号 = '9132Y' AND ZH_ID IS NULL"),
              1);
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 合同编号 = 'HT 002'"), 1);
+}
+
+void CollectionScreenTest::numbersPastTheRangeAreRefused_data() {
+    QTest::addColumn<QStringList>("before"); // 数量, 单价, 押金 of row 2 before the entry
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    const QString product = QStringLiteral("数量乘以单价超出允许的金额范围，请检查输入的数量和单价！");
+    const QString number = QStringLiteral("输入的数字超出允许的范围！");
+    const QString total = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
+    QTest::newRow("price × quantity") << QStringList({"1000000", "", ""}) << int(col::UnitPrice) << "100000000000"
+                                      << product;
+    QTest::newRow("quantity × price") << QStringList({"", "100000000000.00", ""}) << int(col::Quantity) << "1000000"
+                                      << product;
+    QTest::newRow("a quantity past the range")
+        << QStringList({"", "", ""}) << int(col::Quantity) << "99999999999999999999" << number;
+    QTest::newRow("a price past the range")
+        << QStringList({"2", "", ""}) << int(col::UnitPrice) << "1000000000000000" << number;
+    QTest::newRow("an amount past the range")
+        << QStringList({"", "", ""}) << int(col::Amount) << "922337203685478" << number;
+    const QString unitPrice = QStringLiteral("押金除以数量得出的单价超出允许的范围，请检查输入的押金和数量！");
+    QTest::newRow("amount ÷ quantity") << QStringList({"0.0001", "", ""}) << int(col::Amount) << "100000000000"
+                                       << unitPrice;
+    QTest::newRow("the total by an amount")
+        << QStringList({"", "", ""}) << int(col::Amount) << "100000000000000" << total;
+    QTest::newRow("the total by a product")
+        << QStringList({"2", "", "1.00"}) << int(col::UnitPrice) << "50000000000000" << total;
+}
+
+// Row 1 holds 900000000000000.00 of the at most 922337203685477.58 an amount holds; row 2 gets the
+// entry. A refused entry changes no number and no total, and stays open for correcting.
+void CollectionScreenTest::numbersPastTheRangeAreRefused() {
+    QFETCH(QStringList, before);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto s = open();
+    chooseOffice(*s, "2");
+    clickNode(*s, "L1S11Z7");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "900000000000000");
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("900000000000000.00"));
+    chooseItem(*s, 2, "02");
+    for (int i = 0; i < 3; ++i)
+        s->MSFlexGrid2->setTextMatrix(2, col::Quantity + i, before[i]);
+    clickCell(*s, 2, column);
+    host->expect(message);
+    type(*s, typed);
+    QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+    QCOMPARE(int(host->last().icon), int(ui::Icon::Information));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(cell(*s, 2, col::Quantity + i), before[i]);
+    QCOMPARE(cell(*s, 1, col::Amount), QStringLiteral("900000000000000.00"));
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("900000000000000.00"));
+    QCOMPARE(s->MSFlexGrid2->Row(), 2);
+    QCOMPARE(s->MSFlexGrid2->Col(), column);
+    QVERIFY(!s->Text3->isHidden());
+    QCOMPARE(s->Text3->text(), typed);
+    // Corrected, the entry is taken.
+    type(*s, QStringLiteral("3"));
+    QCOMPARE(cell(*s, 2, column), column == col::Quantity ? QStringLiteral("3") : QStringLiteral("3.00"));
+}
+
+// A number typed before the row had an item stays in its cell; once the row has one, the collection is
+// refused rather than recorded with that number read as 0.
+void CollectionScreenTest::rowPastTheRangeIsNotRecorded() {
+    auto s = open();
+    chooseOffice(*s, "2");
+    clickNode(*s, "L1S11Z7");
+    chooseType(*s, "9");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "100");
+    clickCell(*s, 2, col::Amount);
+    host->expect(kNoItem);
+    type(*s, "99999999999999999999");
+    chooseItem(*s, 2, "02");
+    s->Check6->setChecked(true);
+    host->expect(QStringLiteral("第2行押金项目的数量、单价或押金超出允许的范围，请重新输入！"));
+    s->Command4_Click();
+    verifyNothingRecorded();
 }
 
 // The operator is not among the department's staff and no method is called 现金: 开票人, 收款人 and
