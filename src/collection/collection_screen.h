@@ -121,7 +121,11 @@ public:
     void TreeView2_NodeClick(ui::Node* node);
     void TreeView2_DblClick();
     void Text3_Enter();
-    void RecomputeTotal();
+    // False when the sum is past what an amount holds; the total box then keeps what it showed.
+    bool RecomputeTotal();
+    // The first item row whose quantity, price or amount is a number past what an amount holds (left
+    // there by an entry made before the row had an item); 0 when none.
+    int firstRowOutOfRange() const;
 
     // Recording: true when the collection was recorded; otherwise the operator has been told why and
     // the screen is as it was (with the numbers listed anew when the number was taken).

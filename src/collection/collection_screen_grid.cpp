@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <array>
+
 using core::Money;
 namespace col = collection::itemcol;
 
@@ -22,19 +24,32 @@ namespace {
 
 constexpr int kItemRows = 4;
 
-Money valueOf(const QString& text) {
-    return Money::parse(text);
+const QString kNumberOutOfRange = QStringLiteral("输入的数字超出允许的范围！");
+const QString kAmountOutOfRange = QStringLiteral("数量乘以单价超出允许的金额范围，请检查输入的数量和单价！");
+const QString kUnitPriceOutOfRange = QStringLiteral("押金除以数量得出的单价超出允许的范围，请检查输入的押金和数量！");
+const QString kTotalOutOfRange = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
+
+// A cell's number by the leading-number rule. A number too large for an amount throws MoneyOverflow
+// instead of reading as 0, which would compute, show and record a wrong amount without a word.
+Money numberOf(const QString& text) {
+    const core::LeadingNumber n = core::readLeadingNumber(text);
+    if (n.overflow)
+        throw core::MoneyOverflow();
+    return n.found ? Money::fromRaw(n.raw) : Money();
 }
 
-// price × quantity to two decimals, rounded once (half away from zero) from the exact product.
-QString product2(Money price, Money quantity) {
-    const __int128 exact = __int128(price.raw()) * quantity.raw(); // ten-thousandths squared
-    constexpr __int128 perCent = __int128(Money::kScale) * Money::kScale / 100;
-    const __int128 magnitude = exact < 0 ? -exact : exact;
-    __int128 cents = (magnitude + perCent / 2) / perCent;
-    if (exact < 0)
-        cents = -cents;
-    return Money::fromRaw(qint64(cents * 100)).toText2();
+// An entry the grid does not take; `message` tells the operator which number is past the range.
+struct Refusal {
+    const QString& message;
+};
+
+template <class Compute>
+Money within(const QString& message, Compute&& compute) {
+    try {
+        return compute();
+    } catch (const core::MoneyOverflow&) {
+        throw Refusal{message};
+    }
 }
 
 } // namespace
@@ -137,65 +152,105 @@ void frm押金收款处理::Text3_Enter() {
     const int r = MSFlexGrid2->Row(), c = MSFlexGrid2->Col();
     if (r < 1 || r >= MSFlexGrid2->Rows())
         return;
+    // The row's numbers as they were: a refused entry puts them back.
+    std::array<QString, 3> before;
+    for (int i = 0; i < 3; ++i)
+        before[i] = MSFlexGrid2->TextMatrix(r, col::Quantity + i);
     MSFlexGrid2->setTextMatrix(r, c, Text3->text());
-    const bool hasItem = !MSFlexGrid2->TextMatrix(r, col::Item).isEmpty();
-    const auto cell = [&](int column) { return MSFlexGrid2->TextMatrix(r, column); };
-    switch (c) {
-    case col::Quantity: {
-        if (!hasItem)
-            return missingItem();
-        const Money quantity = valueOf(cell(col::Quantity)), price = valueOf(cell(col::UnitPrice));
-        if (!quantity.isZero() && !price.isZero()) {
-            MSFlexGrid2->setTextMatrix(r, col::Amount, product2(price, quantity));
-            RecomputeTotal();
+    const bool numberColumn = c == col::Quantity || c == col::UnitPrice || c == col::Amount;
+    if (numberColumn && MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
+        return missingItem();
+    const auto number = [&](int column) {
+        return within(kNumberOutOfRange, [&] { return numberOf(MSFlexGrid2->TextMatrix(r, column)); });
+    };
+    // Nothing past the range is shown: every product, quotient and total is worked out before a cell
+    // changes, and a total that does not fit refuses the entry that led to it.
+    try {
+        switch (c) {
+        case col::Quantity: {
+            const Money quantity = number(col::Quantity), price = number(col::UnitPrice);
+            if (!quantity.isZero() && !price.isZero()) {
+                const Money amount = within(kAmountOutOfRange, [&] { return price.times(quantity, 2); });
+                MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
+                if (!RecomputeTotal())
+                    throw Refusal{kTotalOutOfRange};
+            }
+            MSFlexGrid2->setCol(col::UnitPrice);
+            break;
         }
-        MSFlexGrid2->setCol(col::UnitPrice);
-        break;
-    }
-    case col::UnitPrice: {
-        if (!hasItem)
-            return missingItem();
-        const Money price = valueOf(cell(col::UnitPrice));
-        MSFlexGrid2->setTextMatrix(r, col::UnitPrice, price.toText2());
-        MSFlexGrid2->setTextMatrix(r, col::Amount,
-                                   product2(valueOf(cell(col::UnitPrice)), valueOf(cell(col::Quantity))));
-        RecomputeTotal();
-        MSFlexGrid2->setCol(col::Amount);
-        break;
-    }
-    case col::Amount: {
-        if (!hasItem)
-            return missingItem();
-        const Money amount = valueOf(valueOf(cell(col::Amount)).toText2());
-        MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
-        if (valueOf(cell(col::Quantity)).isZero())
-            MSFlexGrid2->setTextMatrix(r, col::Quantity, QStringLiteral("1"));
-        const Money quantity = valueOf(cell(col::Quantity));
-        MSFlexGrid2->setTextMatrix(r, col::UnitPrice, core::formatQuotient(amount.raw(), quantity.raw(), 2));
-        RecomputeTotal();
-        if (r >= kItemRows) {
-            editor_->hide();
-            return;
+        case col::UnitPrice: {
+            // The amount is worked out from the price as the cell shows it, to cents.
+            const Money price = within(kNumberOutOfRange, [&] { return number(col::UnitPrice).rounded(2); });
+            const Money quantity = number(col::Quantity);
+            const Money amount = within(kAmountOutOfRange, [&] { return price.times(quantity, 2); });
+            MSFlexGrid2->setTextMatrix(r, col::UnitPrice, price.toText2());
+            MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
+            if (!RecomputeTotal())
+                throw Refusal{kTotalOutOfRange};
+            MSFlexGrid2->setCol(col::Amount);
+            break;
         }
-        MSFlexGrid2->setRow(r + 1);
-        MSFlexGrid2->setCol(col::Summary);
-        break;
-    }
-    case col::Summary:
-    case col::Unit:
-        MSFlexGrid2->setCol(c + 1);
-        break;
-    default:
-        break; // the account name and the unused column keep the editor where it is
+        case col::Amount: {
+            const Money amount = within(kNumberOutOfRange, [&] { return number(col::Amount).rounded(2); });
+            Money quantity = number(col::Quantity);
+            const bool noQuantity = quantity.isZero();
+            if (noQuantity)
+                quantity = Money::fromUnits(1);
+            const Money price = within(kUnitPriceOutOfRange, [&] { return amount.dividedBy(quantity, 2); });
+            MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
+            if (noQuantity)
+                MSFlexGrid2->setTextMatrix(r, col::Quantity, QStringLiteral("1"));
+            MSFlexGrid2->setTextMatrix(r, col::UnitPrice, price.toText2());
+            if (!RecomputeTotal())
+                throw Refusal{kTotalOutOfRange};
+            if (r >= kItemRows) {
+                editor_->hide();
+                return;
+            }
+            MSFlexGrid2->setRow(r + 1);
+            MSFlexGrid2->setCol(col::Summary);
+            break;
+        }
+        case col::Summary:
+        case col::Unit:
+            MSFlexGrid2->setCol(c + 1);
+            break;
+        default:
+            break; // the account name and the unused column keep the editor where it is
+        }
+    } catch (const Refusal& refusal) {
+        for (int i = 0; i < 3; ++i)
+            MSFlexGrid2->setTextMatrix(r, col::Quantity + i, before[i]);
+        info(refusal.message);
+        // The entry stays open on its cell with what was typed, for the operator to correct.
+        Text3->setFocus();
+        Text3->selectAll();
+        return;
     }
     editor_->placeOverCurrentCell();
 }
 
-void frm押金收款处理::RecomputeTotal() {
+bool frm押金收款处理::RecomputeTotal() {
     // Only rows with an item count: the total is what the receipt, the print and the records carry.
     Money total;
-    for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
-        if (!MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
-            total += valueOf(MSFlexGrid2->TextMatrix(r, col::Amount));
+    try {
+        for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
+            if (!MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
+                total += numberOf(MSFlexGrid2->TextMatrix(r, col::Amount));
+    } catch (const core::MoneyOverflow&) {
+        return false;
+    }
     Text1[1]->setText(total.toText2());
+    return true;
+}
+
+int frm押金收款处理::firstRowOutOfRange() const {
+    for (int r = 1; r < MSFlexGrid2->Rows(); ++r) {
+        if (MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
+            continue;
+        for (int c : {int(col::Quantity), int(col::UnitPrice), int(col::Amount)})
+            if (core::readLeadingNumber(MSFlexGrid2->TextMatrix(r, c)).overflow)
+                return r;
+    }
+    return 0;
 }

@@ -103,10 +103,11 @@ void frm押金收款处理::TreeView1_NodeClick(ui::Node* node) {
             Picture4->setEnabled(true);
         }
     } else if (Label12->text() == kCommercial && data::PayerNodeKey::kindOf(key) == Kind::Contract) {
+        // The number is taken from the key, which holds it whole, blanks included; the text is the number,
+        // a blank and the counterparty.
+        CurrentContractNo = data::PayerNodeKey::contractNoOfKey(key);
         const QString text = node->Text();
-        CurrentContractNo = data::PayerNodeKey::contractNoOfText(text);
-        const qsizetype blank = text.indexOf(u' ');
-        QString counterparty = blank < 0 ? QString() : text.mid(blank + 1);
+        QString counterparty = text.mid(CurrentContractNo.size() + 1);
         const qsizetype marker = counterparty.indexOf(u'[');
         if (marker >= 0) {
             counterparty = counterparty.left(marker);

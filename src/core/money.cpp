@@ -22,12 +22,28 @@ bool fits(i128 v) {
     return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
 }
 
-qint64 clampTo64(i128 v) {
-    if (v > std::numeric_limits<qint64>::max())
-        return std::numeric_limits<qint64>::max();
-    if (v < std::numeric_limits<qint64>::min())
-        return std::numeric_limits<qint64>::min();
+// A result that does not fit a Money is refused, never clamped: a clamped amount looks like a real one.
+qint64 checked64(i128 v) {
+    if (!fits(v))
+        throw MoneyOverflow();
     return static_cast<qint64>(v);
+}
+
+// 10^(4 - decimals): one unit of the last place kept, in ten-thousandths.
+i128 placeStep(int decimals) {
+    i128 step = 1;
+    for (int i = std::clamp(decimals, 0, 4); i < 4; ++i)
+        step *= 10;
+    return step;
+}
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// A plain number: nothing but the number, and no blank between its characters.
+bool isPlain(QStringView trimmed, const LeadingNumber& n) {
+    return n.found && n.length == trimmed.size() && std::none_of(trimmed.begin(), trimmed.end(), isBlank);
 }
 
 QString formatScaled(i128 value, int decimals) {
@@ -67,8 +83,12 @@ LeadingNumber readLeadingNumber(QStringView text, int decimals) {
     LeadingNumber r;
     int i = 0;
     const int n = int(text.size());
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
+    // Blanks count for nothing wherever they stand: before the sign, after it and between the digits.
+    const auto skipBlanks = [&] {
+        while (i < n && isBlank(text[i]))
+            ++i;
+    };
+    skipBlanks();
     bool neg = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
         neg = text[i] == u'-';
@@ -80,7 +100,11 @@ LeadingNumber readLeadingNumber(QStringView text, int decimals) {
     bool digits = false;
     bool point = false;
     bool overflow = false;
-    for (; i < n; ++i) {
+    int end = i; // just after the last character taken
+    for (;; ++i, end = i) {
+        skipBlanks();
+        if (i >= n)
+            break;
         const QChar c = text[i];
         if (c >= u'0' && c <= u'9') {
             digits = true;
@@ -118,7 +142,7 @@ LeadingNumber readLeadingNumber(QStringView text, int decimals) {
     if (neg)
         raw = -raw;
     r.found = true;
-    r.length = i;
+    r.length = end;
     if (overflow || !fits(raw)) {
         r.overflow = true;
         return r;
@@ -129,10 +153,8 @@ LeadingNumber readLeadingNumber(QStringView text, int decimals) {
 
 bool isWholeNumber(QStringView text) {
     const QStringView t = text.trimmed();
-    if (t.isEmpty())
-        return false;
     const LeadingNumber n = readLeadingNumber(t);
-    return n.found && !n.overflow && n.length == t.size();
+    return isPlain(t, n) && !n.overflow;
 }
 
 TypedAmount readTypedAmount(QStringView text, int decimals) {
@@ -141,7 +163,7 @@ TypedAmount readTypedAmount(QStringView text, int decimals) {
     if (t.isEmpty())
         return a;
     const LeadingNumber n = readLeadingNumber(t, decimals);
-    if (!n.found || n.length != t.size()) {
+    if (!isPlain(t, n)) {
         a.kind = TypedAmount::Kind::NotANumber;
         return a;
     }
@@ -166,29 +188,28 @@ std::optional<Money> Money::tryParse(QStringView text) {
     return Money(n.raw);
 }
 
-Money Money::times(Money factor) const {
-    return Money(clampTo64(divRound(i128(raw_) * factor.raw_, kScale)));
+Money Money::times(Money factor, int decimals) const {
+    // The product of two raw values is in ten-thousandths squared, at most 2^126: exact in 128 bits.
+    const i128 step = placeStep(decimals);
+    return Money(checked64(divRound(i128(raw_) * factor.raw_, i128(kScale) * step) * step));
 }
 
-Money Money::dividedBy(Money divisor) const {
+Money Money::dividedBy(Money divisor, int decimals) const {
     if (divisor.raw_ == 0)
         return Money();
+    const i128 step = placeStep(decimals);
     i128 num = i128(raw_) * kScale;
-    i128 den = divisor.raw_;
+    i128 den = i128(divisor.raw_) * step;
     if (den < 0) {
         num = -num;
         den = -den;
     }
-    return Money(clampTo64(divRound(num, den)));
+    return Money(checked64(divRound(num, den) * step));
 }
 
 Money Money::rounded(int decimals) const {
-    if (decimals >= 4)
-        return *this;
-    i128 step = 1;
-    for (int i = decimals; i < 4; ++i)
-        step *= 10;
-    return Money(clampTo64(divRound(raw_, step) * step));
+    const i128 step = placeStep(decimals);
+    return Money(checked64(divRound(raw_, step) * step));
 }
 
 QString Money::format(int decimals) const {

@@ -10,21 +10,23 @@
 
 namespace core {
 
-// What the leading-number rule found at the start of a text: optional blanks, an optional sign, digits
-// with at most one decimal point. `found` is false when the text does not start with a number (the
-// value is then 0); `overflow` is true when the number does not fit a Money.
+// What the leading-number rule found at the start of a text: blanks are passed over wherever they stand
+// ("1 5" reads as 15, "- 5" as -5), then an optional sign, digits with at most one decimal point, taken
+// as far as they go. `found` is false when the text does not start with a number (the value is then 0);
+// `overflow` is true when the number does not fit a Money.
 struct LeadingNumber {
     bool found = false;
     bool overflow = false;
     qint64 raw = 0;  // in ten-thousandths, rounded half away from zero
-    int length = 0;  // characters consumed, blanks and sign included
+    int length = 0;  // characters up to the last one taken, blanks and sign included
 };
 
 // `decimals` (0 to 4) is where the number is rounded: the digits typed are rounded once, straight to
 // that many places, so that "99.99499" read to cents is 99.99 and not 99.995 rounded again to 100.00.
 LeadingNumber readLeadingNumber(QStringView text, int decimals = 4);
 
-// True when the whole text, blanks around it aside, is one number by the leading-number rule.
+// True when the whole text, blanks around it aside, is one plain number: no blank inside it, nothing
+// after it.
 bool isWholeNumber(QStringView text);
 
 // Arithmetic on Money whose result does not fit a Money. Sums and differences never wrap around: a
@@ -37,8 +39,8 @@ public:
 class Money;
 
 // An amount the operator typed, read as a whole: empty, one plain decimal number (blanks around it
-// allowed), or something else (thousands separators, letters, a second point), which is not taken as
-// its leading number. OutOfRange: a plain number too large for a Money.
+// allowed), or something else (thousands separators, letters, a second point, a blank between digits),
+// which is not taken as its leading number. OutOfRange: a plain number too large for a Money.
 struct TypedAmount {
     enum class Kind { Empty, Amount, NotANumber, OutOfRange };
     Kind kind = Kind::Empty;
@@ -84,11 +86,13 @@ public:
         const bool overflowed = __builtin_mul_overflow(raw_, quantity, &r);
         return Money(checked(overflowed, r));
     }
-    // Multiplies by a four-decimal factor (a rate or a fractional quantity).
-    Money times(Money factor) const;
-    // Divides by a four-decimal divisor; dividing by zero gives 0.
-    Money dividedBy(Money divisor) const;
-    // Rounds half away from zero to `decimals` places (0 to 4).
+    // Multiplies by a four-decimal factor (a rate, a price or a fractional quantity). The exact product is
+    // rounded once, half away from zero, to `decimals` places (0 to 4). Checked: throws MoneyOverflow.
+    Money times(Money factor, int decimals = 4) const;
+    // Divides by a four-decimal divisor, rounding the exact quotient once to `decimals` places (0 to 4);
+    // dividing by zero gives 0. Checked: throws MoneyOverflow.
+    Money dividedBy(Money divisor, int decimals = 4) const;
+    // Rounds half away from zero to `decimals` places (0 to 4). Checked: throws MoneyOverflow.
     Money rounded(int decimals) const;
 
     // "0.00" (and "#0.00", which prints the same): two decimals, half away from zero.

@@ -112,8 +112,6 @@ QString contractNoOfKey(const QString& key) {
     return l > 0 ? key.mid(1, l - 1) : QString();
 }
 
-QString contractNoOfText(const QString& nodeText) { return nodeText.section(u' ', 0, 0); }
-
 qint64 buildingOfTerminatedGroup(const QString& key) { return key.section(u' ', 0, 0).mid(1).toLongLong(); }
 
 } // namespace PayerNodeKey

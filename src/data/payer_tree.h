@@ -41,10 +41,9 @@ QString year(const QString& year, qint64 buildingId);                           
 Kind kindOf(const QString& key);
 // The household of a room key; nullopt for other keys and for a room without a current household.
 std::optional<qint64> householdOf(const QString& key);
-// The contract number of a contract key: between the leading "H" and the last "L".
+// The contract number of a contract key: between the leading "H" and the last "L". Screens take a
+// clicked contract's number from here and never from the node's text: a number may hold blanks.
 QString contractNoOfKey(const QString& key);
-// The contract number as the refund screen reads it: the node text up to its first blank.
-QString contractNoOfText(const QString& nodeText);
 // The building of a terminated-contract group key: the part before the blank, without the "Z".
 qint64 buildingOfTerminatedGroup(const QString& key);
 

@@ -492,7 +492,7 @@ void frm押金退款处理::TreeView1_NodeClick(ui::Node* node) {
                 selectedHouseholdId = *zh;
         } else if (Label14->text() == kCommercial) {
             if (kind == Kind::Contract)
-                selectedContractNo = data::PayerNodeKey::contractNoOfText(node->Text());
+                selectedContractNo = data::PayerNodeKey::contractNoOfKey(node->Key());
             else if (kind == Kind::Year && node->Children() == 0)
                 data::LoadTerminatedYearContracts(*TreeView1, node);
         }

@@ -96,6 +96,7 @@ private slots:
     void receiptColumns_data();
     void receiptColumns();
     void linesAndRecords();
+    void unchosenTextsAreStoredEmpty();
     void numberTakenMeanwhile_data();
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
@@ -188,6 +189,25 @@ void tst_collection_recording::receiptColumns() {
     }
     // The other free numbers stay free.
     QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NULL"), 2);
+}
+
+// Lists left without a choice hand over null texts; the receipt and its records keep empty ones.
+void tst_collection_recording::unchosenTextsAreStoredEmpty() {
+    const auto book = fixture();
+    collection::DepositCollection c = sample(book);
+    c.issuerName = c.collectorName = c.paymentMethodName = c.payerName = QString();
+    QCOMPARE(int(collection::recordDepositCollection(c).outcome), int(CollectionOutcome::Recorded));
+    const QSqlRecord r =
+        only(QStringLiteral("SELECT 开票人, 收款人, 收款方式, 付款人 FROM 票据 WHERE ID = ?"), {book.ids[0]});
+    for (int i = 0; i < r.count(); ++i) {
+        QVERIFY2(!r.value(i).isNull(), qPrintable(r.fieldName(i)));
+        QCOMPARE(r.value(i).toString(), QString());
+    }
+    const auto records = data::select(QStringLiteral("SELECT 收款人, 收款方式 FROM WYZJ"));
+    QCOMPARE(records.size(), size_t(2));
+    for (const QSqlRecord& w : records)
+        QVERIFY(!w.value(0).isNull() && !w.value(1).isNull() && w.value(0).toString().isEmpty() &&
+                w.value(1).toString().isEmpty());
 }
 
 void tst_collection_recording::linesAndRecords() {

@@ -235,6 +235,11 @@ private slots:
     void printThatCannotStart();
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
+    void contractNumberWithABlank();
+    void numbersPastTheRangeAreRefused_data();
+    void numbersPastTheRangeAreRefused();
+    void rowPastTheRangeIsNotRecorded();
+    void unchosenListsRecordEmptyTexts();
 };
 
 void CollectionScreenTest::startState() {
@@ -521,6 +526,12 @@ void CollectionScreenTest::gridEnterRules_data() {
                                      << "-20.56" << 2 << 1 << false;
     QTest::newRow("amount on the last row closes the editor")
         << true << 4 << empty << 5 << "8" << QStringList({"1", "8.00", "8.00"}) << "8.00" << 4 << -1 << false;
+    QTest::newRow("blanks inside the quantity") << true << 1 << QStringList({"", "2", ""}) << 3 << "1 5"
+                                                << QStringList({"1 5", "2", "30.00"}) << "30.00" << 1 << 4 << false;
+    QTest::newRow("blanks inside the price") << true << 1 << QStringList({"2", "", ""}) << 4 << " 1 2. 5"
+                                             << QStringList({"2", "12.50", "25.00"}) << "25.00" << 1 << 5 << false;
+    QTest::newRow("blanks inside the amount") << true << 1 << QStringList({"4", "", ""}) << 5 << "1 00"
+                                              << QStringList({"4", "25.00", "100.00"}) << "100.00" << 2 << 1 << false;
     QTest::newRow("quantity without item")
         << false << 1 << empty << 3 << "2" << QStringList({"2", "", ""}) << "" << 1 << 0 << true;
     QTest::newRow("price without item") << false << 1 << empty << 4 << "9" << QStringList({"", "9", ""}) << "" << 1 << 0
@@ -930,6 +941,137 @@ void CollectionScreenTest::storedLayoutHandOff() {
         verifyRecorded(QStringLiteral("00000001"));
         verifyClearedForTheNext(*s);
     }
+}
+
+void CollectionScreenTest::contractNumberWithABlank() {
+    testsupport::contract({.id = 4,
+                           .contractNo = "HT 002",
+                           .counterparty = "某商行",
+                           .rooms = {32},
+                           .noEndDate = true,
+                           .location = "商楼302",
+                           .customerNo = "K2"});
+    data::execute("INSERT INTO 客户信息 (客户编号, 税号, 账号) VALUES ('K2', '9132Y', '6228 02')");
+    auto s = open();
+    chooseOffice(*s, "3");
+    clickNode(*s, "HHT 002L3");
+    QCOMPARE(s->CurrentContractNo, QStringLiteral("HT 002"));
+    QCOMPARE(s->Text5[0]->text(), QStringLiteral("某商行"));
+    QCOMPARE(s->Text5[1]->text(), QStringLiteral("9132Y"));
+    QCOMPARE(s->Text5[3]->text(), QStringLiteral("6228 02"));
+    chooseType(*s, "9");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "500");
+    s->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 合同编号 = 'HT 002' "
+                      "AND 付款人 = '某商行' AND 税号 = '9132Y' AND ZH_ID IS NULL"),
+             1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 合同编号 = 'HT 002'"), 1);
+}
+
+void CollectionScreenTest::numbersPastTheRangeAreRefused_data() {
+    QTest::addColumn<QStringList>("before"); // 数量, 单价, 押金 of row 2 before the entry
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    const QString product = QStringLiteral("数量乘以单价超出允许的金额范围，请检查输入的数量和单价！");
+    const QString number = QStringLiteral("输入的数字超出允许的范围！");
+    const QString total = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
+    QTest::newRow("price × quantity") << QStringList({"1000000", "", ""}) << int(col::UnitPrice) << "100000000000"
+                                      << product;
+    QTest::newRow("quantity × price") << QStringList({"", "100000000000.00", ""}) << int(col::Quantity) << "1000000"
+                                      << product;
+    QTest::newRow("a quantity past the range")
+        << QStringList({"", "", ""}) << int(col::Quantity) << "99999999999999999999" << number;
+    QTest::newRow("a price past the range")
+        << QStringList({"2", "", ""}) << int(col::UnitPrice) << "1000000000000000" << number;
+    QTest::newRow("an amount past the range")
+        << QStringList({"", "", ""}) << int(col::Amount) << "922337203685478" << number;
+    const QString unitPrice = QStringLiteral("押金除以数量得出的单价超出允许的范围，请检查输入的押金和数量！");
+    QTest::newRow("amount ÷ quantity") << QStringList({"0.0001", "", ""}) << int(col::Amount) << "100000000000"
+                                       << unitPrice;
+    QTest::newRow("the total by an amount")
+        << QStringList({"", "", ""}) << int(col::Amount) << "100000000000000" << total;
+    QTest::newRow("the total by a product")
+        << QStringList({"2", "", "1.00"}) << int(col::UnitPrice) << "50000000000000" << total;
+}
+
+// Row 1 holds 900000000000000.00 of the at most 922337203685477.58 an amount holds; row 2 gets the
+// entry. A refused entry changes no number and no total, and stays open for correcting.
+void CollectionScreenTest::numbersPastTheRangeAreRefused() {
+    QFETCH(QStringList, before);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto s = open();
+    chooseOffice(*s, "2");
+    clickNode(*s, "L1S11Z7");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "900000000000000");
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("900000000000000.00"));
+    chooseItem(*s, 2, "02");
+    for (int i = 0; i < 3; ++i)
+        s->MSFlexGrid2->setTextMatrix(2, col::Quantity + i, before[i]);
+    clickCell(*s, 2, column);
+    host->expect(message);
+    type(*s, typed);
+    QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+    QCOMPARE(int(host->last().icon), int(ui::Icon::Information));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(cell(*s, 2, col::Quantity + i), before[i]);
+    QCOMPARE(cell(*s, 1, col::Amount), QStringLiteral("900000000000000.00"));
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("900000000000000.00"));
+    QCOMPARE(s->MSFlexGrid2->Row(), 2);
+    QCOMPARE(s->MSFlexGrid2->Col(), column);
+    QVERIFY(!s->Text3->isHidden());
+    QCOMPARE(s->Text3->text(), typed);
+    // Corrected, the entry is taken.
+    type(*s, QStringLiteral("3"));
+    QCOMPARE(cell(*s, 2, column), column == col::Quantity ? QStringLiteral("3") : QStringLiteral("3.00"));
+}
+
+// A number typed before the row had an item stays in its cell; once the row has one, the collection is
+// refused rather than recorded with that number read as 0.
+void CollectionScreenTest::rowPastTheRangeIsNotRecorded() {
+    auto s = open();
+    chooseOffice(*s, "2");
+    clickNode(*s, "L1S11Z7");
+    chooseType(*s, "9");
+    chooseItem(*s, 1, "01");
+    clickCell(*s, 1, col::Amount);
+    type(*s, "100");
+    clickCell(*s, 2, col::Amount);
+    host->expect(kNoItem);
+    type(*s, "99999999999999999999");
+    chooseItem(*s, 2, "02");
+    s->Check6->setChecked(true);
+    host->expect(QStringLiteral("第2行押金项目的数量、单价或押金超出允许的范围，请重新输入！"));
+    s->Command4_Click();
+    verifyNothingRecorded();
+}
+
+// The operator is not among the department's staff and no method is called 现金: 开票人, 收款人 and
+// 收款方式 stay unchosen and are recorded as empty texts.
+void CollectionScreenTest::unchosenListsRecordEmptyTexts() {
+    data::execute("DELETE FROM 岗位信息new WHERE 工号 = 'e1'");
+    data::execute("DELETE FROM 收款方式列表 WHERE 收款方式 = '现金'");
+    auto s = open();
+    QCOMPARE(s->Combo2->currentIndex(), -1);
+    QCOMPARE(s->Combo6->currentIndex(), -1);
+    QCOMPARE(s->Combo7->currentIndex(), -1);
+    readyCollection(*s);
+    s->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL AND 开票人 = '' AND 收款人 = '' "
+                      "AND 收款方式 = ''"),
+             1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 收款人 = '' AND 收款方式 = ''"), 2);
 }
 
 QTEST_MAIN(CollectionScreenTest)

@@ -43,7 +43,11 @@ void TestMoney::leadingNumber_data() {
     QTest::newRow("text first") << "abc12" << false << "0.0000";
     QTest::newRow("no whole part") << ".5" << true << "0.5000";
     QTest::newRow("second point stops") << "1.2.3" << true << "1.2000";
-    QTest::newRow("blank after sign is no number") << "- 5" << false << "0.0000";
+    QTest::newRow("blank after the sign") << "- 5" << true << "-5.0000";
+    QTest::newRow("blank between digits") << "1 5" << true << "15.0000";
+    QTest::newRow("blanks and tabs all through") << " 1 2\t. 5 0 " << true << "12.5000";
+    QTest::newRow("blank before text after the number") << "12 abc" << true << "12.0000";
+    QTest::newRow("blank before a second point") << "1.2 .3" << true << "1.2000";
     QTest::newRow("fifth decimal rounds up") << "0.00005" << true << "0.0001";
     QTest::newRow("fifth decimal below half") << "0.00004" << true << "0.0000";
     QTest::newRow("negative half away from zero") << "-0.00005" << true << "-0.0001";
@@ -79,6 +83,9 @@ void TestMoney::wholeNumber_data() {
     QTest::newRow("comma") << "1,000" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("sign only") << "+" << false;
+    QTest::newRow("blank between digits") << "1 5" << false;
+    QTest::newRow("blank after the sign") << "- 5" << false;
+    QTest::newRow("past the largest amount") << "922337203685478" << false;
 }
 
 void TestMoney::wholeNumber() {
@@ -126,6 +133,13 @@ void TestMoney::arithmetic() {
     QCOMPARE(Money::parse(u"2.5").toPlainText(), QStringLiteral("2.5"));
     QCOMPARE(Money::parse(u"3.000").toPlainText(), QStringLiteral("3"));
     QCOMPARE(Money::parse(u"2.345").rounded(2).format(4), QStringLiteral("2.3500"));
+    // A price times a quantity rounded once, straight to cents: 0.0099 × 0.5 is 0.00495, which is 0.00
+    // and not 0.0050 rounded again to 0.01.
+    QCOMPARE(Money::parse(u"0.0099").times(Money::parse(u"0.5"), 2).format(4), QStringLiteral("0.0000"));
+    QCOMPARE(Money::parse(u"0.0099").times(Money::parse(u"0.5")).format(4), QStringLiteral("0.0050"));
+    QCOMPARE(Money::parse(u"-15.5").times(Money::parse(u"2"), 2).format(4), QStringLiteral("-31.0000"));
+    QCOMPARE(Money::parse(u"1").dividedBy(Money::parse(u"8"), 2).format(4), QStringLiteral("0.1300"));
+    QCOMPARE(Money::parse(u"100").dividedBy(Money::parse(u"-3"), 2).format(4), QStringLiteral("-33.3300"));
 }
 
 void TestMoney::arithmeticOverflowIsRefused() {
@@ -136,6 +150,15 @@ void TestMoney::arithmeticOverflowIsRefused() {
     QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, bottom - cent);
     QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, -bottom);
     QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, top.times(2));
+    // Products, quotients and roundings past the range are refused too, never clamped to its end.
+    const Money price = Money::parse(u"100000000000"), quantity = Money::parse(u"1000000");
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, price.times(quantity));
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, price.times(quantity, 2));
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, bottom.times(Money::parse(u"-1")));
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, top.dividedBy(Money::parse(u"0.5")));
+    QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, top.rounded(0));
+    QCOMPARE(top.times(Money::parse(u"1")), top);
+    QCOMPARE(top.rounded(2), Money::fromRaw(std::numeric_limits<qint64>::max() / 100 * 100));
     Money sum = Money::parse(u"50");
     QVERIFY_THROWS_EXCEPTION(core::MoneyOverflow, sum += Money::parse(u"922337203685477.58"));
     QCOMPARE(sum, Money::parse(u"50"));  // unchanged by the refused addition
@@ -162,6 +185,7 @@ void TestMoney::typedAmount_data() {
     QTest::newRow("second point") << "1.2.3" << 2 << int(K::NotANumber) << "0.0000";
     QTest::newRow("letters") << "abc" << 2 << int(K::NotANumber) << "0.0000";
     QTest::newRow("full-width digits") << "１２" << 2 << int(K::NotANumber) << "0.0000";
+    QTest::newRow("blank between digits") << "1 5" << 2 << int(K::NotANumber) << "0.0000";
     QTest::newRow("largest amount") << "922337203685477.58" << 2 << int(K::Amount) << "922337203685477.5800";
     QTest::newRow("past the largest amount") << "922337203685478" << 2 << int(K::OutOfRange) << "0.0000";
 }

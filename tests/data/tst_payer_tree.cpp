@@ -41,6 +41,8 @@ private slots:
         QTest::newRow("empty room") << data::PayerNodeKey::room(12, 5, std::nullopt) << int(Kind::Room) << -1LL << "";
         QTest::newRow("running group") << data::PayerNodeKey::runningGroup(12) << int(Kind::RunningGroup) << -1LL << "";
         QTest::newRow("contract with L") << data::PayerNodeKey::contract("HL-7L", 12) << int(Kind::Contract) << -1LL << "HL-7L";
+        QTest::newRow("contract with blanks")
+            << data::PayerNodeKey::contract("HT 002 ", 12) << int(Kind::Contract) << -1LL << "HT 002 ";
         QTest::newRow("ended group") << data::PayerNodeKey::terminatedGroup(12) << int(Kind::TerminatedGroup) << -1LL << "";
         QTest::newRow("year") << data::PayerNodeKey::year("2021", 12) << int(Kind::Year) << -1LL << "";
     }
@@ -64,7 +66,6 @@ private slots:
                  QStringLiteral("L-9223372036854775808S9223372036854775807Z-9223372036854775808"));
         QCOMPARE(data::PayerNodeKey::terminatedGroup(3), QStringLiteral("Z3 ZZ"));
         QCOMPARE(data::PayerNodeKey::buildingOfTerminatedGroup(QStringLiteral("Z3 ZZ")), 3);
-        QCOMPARE(data::PayerNodeKey::contractNoOfText(QStringLiteral("HT 1 甲公司")), QStringLiteral("HT"));
     }
 
     void residentialTree() {

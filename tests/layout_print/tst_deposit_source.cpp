@@ -198,6 +198,7 @@ private slots:
         QTest::newRow("zero") << "0" << "" << "";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("leading number") << "15abc" << "15" << "1500.00%";
+        QTest::newRow("blanks inside") << " 1 5 abc" << "15" << "1500.00%";
         QTest::newRow("fraction") << "0.06" << "0.06" << "6.00%";
         QTest::newRow("rate rounding") << "0.12345" << "0.1235" << "12.35%";
     }

@@ -249,14 +249,14 @@ private slots:
 
     void contractsAndYearNodes() {
         testsupport::contract({.id = 2,
-                               .contractNo = "HT0",
+                               .contractNo = "HT 0", // a blank inside the number
                                .counterparty = "乙公司",
                                .state = testsupport::ContractState::Terminated,
                                .rooms = {31},
                                .noEndDate = true,
                                .terminationDate = QDate(2021, 3, 1)});
         testsupport::DepositReceiptSpec r = receipt("0009", {line("Y1", "10")});
-        r.contractNo = "HT0";
+        r.contractNo = "HT 0";
         r.office = "9";
         depositReceipt(r);
         auto s = open();
@@ -266,8 +266,8 @@ private slots:
         QCOMPARE(s->TreeView1->node("@2021L3")->Children(), 1);
         clickNode(*s, "@2021L3");
         QCOMPARE(s->TreeView1->node("@2021L3")->Children(), 1);
-        clickNode(*s, "HHT0L3");
-        QCOMPARE(s->selectedContractNo, QStringLiteral("HT0"));
+        clickNode(*s, "HHT 0L3");
+        QCOMPARE(s->selectedContractNo, QStringLiteral("HT 0"));
         QCOMPARE(s->MSFlexGrid3->Rows(), 2);
     }
 
