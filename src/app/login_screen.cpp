@@ -164,7 +164,7 @@ bool frmLogin::ConnectDatabase() {
     const QString user = platform::getSetting(section, QStringLiteral("UID"));
     const QString password = platform::getSetting(section, QStringLiteral("PWD"));
     const QString database = platform::getSetting(section, QStringLiteral("DBname"));
-    if (data::OpenConnection(user, password, database, server))
+    if (data::OpenConnection(user, password, database, server, DbEdition))
         return true;
     ui::msgBox(QStringLiteral("数据库连接失败!"), ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("连接提示"));
     return false;

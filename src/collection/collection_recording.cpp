@@ -37,8 +37,8 @@ std::vector<data::DepositRecord> depositRecords(const DepositCollection& c) {
         r.CollectionMonth = data::monthText(c.collectionDate);
         r.Amount = Money::parse(row[itemcol::Amount]);
         r.ChargeItemCode = row[itemcol::ItemCode];
-        r.CollectionDate = data::dateText(c.collectionDate);
-        r.UpdateDate = data::dateText(c.recordedOn);
+        r.CollectionDate = c.collectionDate;
+        r.UpdateDate = c.recordedOn;
         r.PaymentMethodName = storedText(c.paymentMethodName);
         r.PropertyNatureCode = c.propertyNature;
         r.OfficeCode = c.officeCode;
@@ -80,7 +80,7 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
             data::claimFreeNumber(c.stockInNo, c.receiptNo,
                                   {
                                       {QStringLiteral("开票部门编号"), c.deptCode},
-                                      {QStringLiteral("开票日期"), data::dateText(c.issueDate)},
+                                      {QStringLiteral("开票日期"), data::dateValue(c.issueDate)},
                                       {QStringLiteral("付款人"), storedText(c.payerName)},
                                       {QStringLiteral("税号"), nullIfEmpty(c.payerTaxId)},
                                       {QStringLiteral("地址"), nullIfEmpty(c.payerAddress)},
@@ -92,7 +92,7 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
                                       {QStringLiteral("管理处"), c.officeCode},
                                       {QStringLiteral("ZH_ID"), data::householdIdValue(c.householdId)},
                                       {QStringLiteral("合同编号"), data::contractNoValue(c.contractNo)},
-                                      {QStringLiteral("收款日期"), data::dateText(c.collectionDate)},
+                                      {QStringLiteral("收款日期"), data::dateValue(c.collectionDate)},
                                       {QStringLiteral("收款人"), storedText(c.collectorName)},
                                       {QStringLiteral("收款方式"), storedText(c.paymentMethodName)},
                                       {QStringLiteral("预开"), 0},

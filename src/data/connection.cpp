@@ -1,8 +1,11 @@
 #include "data/connection.h"
 
 #include "data/schema_indexes.h"
+#include "data/sql.h"
 #include "ui/host.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,6 +44,18 @@ QString sqlitePath(const QString& server) {
     return server.startsWith(QStringLiteral("file:")) ? server.mid(5) : server;
 }
 
+// Runs one setting on the connection just opened; on failure closes it again (no statement then runs
+// without the setting) and returns why.
+QString applySessionSetting(const QString& sql) {
+    try {
+        executeSessionSetting(sql);
+        return {};
+    } catch (const DbError& e) {
+        DbConnection().close();
+        return e.text();
+    }
+}
+
 // Opens a new connection object from the kept text; returns the driver's description on failure.
 QString openFromKept() {
     dropConnection();
@@ -68,9 +83,14 @@ QString openFromKept() {
         return why.isEmpty() ? QStringLiteral("无法连接数据库") : why;
     }
     if (k.sqlite) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // A connection that would go on without its foreign keys is not used.
+        if (const QString why = applySessionSetting(QStringLiteral("PRAGMA foreign_keys = ON")); !why.isEmpty())
+            return why;
         addMissingSchemaIndexes(db);
+    } else {
+        for (const QString& setting : serverSessionSettings())
+            if (const QString why = applySessionSetting(setting); !why.isEmpty())
+                return why;
     }
     return {};
 }
@@ -106,10 +126,58 @@ QString odbcQuote(const QString& value) {
     return u'{' + v + u'}';
 }
 
+QStringList serverSessionSettings() {
+    // Row counts are what every checked write compares: a login whose user options include NOCOUNT would
+    // report none, and every recording would fail as changed by another operator. A recording waits for
+    // another operator's up to 30 seconds and then fails with nothing saved, instead of waiting for ever.
+    return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET LOCK_TIMEOUT %1").arg(kLoginTimeoutSeconds * 1000)};
+}
+
+QString tdsVersionFor(const QString& edition) {
+    const int year = edition.trimmed().left(4).toInt();
+    if (year >= 2008)
+        return QStringLiteral("7.3");
+    if (year == 2005)
+        return QStringLiteral("7.2");
+    return QStringLiteral("7.1");
+}
+
+bool freeTdsVersionGiven(const QString& server) {
+    if (!qEnvironmentVariableIsEmpty("TDSVER"))
+        return true;
+    // A section of the FreeTDS configuration named after the server (its host part also), not [global]:
+    // an old set-up's global default of 4.2 or 5.0 is what the edition's version replaces.
+    const QString host = server.trimmed().section(u'\\', 0, 0).section(u',', 0, 0).toLower();
+    const QStringList names{server.trimmed().toLower(), host};
+    QStringList files;
+    if (!qEnvironmentVariableIsEmpty("FREETDSCONF"))
+        files << qEnvironmentVariable("FREETDSCONF");
+    else
+        files << QDir::homePath() + QStringLiteral("/.freetds.conf") << QStringLiteral("/etc/freetds/freetds.conf")
+              << QStringLiteral("/usr/local/etc/freetds.conf");
+    for (const QString& path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inSection = false;
+        for (QString line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+            line = line.trimmed();
+            if (line.startsWith(u'[') && line.endsWith(u']'))
+                inSection = names.contains(line.mid(1, line.size() - 2).trimmed().toLower());
+            else if (inSection && line.section(u'=', 0, 0).simplified().toLower() == QLatin1String("tds version"))
+                return true;
+        }
+    }
+    return false;
+}
+
 QString odbcConnectionText(const QString& user, const QString& password, const QString& database,
-                           const QString& server) {
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8")
-        .arg(odbcQuote(server), odbcQuote(database), odbcQuote(user), odbcQuote(password));
+                           const QString& server, const QString& edition) {
+    // Chinese names and Unicode values need TDS 7.x, whatever protocol an older FreeTDS set-up defaults to.
+    const QString tds =
+        freeTdsVersionGiven(server) ? QString() : QStringLiteral(";TDS_Version=") + tdsVersionFor(edition);
+    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8%5")
+        .arg(odbcQuote(server), odbcQuote(database), odbcQuote(user), odbcQuote(password), tds);
 }
 
 namespace {
@@ -125,12 +193,13 @@ bool openKept() {
 
 } // namespace
 
-bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server) {
+bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server,
+                    const QString& edition) {
     Kept& k = kept();
     k.sqlite = isSqliteServer(server);
     k.odbc = !k.sqlite;
     k.file = k.sqlite ? sqlitePath(server.trimmed()) : QString();
-    k.text = k.sqlite ? k.file : odbcConnectionText(user, password, database, server);
+    k.text = k.sqlite ? k.file : odbcConnectionText(user, password, database, server, edition);
     return openKept();
 }
 

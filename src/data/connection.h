@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -14,9 +15,11 @@ const QString& ConnectionString();
 
 // Replaces the connection by a new one opened from user, password, database and server (in that order).
 // A server that names a file (ends in .db or .sqlite, or starts with "file:") opens that SQLite file;
-// anything else is SQL Server through ODBC and FreeTDS. On failure shows "错误信息：" and the driver's
-// description (information icon, title "信息文本") and returns false.
-bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server);
+// anything else is SQL Server through ODBC and FreeTDS, spoken in the TDS version of `edition` (the
+// DBConfig value "Edition"). On failure shows "错误信息：" and the driver's description (information icon,
+// title "信息文本") and returns false.
+bool OpenConnection(const QString& user, const QString& password, const QString& database, const QString& server,
+                    const QString& edition = QStringLiteral("2000"));
 
 // As OpenConnection for a SQLite file, but through Qt's ODBC driver and the SQLite ODBC driver: the driver
 // the program speaks to SQL Server with (binding, dates, row counts, transactions) on the embedded engine.
@@ -31,9 +34,18 @@ void ReopenConnection();
 // kept text. Returns false on failure, showing nothing.
 bool ReopenInPlace();
 
-// Builds the ODBC connection text for SQL Server through FreeTDS, every value escaped by ODBC rules.
+// Builds the ODBC connection text for SQL Server through FreeTDS, every value escaped by ODBC rules, with
+// the TDS version of the edition unless FreeTDS is given one for this server (TDSVER, or the server's own
+// section of freetds.conf).
 QString odbcConnectionText(const QString& user, const QString& password, const QString& database,
-                           const QString& server);
+                           const QString& server, const QString& edition = QStringLiteral("2000"));
+// The TDS version an edition of SQL Server speaks: 7.1 for 2000, 7.2 for 2005, 7.3 for 2008 and later.
+QString tdsVersionFor(const QString& edition);
+// True when FreeTDS's own configuration names the TDS version for this server.
+bool freeTdsVersionGiven(const QString& server);
+
+// What a new SQL Server session is set to before its first statement, in this order.
+QStringList serverSessionSettings();
 // One ODBC attribute value: wrapped in braces, with "}" doubled, when it holds anything the
 // attribute syntax would otherwise read (";", "{", "}", "=", "'", blanks at either end).
 QString odbcQuote(const QString& value);

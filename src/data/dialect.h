@@ -1,11 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 namespace data::dialect {
 
 // The few places where SQL Server and SQLite read SQL differently. Statements are built from these
 // fixed fragments only; values always go in as bound parameters.
+//
+// A fragment is written engine-neutral and takes its form when the statement is sent (render, below): the
+// same built statement can then be shown in either engine's form, and the tests, which run on SQLite, see
+// what SQL Server would have been sent as well.
+
+enum class Engine { Sqlite, SqlServer };
+
+// The engine of the shared connection.
+Engine engine();
 
 // Length of a text expression, trailing blanks ignored as SQL Server's LEN does.
 QString len(const QString& expr);
@@ -15,7 +26,20 @@ QString ymd(const QString& expr);
 QString rtrim(const QString& expr);
 // Text concatenation of two expressions.
 QString concat(const QString& a, const QString& b);
+// A table hint after a table name: the rows read stay locked against other writers until the transaction
+// ends (SQL Server). SQLite needs none: its transactions take the write lock when they begin.
+QString holdLock();
 // (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
 // values, so that a fixed clock fixes them everywhere.)
+
+// The statement as `engine` reads it, for the values bound to it. On SQL Server, a text value longer than
+// Qt's ODBC driver binds as nvarchar goes as ntext, which neither "=" nor rtrim() takes: such a value
+// compared in a condition is cast back to nvarchar(4000), the longest a SQL Server 2000 text can be.
+QString render(const QString& sql, Engine engine, const QVariantList& params = {});
+
+// What the statement would send to SQL Server that SQL Server cannot read: SQLite-only words, a new
+// identity read from the session rather than from the statement, and column names spelled otherwise than
+// the schema spells them (which a case-sensitive collation refuses). Empty when there is nothing.
+QStringList serverFormFaults(const QString& serverSql);
 
 } // namespace data::dialect

@@ -30,6 +30,8 @@ QVariant contractNoValue(const QString& contractNo) { return nullIfEmpty(contrac
 QString monthText(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
+QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()); }
+
 QDate dateFromDb(const QVariant& v) {
     if (v.isNull())
         return {};
@@ -40,7 +42,9 @@ QDate dateFromDb(const QVariant& v) {
     const QString t = v.toString().trimmed();
     QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
-        d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
+        d = QDate::fromString(t.section(u' ', 0, 0).section(u'T', 0, 0), QStringLiteral("yyyy/M/d"));
+    if (!d.isValid())
+        d = QDate::fromString(t.section(u' ', 0, 0).section(u'T', 0, 0), QStringLiteral("yyyy-M-d"));
     if (!d.isValid())
         d = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
     return d;
@@ -55,7 +59,7 @@ void insertDepositRecords(const std::vector<DepositRecord>& records, const QStri
         const QVariant unitPrice = r.UnitPrice ? QVariant(r.UnitPrice->toPlainText()) : QVariant(QMetaType::fromType<QString>());
         executeExpect(sql,
                       {r.StockInNo, r.ReceiptNo, householdIdValue(r.HouseholdId), r.CollectionMonth, r.Amount.toPlainText(),
-                       r.ChargeItemCode, r.CollectionDate, r.UpdateDate, r.PaymentMethodName, nullIfEmpty(r.PropertyNatureCode),
+                       r.ChargeItemCode, dateValue(r.CollectionDate), dateValue(r.UpdateDate), r.PaymentMethodName, nullIfEmpty(r.PropertyNatureCode),
                        r.OfficeCode, r.CollectorName, r.Remark, r.Income.toPlainText(), unitPrice, nullIfEmpty(r.Quantity),
                        contractNoValue(r.ContractNo)},
                       1, QStringLiteral("%1 %2 %3").arg(what, r.StockInNo, r.ReceiptNo));

@@ -77,8 +77,8 @@ struct DepositRecord {
     QString CollectionMonth;       // ZJ_CNY, "yyyymm"
     core::Money Amount;            // ZJ_JE
     QString ChargeItemCode;        // ZJ_LX
-    QString CollectionDate;        // ZJ_SKRQ, written as a "yyyy-mm-dd" text
-    QString UpdateDate;            // updatedate, written as a "yyyy-mm-dd" text
+    QDate CollectionDate;          // ZJ_SKRQ
+    QDate UpdateDate;              // updatedate
     QString PaymentMethodName;     // 收款方式
     QString PropertyNatureCode;    // FWXZ_DH; empty = null
     QString OfficeCode;            // GYD
@@ -120,8 +120,13 @@ QVariant contractNoValue(const QString& contractNo);
 // Text forms used where a column receives text rather than a bound date.
 QString monthText(const QDate& d);  // "yyyymm"
 QString dateText(const QDate& d);   // "yyyy-mm-dd"
-// A date read back from the database, whether it was stored as a date or as a text.
+// A date read back from the database, whether it was stored as a date or as a text ("yyyy-mm-dd",
+// "yyyy/m/d" as the platform shows a date, "yyyymmdd").
 QDate dateFromDb(const QVariant& v);
+// A date for a column of kind date, bound as a date: SQLite stores "yyyy-mm-dd" as ever, and SQL Server
+// receives a date value, which it reads alike whatever the session's language and DATEFORMAT (a text such
+// as "2024-03-06" reads as June 3rd under some of them). An invalid date is null.
+QVariant dateValue(const QDate& d);
 
 // Inserts deposit records (the collection's, and the refund's back-fill): one INSERT per record, each
 // checked; `what` names them in a failure. Runs inside the caller's transaction.

@@ -18,7 +18,7 @@
 namespace data {
 
 std::vector<OfficeRow> managementOffices(bool allOffices, const QString& deptCode) {
-    QString sql = QStringLiteral("SELECT GYD_DH, Gyd_name, 商用物业 FROM 设置管理处"
+    QString sql = QStringLiteral("SELECT GYD_DH, GYD_Name, 商用物业 FROM 设置管理处"
                                  " WHERE 商用物业 IN (0, 1, 2) AND 终止日期 IS NULL");
     QVariantList params;
     if (!allOffices) {

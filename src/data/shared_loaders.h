@@ -23,7 +23,7 @@ namespace data {
 
 struct OfficeRow {
     QString code;  // GYD_DH
-    QString name;  // Gyd_name
+    QString name;  // GYD_Name
     int kind = 0;  // 商用物业: 1 commercial, 0 or 2 residential
 };
 // Offices in use (商用物业 0, 1 or 2, no end date), only the department's without the all-offices right;

@@ -1,6 +1,7 @@
 #include "data/sql.h"
 
 #include "data/connection.h"
+#include "data/dialect.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,17 +16,26 @@
 namespace data {
 namespace {
 
+using dialect::Engine;
+
 StatementHook& hook() {
     static StatementHook h;
     return h;
 }
 
-[[noreturn]] void fail(const QSqlError& e) {
-    QString text = e.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("数据库操作失败");
-    throw DbError(text, e.nativeErrorCode());
+ServerFormWatch& watch() {
+    static ServerFormWatch w;
+    return w;
 }
+
+// SQL Server's "Lock request time out period exceeded": the session's lock time-out ran out while another
+// operator's recording held the rows. The statement alone is cancelled; the caller's transaction rolls back.
+bool isLockTimeout(const QSqlError& e) {
+    return e.nativeErrorCode() == QLatin1String("1222") ||
+           e.text().contains(QLatin1String("Lock request time out period exceeded"), Qt::CaseInsensitive);
+}
+
+[[noreturn]] void fail(const QSqlError& e) { throw dbErrorFrom(e); }
 
 // Some ODBC drivers (the SQLite one among them) give a column name's length in bytes rather than in
 // characters, and Qt then reads past the name into whatever follows it: a name ends at its first NUL.
@@ -53,9 +63,21 @@ QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     return q;
 }
 
-QSqlDatabase openConnection(const QString& sql, const QVariantList& params) {
+// Every statement passes here on its way out and leaves in the form the connection's engine reads. The
+// watch sees its SQL Server form (`serverSql` where SQL Server is sent another statement than SQLite), the
+// hook the statement as it will run.
+QString toSend(const QString& sql, const QVariantList& params, const QString& serverSql = {}) {
+    const QString& forServer = serverSql.isEmpty() ? sql : serverSql;
+    if (watch())
+        watch()(dialect::render(forServer, Engine::SqlServer, params));
+    const Engine engine = dialect::engine();
+    const QString sent = dialect::render(engine == Engine::SqlServer ? forServer : sql, engine, params);
     if (hook())
-        hook()(sql, params);
+        hook()(sent, params);
+    return sent;
+}
+
+QSqlDatabase openConnection() {
     QSqlDatabase db = DbConnection();
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库连接未打开"));
@@ -63,7 +85,8 @@ QSqlDatabase openConnection(const QString& sql, const QVariantList& params) {
 }
 
 QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly) {
-    return runOn(openConnection(sql, params), sql, params, forwardOnly);
+    const QString sent = toSend(sql, params);
+    return runOn(openConnection(), sent, params, forwardOnly);
 }
 
 
@@ -240,12 +263,13 @@ int Row::column(const QString& name) const {
 }
 
 void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each) {
-    const QSqlDatabase db = openConnection(sql, params);
+    const QString sent = toSend(sql, params);
+    const QSqlDatabase db = openConnection();
     if (sqlite3* handle = sqliteHandle(db)) {
-        stepSqlite(handle, sql, params, each);
+        stepSqlite(handle, sent, params, each);
         return;
     }
-    QSqlQuery q = runOn(db, sql, params, true);
+    QSqlQuery q = runOn(db, sent, params, true);
     const Row row(q);
     while (q.next())
         each(row);
@@ -280,18 +304,33 @@ void executeExpect(const QString& sql, const QVariantList& params, int expected,
 }
 
 QVariant insertReturningId(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = run(sql, params, true);
+    // SQL Server: SCOPE_IDENTITY() in the insert's own batch, the identity of this statement's row. Neither
+    // @@IDENTITY nor Qt's lastInsertId (which asks for @@IDENTITY) will do: they give the last identity made
+    // anywhere in the session, an audit trigger's row in another table included, and a separate
+    // SCOPE_IDENTITY() after a prepared insert runs outside the insert's scope and gives null.
+    const QString serverBatch = sql + QStringLiteral(";\nSELECT CAST(SCOPE_IDENTITY() AS bigint)");
+    const QString sent = toSend(sql, params, serverBatch);
+    QSqlQuery q = runOn(openConnection(), sent, params, true);
     QVariant id;
-    if (q.driver()->hasFeature(QSqlDriver::LastInsertId))
+    if (!isSqlite()) {
+        // The insert's row count comes first, then the identity's one-row result.
+        while (!q.isSelect() && q.nextResult()) {
+        }
+        if (q.isSelect() && q.next())
+            id = q.value(0);
+        else if (q.lastError().isValid())
+            fail(q.lastError());
+    } else if (q.driver()->hasFeature(QSqlDriver::LastInsertId)) {
+        // SQLite's own last_insert_rowid(), which a trigger's inserts leave unchanged once the statement ends.
         id = q.lastInsertId();
-    if (!id.isValid()) {
-        // A driver that cannot tell (ODBC to SQLite, some ODBC drivers to SQL Server): the engine's own
-        // identity of this connection's last insert.
+    } else {
+        // ODBC to SQLite: the engine's own identity of this connection's last insert.
         QSqlQuery idq(DbConnection());
-        if (idq.exec(isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY")) &&
-            idq.next())
+        if (idq.exec(QStringLiteral("SELECT last_insert_rowid()")) && idq.next())
             id = idq.value(0);
     }
+    if (id.isNull() || !id.isValid())
+        throw DbError(QStringLiteral("未能读取新记录的编号"));
     return id;
 }
 
@@ -307,6 +346,27 @@ QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
 QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? nullText() : QVariant(text); }
 
 void setStatementHook(StatementHook h) { hook() = std::move(h); }
+
+void setServerFormWatch(ServerFormWatch w) { watch() = std::move(w); }
+
+DbError dbErrorFrom(const QSqlError& e) {
+    QString text = isLockTimeout(e) ? lockWaitText() : e.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("数据库操作失败");
+    return DbError(text, e.nativeErrorCode());
+}
+
+void executeSessionSetting(const QString& sql) {
+    if (hook())
+        hook()(sql, {});
+    QSqlQuery q(openConnection());
+    if (!q.exec(sql))
+        fail(q.lastError());
+}
+
+QString lockWaitText() {
+    return QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试");
+}
 
 namespace {
 

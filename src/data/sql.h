@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+class QSqlError;
 
 namespace data {
 
@@ -31,6 +32,9 @@ private:
     QString text_;
     QString nativeCode_;
 };
+
+// The DbError for a driver's error, in words for the operator where the cause is known (see lockWaitText).
+DbError dbErrorFrom(const QSqlError& e);
 
 // Runs a query on the shared connection with bound values and reads every row. Throws DbError.
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params = {});
@@ -88,7 +92,8 @@ void executeExpect(const QString& sql, const QVariantList& params, int expected,
 // rows were changed or removed by someone else meanwhile, more means the step stopped rather than change
 // rows it was not meant to.
 QString rowCountText(const QString& what, int expected, int actual);
-// Runs an INSERT and returns the new identity value.
+// Runs an INSERT and returns the identity of the row it inserted (never one that a trigger of the table
+// inserted elsewhere meanwhile). Throws DbError, also when no identity comes back.
 QVariant insertReturningId(const QString& sql, const QVariantList& params = {});
 
 // "?,?,?" for a list of n bound values (at least one "?" so that an empty list stays valid SQL when
@@ -102,6 +107,18 @@ QVariant nullText();
 // Tests inject failures here: the hook sees every statement before it runs and may throw DbError.
 using StatementHook = std::function<void(const QString& sql, const QVariantList& params)>;
 void setStatementHook(StatementHook hook);
+
+// The tests watch here what SQL Server would be sent: the watch sees the SQL Server form of every statement
+// built (data::dialect::render), whichever engine runs it, and may throw DbError.
+using ServerFormWatch = std::function<void(const QString& serverSql)>;
+void setServerFormWatch(ServerFormWatch watch);
+
+// Runs one of a newly opened session's own settings (SET ..., PRAGMA ...) as it is written: the hook sees it,
+// the watch does not. Throws DbError.
+void executeSessionSetting(const QString& sql);
+
+// What the operator reads when a statement waited for another operator's locks until the time-out.
+QString lockWaitText();
 
 // Rolls back unless committed: every step that writes more than one statement runs inside one.
 class Transaction {

@@ -1,6 +1,7 @@
 #include "layout_print/layout_queries.h"
 
 #include "data/connection.h"
+#include "data/dialect.h"
 #include "data/sql.h"
 
 #include <QStringList>
@@ -78,9 +79,8 @@ std::vector<LayoutFieldRow> layoutFields(qint64 layoutId) {
 namespace layout_print {
 
 qint64 highestSerial(const QString& stockInNo) {
-    const QString lock = data::isSqlite() ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
     const auto row = data::selectFirst(
-        QStringLiteral("SELECT MAX(流水号) FROM 票据%1 WHERE 入库单编号 = ?").arg(lock), {stockInNo});
+        QStringLiteral("SELECT MAX(流水号) FROM 票据%1 WHERE 入库单编号 = ?").arg(data::dialect::holdLock()), {stockInNo});
     return row ? row->value(0).toLongLong() : 0;
 }
 

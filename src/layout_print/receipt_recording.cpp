@@ -1,6 +1,7 @@
 #include "layout_print/receipt_recording.h"
 
 #include "data/login_context.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "layout_print/layout_queries.h"
 #include "ui/host.h"
@@ -23,6 +24,18 @@ bool isDuplicateKey(const data::DbError& e) {
            e.text().contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
 }
 
+// The screen's dates come as the texts it shows ("2024/3/6"); the receipt records them as dates. A text
+// that is no date is refused rather than stored as null: an issue date of null would leave the number
+// looking unused. A collection date may be left empty, and is then null.
+QVariant recordedDate(const QString& text, const QString& column, bool emptyAllowed = false) {
+    if (emptyAllowed && text.trimmed().isEmpty())
+        return data::dateValue({});
+    const QDate d = data::dateFromDb(text);
+    if (!d.isValid())
+        throw data::DbError(QStringLiteral("%1“%2”不是有效的日期，票据未保存").arg(column, text));
+    return data::dateValue(d);
+}
+
 QString eightDigits(qint64 n) {
     return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
 }
@@ -40,8 +53,9 @@ bool 更新票据信息(qint64 receiptId, const PendingReceipt& r, const LoadedL
     const data::LoginContext& who = data::login();
     const bool preIssued = r.PreIssued != 0;
     Columns columns{{QStringLiteral("开票部门编号"), who.CurrentDeptCode},
-                    {QStringLiteral("开票日期"), r.IssueDate},
-                    {QStringLiteral("收款日期"), preIssued ? data::nullText() : QVariant(r.CollectionDate)}};
+                    {QStringLiteral("开票日期"), recordedDate(r.IssueDate, QStringLiteral("开票日期"))},
+                    {QStringLiteral("收款日期"), preIssued ? data::dateValue({})
+                                                           : recordedDate(r.CollectionDate, QStringLiteral("收款日期"), true)}};
     if (preIssued)
         columns.emplace_back(QStringLiteral("预开"), 1);
     for (const QString& keyword : {QStringLiteral("付款人"), QStringLiteral("地址"), QStringLiteral("备注")})
@@ -63,6 +77,7 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
     const data::LoginContext& who = data::login();
     const PendingReceipt& r = state.receipt;
     const QString typeCode = layout.LayoutTypeCode;
+    const QVariant issued = recordedDate(r.IssueDate, QStringLiteral("开票日期"));
     for (int attempt = 0;; ++attempt) {
         try {
             data::Transaction t;
@@ -75,12 +90,12 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
             Columns columns{{QStringLiteral("入库单编号"), typeCode},
                             {QStringLiteral("票据编号"), number},
                             {QStringLiteral("开票部门编号"), who.CurrentDeptCode},
-                            {QStringLiteral("开票日期"), r.IssueDate}};
+                            {QStringLiteral("开票日期"), issued}};
             if (r.PreIssued == 1) {
-                columns.emplace_back(QStringLiteral("收款日期"), data::nullText());
+                columns.emplace_back(QStringLiteral("收款日期"), data::dateValue({}));
                 columns.emplace_back(QStringLiteral("预开"), 1);
             } else {
-                columns.emplace_back(QStringLiteral("收款日期"), r.IssueDate);
+                columns.emplace_back(QStringLiteral("收款日期"), issued);
             }
             columns.emplace_back(QStringLiteral("付款人"), textOrNull(fieldText(layout, QStringLiteral("付款人")).value_or(QString())));
             columns.emplace_back(QStringLiteral("备注"), textOrNull(fieldText(layout, QStringLiteral("备注")).value_or(QString())));

@@ -857,7 +857,7 @@ void frm押金退款处理::Command10_Click() {
 std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() const {
     std::vector<data::DepositRecord> out;
     const QDate issued = data::dateFromDb(Text6[4]->text());
-    const QString today = data::dateText(core::today());
+    const QDate today = core::today();
     for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {
         if (MSFlexGrid1->TextMatrix(r, cItem).isEmpty())
             continue;
@@ -868,7 +868,7 @@ std::vector<data::DepositRecord> frm押金退款处理::MissingDepositRecords() 
         d.CollectionMonth = data::monthText(issued);
         d.Amount = valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
         d.ChargeItemCode = MSFlexGrid1->TextMatrix(r, cCode);
-        d.CollectionDate = data::dateText(issued);
+        d.CollectionDate = issued;
         d.UpdateDate = today;
         d.PaymentMethodName = Text6[3]->text();
         d.OfficeCode = loadedPayer.officeCode;

@@ -110,10 +110,13 @@ void TestConnection::odbcQuoting() {
 
 void TestConnection::odbcTextKeepsValuesApart() {
     // A password that looks like further attributes stays one value.
+    qputenv("FREETDSCONF", "/nonexistent/freetds.conf");
+    qunsetenv("TDSVER");
     const QString text = data::odbcConnectionText(QStringLiteral("sa"), QStringLiteral("x;DATABASE=master"),
                                                   QStringLiteral("wy"), QStringLiteral("srv\\sql"));
     QCOMPARE(text, QStringLiteral("DRIVER={FreeTDS};SERVER=srv\\sql;DATABASE=wy;UID=sa;PWD={x;DATABASE=master};"
-                                  "ClientCharset=UTF-8"));
+                                  "ClientCharset=UTF-8;TDS_Version=7.1"));
+    qunsetenv("FREETDSCONF");
 }
 
 void TestConnection::serverKind_data() {

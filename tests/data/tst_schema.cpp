@@ -141,6 +141,8 @@ QStringList freeNumbers(const QString& book) {
 
 class tst_schema : public QObject {
     Q_OBJECT
+    // The schema and the demo are SQLite files, read here with SQLite's own words.
+    testsupport::SqliteFixtureStatements sqliteOnly_;
 
 private slots:
     void cleanup() { db_.reset(); }

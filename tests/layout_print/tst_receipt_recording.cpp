@@ -2,6 +2,7 @@
 // (no 地址 field), a book receipt Y1/0001 (ID 50) still free, and own numbers under ZD as each case
 // sets them up.
 
+#include "data/dialect.h"
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "layout_print/receipt_recording.h"
@@ -121,7 +122,13 @@ private slots:
         QCOMPARE(r.value("入库单编号").toString(), QStringLiteral("ZD"));
         QCOMPARE(r.value("流水号").toLongLong(), number.toLongLong());
         QCOMPARE(r.value("开票部门编号").toString(), QStringLiteral("D1"));
-        QCOMPARE(r.value("收款日期").toString(), QStringLiteral("2024/3/5"));
+        // The screen's "2024/3/5" is recorded as a date: "yyyy-mm-dd", inside the month's range.
+        QCOMPARE(r.value("开票日期").toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(r.value("收款日期").toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND %1 BETWEEN ? AND ?")
+                              .arg(data::dialect::ymd(QStringLiteral("开票日期"))),
+                          {id.toLongLong(), QStringLiteral("20240301"), QStringLiteral("20240331")}),
+                 1);
         QVERIFY(r.value("预开").isNull());
         QVERIFY(r.value("付款人").isNull());  // the first 付款人 field is empty
         QCOMPARE(r.value("备注").toString(), QStringLiteral("首付"));
@@ -203,11 +210,30 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 0);
     }
 
+    // A date the screen gives in no readable form is refused: stored as null it would leave the number
+    // looking unused.
+    void unreadableDateRefused() {
+        ScriptedHost host;
+        PrintingState s = state();
+        s.receipt.IssueDate = QStringLiteral("2024/13/5");
+        try {
+            获取编号(layout(), s);
+            QFAIL("an unreadable date was recorded");
+        } catch (const data::DbError& e) {
+            QCOMPARE(e.text(), QStringLiteral("开票日期“2024/13/5”不是有效的日期，票据未保存"));
+        }
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'ZD'"), 0);
+        PrintingState b = state();
+        b.receipt.CollectionDate = QStringLiteral("2024/2/30");
+        QVERIFY_THROWS_EXCEPTION(data::DbError, 更新票据信息(50, b.receipt, layout()));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 50 AND 开票日期 IS NULL"), 1);
+    }
+
     void bookNumberRecorded_data() {
         QTest::addColumn<int>("preIssued");
         QTest::addColumn<QString>("collected");
         QTest::addColumn<QVariant>("preIssuedColumn");
-        QTest::newRow("not pre-issued") << 0 << "2024/3/6" << QVariant();
+        QTest::newRow("not pre-issued") << 0 << "2024-03-06" << QVariant();
         QTest::newRow("pre-issued 2") << 2 << "" << QVariant(1);
     }
     void bookNumberRecorded() {
@@ -224,7 +250,7 @@ private slots:
         QCOMPARE(r.value("备注").toString(), QStringLiteral("首付"));
         QCOMPARE(r.value("地址").toString(), QStringLiteral("旧址"));  // no 地址 field: left alone
         QCOMPARE(r.value("流水号").toInt(), 9);                        // left as it is
-        QCOMPARE(r.value("开票日期").toString(), QStringLiteral("2024/3/5"));
+        QCOMPARE(r.value("开票日期").toString(), QStringLiteral("2024-03-05"));
         QCOMPARE(r.value("开票部门编号").toString(), QStringLiteral("D1"));
         QCOMPARE(r.value("收款人").toString(), QStringLiteral("李会计"));
         QCOMPARE(r.value("收款方式").toString(), QStringLiteral("现金"));

@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, path);
         if (testsupport::testsRunThroughOdbc())
             QSKIP("the SQLite ODBC driver keeps the busy time-out it was connected with");
-        data::execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+        testsupport::runStatements({QStringLiteral("PRAGMA busy_timeout = 200")});
         LockHolder other(db_->path(), 1500);
         other.start();
         other.held.acquire();

@@ -1,3 +1,4 @@
+#include "data/dialect.h"
 #include "data/records.h"
 #include "data/sql.h"
 #include "deposit_samples.h"
@@ -37,8 +38,8 @@ class RefundQueriesTest : public QObject {
         d.Amount = core::Money::parse(amount);
         d.Income = d.Amount;
         d.ChargeItemCode = code;
-        d.CollectionDate = QStringLiteral("2023-05-06");
-        d.UpdateDate = QStringLiteral("2024-01-02");
+        d.CollectionDate = QDate(2023, 5, 6);
+        d.UpdateDate = QDate(2024, 1, 2);
         d.PaymentMethodName = QStringLiteral("现金");
         d.OfficeCode = QStringLiteral("2");
         d.CollectorName = QStringLiteral("张开票");
@@ -174,6 +175,12 @@ private slots:
         QVERIFY(r.value("FWXZ_DH").isNull());
         QCOMPARE(r.value("ZJ_CNY").toString(), QStringLiteral("202305"));
         QCOMPARE(r.value("ZJ_SKRQ").toString(), QStringLiteral("2023-05-06"));
+        QCOMPARE(r.value("updatedate").toString(), QStringLiteral("2024-01-02"));
+        // Dates are bound as dates and read back as such, inside their period.
+        QCOMPARE(queryInt(QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE %1 = ? AND %2 = ?")
+                              .arg(data::dialect::ymd(QStringLiteral("ZJ_SKRQ")), data::dialect::ymd(QStringLiteral("updatedate"))),
+                          {QStringLiteral("20230506"), QStringLiteral("20240102")}),
+                 1);
         QCOMPARE(r.value("ZJ_JE").toString(), QStringLiteral("100"));
         QCOMPARE(r.value("收入").toString(), QStringLiteral("100"));
         QCOMPARE(r.value("备注").toString(), QStringLiteral("押金收款"));
@@ -231,6 +238,11 @@ private slots:
         QCOMPARE(data::monthText(QDate(2023, 5, 6)), QStringLiteral("202305"));
         QCOMPARE(data::dateText(QDate(2023, 5, 6)), QStringLiteral("2023-05-06"));
         QCOMPARE(data::dateFromDb(QStringLiteral("2023-05-06T10:11:12")), QDate(2023, 5, 6));
+        QCOMPARE(data::dateFromDb(QStringLiteral("2024/3/6")), QDate(2024, 3, 6));  // as the platform shows a date
+        QCOMPARE(data::dateFromDb(QStringLiteral("2024-3-6")), QDate(2024, 3, 6));
+        QVERIFY(!data::dateFromDb(QStringLiteral("2024/13/6")).isValid());
+        QCOMPARE(data::dateValue(QDate(2024, 3, 6)).typeId(), QMetaType::QDate);
+        QVERIFY(data::dateValue({}).isNull());
         QVERIFY(data::isFreeNumber(QVariant(), QVariant()));
         QVERIFY(!data::isFreeNumber(QVariant(), QDate(2023, 1, 1)));
     }

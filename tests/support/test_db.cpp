@@ -1,6 +1,7 @@
 #include "support/test_db.h"
 
 #include "data/connection.h"
+#include "data/dialect.h"
 #include "data/sql.h"
 #include "data/sql_script.h"
 #include "platform/program_dir.h"
@@ -16,9 +17,36 @@ namespace testsupport {
 QString schemaPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/schema.sql"); }
 QString demoPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/demo.sql"); }
 
-void runSqlFile(const QString& path) { data::runSqlFile(path); }
+namespace {
+
+int& fixtureDepth() {
+    static int depth = 0;
+    return depth;
+}
+
+void checkServerForm(const QString& serverSql) {
+    if (fixtureDepth() > 0)
+        return;
+    const QStringList faults = data::dialect::serverFormFaults(serverSql);
+    if (faults.isEmpty())
+        return;
+    const QString text = QStringLiteral("SQL Server could not read (%1): %2").arg(faults.join(QStringLiteral(", ")), serverSql);
+    qWarning("%s", qPrintable(text));
+    throw data::DbError(text);
+}
+
+} // namespace
+
+SqliteFixtureStatements::SqliteFixtureStatements() { ++fixtureDepth(); }
+SqliteFixtureStatements::~SqliteFixtureStatements() { --fixtureDepth(); }
+
+void runSqlFile(const QString& path) {
+    SqliteFixtureStatements fixture;
+    data::runSqlFile(path);
+}
 
 void runStatements(const QStringList &statements) {
+    SqliteFixtureStatements fixture;
     for (const QString& s : statements)
         data::execute(s);
 }
@@ -38,6 +66,7 @@ void failStatementsWith(const QString& fragment, const QString& error) {
 bool testsRunThroughOdbc() { return qEnvironmentVariableIsSet("DEP_TEST_ODBC"); }
 
 bool openTestConnection(const QString& file) {
+    data::setServerFormWatch(checkServerForm);
     return testsRunThroughOdbc() ? data::OpenSqliteThroughOdbc(file) : data::OpenConnection({}, {}, {}, file);
 }
 

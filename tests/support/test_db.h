@@ -26,7 +26,21 @@ void failStatementsWith(const QString& fragment, const QString& error = QStringL
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
 // driver and the SQLite ODBC driver, the driver the program speaks to SQL Server with.
+//
+// Every statement the program then sends is also built in its SQL Server form and checked
+// (data::dialect::serverFormFaults): one that SQL Server could not read fails as the server would refuse
+// it, naming what it holds, so that no test passes on a statement only SQLite reads.
 bool openTestConnection(const QString& file);
+
+// While it lives, statements are the test's own SQLite fixtures (the schema, extra tables, PRAGMAs), not
+// the program's: their SQL Server form is not checked.
+class SqliteFixtureStatements {
+public:
+    SqliteFixtureStatements();
+    ~SqliteFixtureStatements();
+    SqliteFixtureStatements(const SqliteFixtureStatements&) = delete;
+    SqliteFixtureStatements& operator=(const SqliteFixtureStatements&) = delete;
+};
 bool testsRunThroughOdbc();
 
 // A temporary folder standing in for the program's folder (and the settings store) while it lives.

@@ -1,0 +1,315 @@
+// What the program sends to SQL Server, where no server runs: the statements' SQL Server form as the dialect
+// builds it, what a connection that takes the server branch hands to its driver (seen by the statement hook
+// while the connection to an absent server stays closed), and what the SQL Server session is set to.
+// Every other test checks the SQL Server form of each statement it makes the program send (see
+// testsupport::openTestConnection); the cases here show that the check finds what it must.
+
+#include "app/app_queries.h"
+#include "data/connection.h"
+#include "data/dialect.h"
+#include "data/shared_loaders.h"
+#include "data/sql.h"
+#include "layout_print/layout_queries.h"
+#include "refund/invoice_title_queries.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using data::dialect::Engine;
+using testsupport::ScriptedHost;
+using testsupport::TestDb;
+
+namespace {
+
+using Routine = std::function<void()>;
+
+// The first statement a routine sends; it is stopped there.
+QString firstStatementOf(const Routine& routine) {
+    QString sent;
+    data::setStatementHook([&sent](const QString& sql, const QVariantList&) {
+        sent = sql;
+        throw data::DbError(QStringLiteral("stopped"));
+    });
+    try {
+        routine();
+    } catch (const data::DbError&) {
+    }
+    data::setStatementHook({});
+    return sent;
+}
+
+const QString kLong = QString(128, u'密'); // one character more than Qt's ODBC driver sends as nvarchar
+
+} // namespace
+Q_DECLARE_METATYPE(Routine)
+
+class tst_server_forms : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() {
+        data::setStatementHook({});
+        qunsetenv("TDSVER");
+        qunsetenv("FREETDSCONF");
+    }
+
+    void statementForms_data();
+    void statementForms();
+    void serverFormFaults_data();
+    void serverFormFaults();
+    void checkRunsOnTheTestsStatements();
+    void serverBranchSends_data();
+    void serverBranchSends();
+    void sessionSettings();
+    void lockTimeoutWording();
+    void tdsVersion_data();
+    void tdsVersion();
+    void failedForeignKeysLeaveTheConnectionClosed();
+    void identityOfTheStatementsOwnRow();
+};
+
+void tst_server_forms::statementForms_data() {
+    using namespace data::dialect;
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("len") << QStringLiteral("SELECT DH FROM SETUPSFXM ORDER BY %1, DH").arg(len(QStringLiteral("DH")))
+                         << QVariantList{} << "SELECT DH FROM SETUPSFXM ORDER BY length(rtrim(DH)), DH"
+                         << "SELECT DH FROM SETUPSFXM ORDER BY len(DH), DH";
+    QTest::newRow("ymd")
+        << QStringLiteral("SELECT 1 FROM 票据 WHERE %1 BETWEEN ? AND ?").arg(ymd(QStringLiteral("开票日期")))
+        << QVariantList{"20240301", "20240331"}
+        << "SELECT 1 FROM 票据 WHERE strftime('%Y%m%d', 开票日期) BETWEEN ? AND ?"
+        << "SELECT 1 FROM 票据 WHERE convert(char(8), 开票日期, 112) BETWEEN ? AND ?";
+    QTest::newRow("nested")
+        << QStringLiteral("SELECT %1").arg(len(concat(QStringLiteral("a"), ymd(QStringLiteral("d"))))) << QVariantList{}
+        << "SELECT length(rtrim((a || strftime('%Y%m%d', d))))"
+        << "SELECT len((a + convert(char(8), d, 112)))";
+    QTest::newRow("hold lock") << QStringLiteral("SELECT MAX(流水号) FROM 票据%1 WHERE 入库单编号 = ?").arg(holdLock())
+                               << QVariantList{"RK01"} << "SELECT MAX(流水号) FROM 票据 WHERE 入库单编号 = ?"
+                               << "SELECT MAX(流水号) FROM 票据 WITH (UPDLOCK, HOLDLOCK) WHERE 入库单编号 = ?";
+    QTest::newRow("long text compared")
+        << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?" << QVariantList{kLong, "007"}
+        << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?"
+        << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(CAST(? AS nvarchar(4000))) "
+           "AND 工号 = ?";
+    QTest::newRow("short text as it is") << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"
+                                         << QVariantList{QString(127, u'密')}
+                                         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"
+                                         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)";
+    QTest::newRow("long text stored as it is")
+        << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = ? AND ID = ?" << QVariantList{kLong, kLong, 1}
+        << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = ? AND ID = ?"
+        << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = CAST(? AS nvarchar(4000)) AND ID = ?";
+    QTest::newRow("long text inserted as it is")
+        << "INSERT INTO 票据 (备注, 付款人) VALUES (?, ?)" << QVariantList{kLong, kLong}
+        << "INSERT INTO 票据 (备注, 付款人) VALUES (?, ?)"
+        << "INSERT INTO 票据 (备注, 付款人) VALUES (?, ?)";
+    QTest::newRow("a literal's ? is no value")
+        << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE ?" << QVariantList{kLong}
+        << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE ?"
+        << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE CAST(? AS nvarchar(4000))";
+}
+
+void tst_server_forms::statementForms() {
+    QFETCH(QString, built);
+    QFETCH(QVariantList, params);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, server);
+    QCOMPARE(data::dialect::render(built, Engine::Sqlite, params), sqlite);
+    QCOMPARE(data::dialect::render(built, Engine::SqlServer, params), server);
+    QVERIFY(data::dialect::serverFormFaults(server).isEmpty());
+}
+
+void tst_server_forms::serverFormFaults_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("length") << "SELECT length(DH) FROM SETUPSFXM" << QStringList{"length("};
+    QTest::newRow("concatenation") << "SELECT a || b FROM t" << QStringList{"||"};
+    QTest::newRow("ifnull") << "SELECT IFNULL(金额, 0) FROM 票据" << QStringList{"ifnull"};
+    QTest::newRow("pragma") << "PRAGMA foreign_keys = ON" << QStringList{"PRAGMA"};
+    QTest::newRow("limit") << "SELECT ID FROM 票据 ORDER BY ID LIMIT 1" << QStringList{"LIMIT"};
+    QTest::newRow("last_insert_rowid") << "SELECT last_insert_rowid()" << QStringList{"last_insert_rowid"};
+    QTest::newRow("begin immediate") << "BEGIN  IMMEDIATE" << QStringList{"BEGIN IMMEDIATE"};
+    QTest::newRow("strftime") << "SELECT strftime('%Y', 开票日期) FROM 票据" << QStringList{"strftime"};
+    QTest::newRow("session identity") << "INSERT INTO 票据 (入库单编号) VALUES (?); SELECT @@IDENTITY"
+                                      << QStringList{"@@IDENTITY"};
+    QTest::newRow("column spelled otherwise")
+        << "SELECT GYD_DH, Gyd_name FROM 设置管理处" << QStringList{"Gyd_name (the schema spells GYD_Name)"};
+    QTest::newRow("id of another table") << "SELECT 岗位权限设置.ID FROM 岗位权限设置"
+                                         << QStringList{"岗位权限设置.ID (the schema spells id)"};
+    QTest::newRow("id of the one table") << "DELETE FROM 发票抬头库 WHERE id = ?"
+                                         << QStringList{"发票抬头库.id (the schema spells ID)"};
+    QTest::newRow("unrendered fragment") << QStringLiteral("SELECT %1").arg(data::dialect::len(QStringLiteral("DH")))
+                                         << QStringList{"unrendered fragment"};
+    QTest::newRow("words inside a literal") << "SELECT 1 FROM 票据 WHERE 备注 = 'LIMIT || length(x)'" << QStringList{};
+    QTest::newRow("identity of the batch")
+        << "INSERT INTO 票据 (入库单编号) VALUES (?);\nSELECT CAST(SCOPE_IDENTITY() AS bigint)" << QStringList{};
+    QTest::newRow("schema spellings") << "SELECT 岗位权限设置.id, GroupPrivilege.FormName FROM 岗位权限设置, WYZJ w "
+                                         "WHERE w.ZJ_SKRQ IS NULL AND updatedate IS NULL"
+                                      << QStringList{};
+}
+
+void tst_server_forms::serverFormFaults() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, faults);
+    QCOMPARE(data::dialect::serverFormFaults(sql), faults);
+}
+
+void tst_server_forms::checkRunsOnTheTestsStatements() {
+    ScriptedHost host;
+    TestDb db;
+    // The program's statements are checked in every test; the test's own SQLite fixtures are not.
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::select(QStringLiteral("SELECT ID FROM 票据 LIMIT 1")));
+    {
+        testsupport::SqliteFixtureStatements fixture;
+        QVERIFY(data::select(QStringLiteral("SELECT ID FROM 票据 LIMIT 1")).empty());
+    }
+}
+
+void tst_server_forms::serverBranchSends_data() {
+    QTest::addColumn<Routine>("routine");
+    QTest::addColumn<QStringList>("holds");
+    QTest::addColumn<QStringList>("lacks");
+    QTest::newRow("identity of the inserted title") << Routine([] {
+        refund::addInvoiceTitle({0, QStringLiteral("某商行"), QStringLiteral("9144"), {}, {}, {}});
+    }) << QStringList{"INSERT INTO 发票抬头库", ";\nSELECT CAST(SCOPE_IDENTITY() AS bigint)"}
+                                                    << QStringList{"@@IDENTITY"};
+    QTest::newRow("identity of the inserted receipt") << Routine([] {
+        layout_print::insertReceipt({{QStringLiteral("入库单编号"), QStringLiteral("ZD01")}});
+    }) << QStringList{"INSERT INTO 票据 (入库单编号) VALUES (?);\nSELECT CAST(SCOPE_IDENTITY() AS bigint)"}
+                                                      << QStringList{"@@IDENTITY"};
+    QTest::newRow("numbering holds its rows")
+        << Routine([] { layout_print::highestSerial(QStringLiteral("ZD01")); })
+        << QStringList{"FROM 票据 WITH (UPDLOCK, HOLDLOCK) WHERE"} << QStringList{};
+    QTest::newRow("offices in one spelling")
+        << Routine([] { data::managementOffices(true, {}); }) << QStringList{"GYD_Name", "ORDER BY len(GYD_DH)"}
+        << QStringList{"Gyd_name", "length("};
+    QTest::newRow("long password") << Routine([] {
+        app::queries::passwordMatches(QStringLiteral("007"), kLong);
+    }) << QStringList{"rtrim(帐号密码) = rtrim(CAST(? AS nvarchar(4000)))", "rtrim(工号) = rtrim(?)"}
+                                   << QStringList{};
+}
+
+void tst_server_forms::serverBranchSends() {
+    QFETCH(Routine, routine);
+    QFETCH(QStringList, holds);
+    QFETCH(QStringList, lacks);
+    ScriptedHost host;
+    host.expectAny();
+    // No server listens here: the connection takes the server branch and stays closed.
+    QVERIFY(!data::OpenConnection(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("wy"),
+                                  QStringLiteral("127.0.0.1")));
+    QVERIFY(data::dialect::engine() == Engine::SqlServer);
+    const QString sent = firstStatementOf(routine);
+    QVERIFY(!sent.isEmpty());
+    for (const QString& h : holds)
+        QVERIFY2(sent.contains(h), qPrintable(sent));
+    for (const QString& l : lacks)
+        QVERIFY2(!sent.contains(l), qPrintable(sent));
+    QVERIFY2(data::dialect::serverFormFaults(sent).isEmpty(), qPrintable(sent));
+}
+
+void tst_server_forms::sessionSettings() {
+    // Sent, in this order, when a SQL Server session opens.
+    QCOMPARE(data::serverSessionSettings(), (QStringList{"SET NOCOUNT OFF", "SET LOCK_TIMEOUT 30000"}));
+}
+
+void tst_server_forms::lockTimeoutWording() {
+    // SQL Server's lock time-out, as Qt's ODBC driver reports it.
+    const QSqlError timeout(QStringLiteral("[FreeTDS][SQL Server]Lock request time out period exceeded."),
+                            QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
+                            QStringLiteral("1222"));
+    const data::DbError e = data::dbErrorFrom(timeout);
+    QCOMPARE(e.text(), QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试"));
+    QCOMPARE(e.number(), 1222);
+    const QSqlError other(QStringLiteral("Invalid column name 'x'."),
+                          QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
+                          QStringLiteral("207"));
+    QVERIFY(data::dbErrorFrom(other).text().contains(QStringLiteral("Invalid column name")));
+}
+
+void tst_server_forms::tdsVersion_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QByteArray>("tdsver");
+    QTest::addColumn<QString>("conf");    // freetds.conf
+    QTest::addColumn<QString>("version"); // empty: the connection text names none
+    const QString none;
+    QTest::newRow("2000") << "2000" << QByteArray() << none << "7.1";
+    QTest::newRow("2008") << "2008" << QByteArray() << none << "7.3";
+    QTest::newRow("2008 R2") << "2008R2" << QByteArray() << none << "7.3";
+    QTest::newRow("2005") << "2005" << QByteArray() << none << "7.2";
+    QTest::newRow("unknown edition") << "" << QByteArray() << none << "7.1";
+    QTest::newRow("TDSVER given") << "2008" << QByteArray("7.2") << none << "";
+    QTest::newRow("server's own section") << "2000" << QByteArray() << "[srv]\n\ttds version = 7.0\n"
+                                          << "";
+    QTest::newRow("global default only") << "2000" << QByteArray()
+                                         << "[global]\n\ttds version = 4.2\n[other]\ntds version = 5.0\n"
+                                         << "7.1";
+}
+
+void tst_server_forms::tdsVersion() {
+    QFETCH(QString, edition);
+    QFETCH(QByteArray, tdsver);
+    QFETCH(QString, conf);
+    QFETCH(QString, version);
+    QTemporaryDir dir;
+    const QString confPath = dir.filePath(QStringLiteral("freetds.conf"));
+    {
+        QFile f(confPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conf.toUtf8());
+    }
+    qputenv("FREETDSCONF", confPath.toLocal8Bit());
+    if (!tdsver.isEmpty())
+        qputenv("TDSVER", tdsver);
+    const QString text = data::odbcConnectionText(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("wy"),
+                                                  QStringLiteral("srv\\SQL2008"), edition);
+    const QString base =
+        QStringLiteral("DRIVER={FreeTDS};SERVER=srv\\SQL2008;DATABASE=wy;UID=sa;PWD=pw;ClientCharset=UTF-8");
+    QCOMPARE(text, version.isEmpty() ? base : base + QStringLiteral(";TDS_Version=") + version);
+}
+
+void tst_server_forms::failedForeignKeysLeaveTheConnectionClosed() {
+    ScriptedHost host;
+    TestDb db;
+    testsupport::failStatementsWith(QStringLiteral("PRAGMA foreign_keys"));
+    host.expectAny();
+    data::ReopenConnection();
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    QCOMPARE(host.last().text, QStringLiteral("磁盘已满"));
+    QVERIFY(!data::DbConnection().isOpen());
+    QVERIFY(!data::ReopenInPlace());
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::select(QStringLiteral("SELECT ID FROM 票据")));
+    data::setStatementHook({});
+    QVERIFY(data::ReopenInPlace());
+    QVERIFY(data::DbConnection().isOpen());
+}
+
+void tst_server_forms::identityOfTheStatementsOwnRow() {
+    ScriptedHost host;
+    TestDb db;
+    {
+        // An audit trigger that files a row of its own in another table with identities.
+        testsupport::SqliteFixtureStatements fixture;
+        data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('A', '1')"));
+        data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('A', '2')"));
+        data::execute(QStringLiteral("CREATE TRIGGER audit AFTER INSERT ON 发票抬头库 BEGIN "
+                                     "INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('AUDIT', NEW.纳税人名称); END"));
+    }
+    const qint64 id = refund::addInvoiceTitle({0, QStringLiteral("某商行"), QStringLiteral("9144"), {}, {}, {}});
+    QCOMPARE(testsupport::queryInt(QStringLiteral("SELECT ID FROM 发票抬头库 WHERE 纳税人名称 = ?"),
+                                   {QStringLiteral("某商行")}),
+             int(id));
+    QCOMPARE(id, qint64(1));
+}
+
+QTEST_MAIN(tst_server_forms)
+#include "tst_server_forms.moc"
