@@ -19,4 +19,6 @@ QString concat(const QString& a, const QString& b) {
     return isSqlite() ? QStringLiteral("(%1 || %2)").arg(a, b) : QStringLiteral("(%1 + %2)").arg(a, b);
 }
 
+QString holdForUpdate() { return isSqlite() ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
+
 } // namespace data::dialect

@@ -15,6 +15,11 @@ QString ymd(const QString& expr);
 QString rtrim(const QString& expr);
 // Text concatenation of two expressions.
 QString concat(const QString& a, const QString& b);
+// The table hint that makes a read inside a write transaction hold its rows (and the gaps between them)
+// until the commit, so that a check and the write that rests on it cannot be overtaken: " WITH (UPDLOCK,
+// HOLDLOCK)" after the table name on SQL Server; nothing on SQLite, where the transaction took the write
+// lock when it began.
+QString holdForUpdate();
 // (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
 // values, so that a fixed clock fixes them everywhere.)
 
