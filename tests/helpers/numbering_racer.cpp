@@ -1,7 +1,8 @@
 // One operator's program in the numbering race of tst_settings_race: opens the database file given and,
 // as many times as asked, uses the export-numbering panel twice:
 //   - on office 01 it raises the start number it was shown (甲 by 1, 乙 by 7) and saves;
-//   - on its own office (甲 02, 乙 03) it claims this round's prefix (100 + round) with start number 1.
+//   - on its own office (甲 02, 乙 03) it claims one of three prefixes (100 + round % 3) with start
+//     number 1: both keep wanting the same few prefixes, in step or not.
 // Each outcome is one line on standard output:
 //   RAISED <start number>     the raised start number was stored
 //   CLAIMED <prefix>          the prefix was stored for the racer's office
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
         host.reset();
         panel.open(ownOffice);
-        const QString prefix = QString::number(100 + round);
+        const QString prefix = QString::number(100 + round % 3);
         panel.Text5[0]->setText(prefix);
         panel.Text5[1]->setText(QStringLiteral("1"));
         QThread::msleep(1);

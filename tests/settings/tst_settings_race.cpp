@@ -4,7 +4,7 @@
 //     the round's item, one raises item 11's rate and the other its tax-disk code. The office ends with
 //     one setting per item, and item 11 holds every raise that was reported saved, none undone;
 //   - two export-numbering panels (tests/helpers/numbering_racer.cpp): both raise office 01's start
-//     number, and each claims the round's prefix for an office of its own. Triggers on the file note
+//     number, and each claims one of the same three prefixes for an office of its own. Triggers on the file note
 //     every moment the start number went down under its prefix or two offices held one prefix.
 // No program meets a lock it does not wait for. The settings tests run through Qt's SQLite driver and
 // through the ODBC driver the program speaks to SQL Server with; the helpers take the same way.
