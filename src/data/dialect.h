@@ -26,8 +26,9 @@ QString ymd(const QString& expr);
 QString rtrim(const QString& expr);
 // Text concatenation of two expressions.
 QString concat(const QString& a, const QString& b);
-// A table hint after a table name: the rows read stay locked against other writers until the transaction
-// ends (SQL Server). SQLite needs none: its transactions take the write lock when they begin.
+// The table hint after a table name that makes a read inside a write transaction hold its rows (and the
+// gaps between them) until the commit, so that a check and the write that rests on it cannot be
+// overtaken (SQL Server). SQLite needs none: its transactions take the write lock when they begin.
 QString holdLock();
 // (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
 // values, so that a fixed clock fixes them everywhere.)

@@ -255,6 +255,17 @@ void frm增值税发票打印::解析回写文件() {
         return;
     }
     const InvoiceResult result = ParseResultLine(*line);
+    // The file is named for this export, but only its line says which export it answers: a line naming
+    // another one (a file copied over, a number given twice) must not put that invoice on this receipt.
+    if (result.documentNo && *result.documentNo != exportContext.DocumentNo) {
+        plain(QStringLiteral("回写文件“%1”中的单据号为%2，与本次导出的单据号%3不符，不能采用其中的开票结果。\r\n"
+                             "请核对已打印的发票后手动定位票据编号")
+                  .arg(QDir::toNativeSeparators(path), *result.documentNo, exportContext.DocumentNo));
+        Text1->clear();
+        Label1[5]->setText(QStringLiteral("请手动定位票据编号"));
+        showPanel();
+        return;
+    }
     if (!result.printed) {
         plain(QStringLiteral("批量导出失败"));
         Command1->setEnabled(true);

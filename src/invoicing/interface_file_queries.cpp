@@ -9,8 +9,15 @@
 
 namespace invoicing {
 
-int WriteExportStartNo(const QString& officeCode, qint32 startNo) {
-    return data::execute(QStringLiteral("UPDATE 设置管理处 SET 起始编号 = ? WHERE GYD_DH = ?"), {startNo, officeCode});
+StartNoAdvance AdvanceExportStartNo(const QString& officeCode, qint32 noPrefix, qint32 usedStartNo) {
+    const qint64 next = qint64(usedStartNo) + 1;
+    if (data::execute(QStringLiteral("UPDATE 设置管理处 SET 起始编号 = ? WHERE GYD_DH = ? AND 编号字 = ? "
+                                     "AND (起始编号 IS NULL OR 起始编号 < ?)"),
+                      {qlonglong(next), officeCode, noPrefix, qlonglong(next)}) == 1)
+        return StartNoAdvance::Advanced;
+    return data::selectFirst(QStringLiteral("SELECT GYD_DH FROM 设置管理处 WHERE GYD_DH = ?"), {officeCode})
+               ? StartNoAdvance::AlreadyPast
+               : StartNoAdvance::OfficeMissing;
 }
 
 QStringList VatReceiptTypeTexts() {

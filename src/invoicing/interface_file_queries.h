@@ -10,8 +10,11 @@
 // data::DbError.
 namespace invoicing {
 
-// Sets the office's 起始编号; returns the rows touched.
-int WriteExportStartNo(const QString& officeCode, qint32 startNo);
+// Moves the office's 起始编号 past the number an export used (`usedStartNo` under `noPrefix`), never back:
+// when the numbering was raised or given another prefix meanwhile (the settings panel, another screen
+// finishing first), it stays as it is. The check is the update's own condition.
+enum class StartNoAdvance { Advanced, AlreadyPast, OfficeMissing };
+StartNoAdvance AdvanceExportStartNo(const QString& officeCode, qint32 noPrefix, qint32 usedStartNo);
 
 // "代号 类型" of every receipt type whose name contains "增值税", in code order.
 QStringList VatReceiptTypeTexts();

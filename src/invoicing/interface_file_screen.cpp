@@ -202,7 +202,13 @@ void frm增值税发票打印::Form_Load() {
 
 void frm增值税发票打印::LoadVatReceiptTypes() {
     Combo1->clear();
-    Combo1->addItems(invoicing::VatReceiptTypeTexts());
+    try {
+        Combo1->addItems(invoicing::VatReceiptTypeTexts());
+    } catch (const data::DbError& e) {
+        // The screen opens without types: every export then asks for one, and nothing is written.
+        showRunTimeError(e);
+        return;
+    }
     Combo1->setCurrentIndex(-1);
     const QString path = platform::programFile(kDefaultTypeFile);
     if (!QFileInfo::exists(path))
@@ -376,7 +382,8 @@ void frm增值税发票打印::Command2_Click() {
     if (ui::tagOf(*this) == invoicing::kPenaltyInvoicePurpose && ResultControl)
         ui::setTag(*ResultControl, book + u',' + number + u',' + Text1Tag);
     try {
-        if (invoicing::WriteExportStartNo(officeCode(), exportContext.StartNo + 1) != 1)
+        if (invoicing::AdvanceExportStartNo(officeCode(), exportContext.NoPrefix, exportContext.StartNo) ==
+            invoicing::StartNoAdvance::OfficeMissing)
             plain(QStringLiteral("未找到管理处“") + officeCode() + QStringLiteral("”，导出文件编号未能更新"));
     } catch (const data::DbError& e) {
         // The invoice is printed and its result handed back; only the numbering is behind.

@@ -159,18 +159,21 @@ QString PathIn(const QString& dir, const QString& fileName) { return QDir(dir).f
 
 InvoiceResult ParseResultLine(const QString& line) {
     const QStringList pieces = line.split(QStringLiteral("："));
+    InvoiceResult failed;
+    if (pieces.size() >= 2)
+        failed.documentNo = pieces.at(1).trimmed();
     if (pieces.size() < 3)
-        return {};
+        return failed;
     const QStringList parts = pieces.at(2).split(QStringLiteral("，"));
     const QString count = parts.at(0);
     if (!core::isWholeNumber(count) || core::Money::parse(count).isZero())
-        return {};
+        return failed;
     if (parts.size() < 3)
-        return {};
+        return failed;
     const QString number = parts.at(2).trimmed();
     if (number.isEmpty())
-        return {};
-    return {true, number};
+        return failed;
+    return {true, number, failed.documentNo};
 }
 
 std::optional<QString> ReadFirstLine(const QString& path) {

@@ -68,6 +68,9 @@ QString PathIn(const QString& dir, const QString& fileName);
 struct InvoiceResult {
     bool printed = false;
     QString invoiceNo;  // the number of the printed paper invoice when printed
+    // The export's document number the line names (its second "："-separated piece, blanks dropped);
+    // nullopt when the line has no such piece.
+    std::optional<QString> documentNo;
 };
 InvoiceResult ParseResultLine(const QString& line);
 // The first line of the file, decoded from code page 936; nullopt when the file cannot be read.

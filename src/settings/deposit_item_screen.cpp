@@ -414,7 +414,7 @@ int frm押金项目设置::sortIndex() const {
     return 0;
 }
 
-void frm押金项目设置::ShowCurrentItem(bool keepFocus) {
+void frm押金项目设置::ShowCurrentItem(bool keepFocus, const QString& done) {
     if (Grid1->Rows() <= Grid1->FixedRows())
         return;  // the load failed before the grid had its rows
     const int row = Grid1->Row();
@@ -452,8 +452,12 @@ void frm押金项目设置::ShowCurrentItem(bool keepFocus) {
         } catch (const data::DbError& e) {
             // The code box stays empty and open for typing.
             showing_ = false;
-            ui::msgBox(QString::number(e.number()) + u' ' + e.text(), ui::Buttons::Ok, ui::Icon::Information,
-                       QCoreApplication::applicationName());
+            const QString error = QString::number(e.number()) + u' ' + e.text();
+            // After a save or delete the bare error would read as its failure: it stands.
+            ui::msgBox(done.isEmpty() ? error
+                                      : done + QStringLiteral("。\r\n但随后未能读出新项目的建议代号，请自行输入代号。\r\n错误描述：") +
+                                            error,
+                       ui::Buttons::Ok, ui::Icon::Information, QCoreApplication::applicationName());
             return;
         }
     }
@@ -545,7 +549,7 @@ void frm押金项目设置::SaveDepositItem() {
     }
     showing_ = false;
     makeCurrent(blankRow, true);
-    ShowCurrentItem();
+    ShowCurrentItem(false, QStringLiteral("押金项目【%1】已保存").arg(entry.ChargeItemCode));
     Text1[0]->setReadOnly(false);
     setMode(kNew);
     Command2->setEnabled(false);
@@ -590,7 +594,7 @@ void frm押金项目设置::DeleteDepositItem() {
     makeCurrent(blankRow, false);
     if (blankRow > Grid1->TopRow() + 7)
         Grid1->setTopRow(blankRow - 7);
-    ShowCurrentItem();
+    ShowCurrentItem(false, QStringLiteral("押金项目【%1】已删除").arg(code));
 }
 
 void frm押金项目设置::Command3_Click() {

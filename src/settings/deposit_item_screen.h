@@ -73,8 +73,10 @@ public:
     // Runs once per real activation: a message box closing does not count.
     void Form_Activate();
     // The current-row handler: the row markers, the mode, the editor. With keepFocus the focus stays
-    // where it is (the grid, when the operator moves through it with the keyboard).
-    void ShowCurrentItem(bool keepFocus = false);
+    // where it is (the grid, when the operator moves through it with the keyboard). `done` names what a
+    // save or delete just committed ("押金项目【05】已删除"): when the new code cannot then be proposed,
+    // the operator is told that it stands and what could not be shown.
+    void ShowCurrentItem(bool keepFocus = false, const QString& done = {});
     void SaveDepositItem();    // 确定
     void DeleteDepositItem();  // 删除
     void Command3_Click();     // 关闭

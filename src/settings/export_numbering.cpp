@@ -36,7 +36,7 @@ QString NumberingPreview(const QString& prefixText, const QString& serialText) {
     return text + QStringLiteral("开始");
 }
 
-QString NumberingProblem(const QString& officeCode, const QString& prefixText, const QString& serialText) {
+QString SaveNumbering(const QString& officeCode, const QString& prefixText, const QString& serialText) {
     if (prefixText.isEmpty() || serialText.isEmpty())
         return QStringLiteral("编号字和起始编号不能为空");
     // The key filter keeps typing to digits without a leading 0, but a paste or a deleted first digit
@@ -47,15 +47,18 @@ QString NumberingProblem(const QString& officeCode, const QString& prefixText, c
     static const QRegularExpression serialForm(QStringLiteral("^[1-9]\\d{0,9}$"));
     if (!serialForm.match(serialText).hasMatch() || serialText.toLongLong() > kLargestStartNo)
         return QStringLiteral("起始编号必须是不以0开头的数字，且不能大于%1").arg(kLargestStartNo);
-    const qint64 prefix = prefixText.toLongLong(), serial = serialText.toLongLong();
-    if (prefixUsedByOtherOffice(officeCode, prefix))
+    const NumberingStore store = storeNumbering(officeCode, prefixText.toLongLong(), serialText.toLongLong());
+    switch (store.outcome) {
+    case NumberingStore::Stored:
+        return {};
+    case NumberingStore::PrefixTaken:
         return QStringLiteral("[%1]已经被其他项目使用，请设置另外的编号字").arg(prefixText);
-    if (const auto stored = officeNumbering(officeCode); stored && stored->NoPrefix == prefix) {
-        const qint64 least = stored->StartNo.value_or(1);
-        if (serial < least)
-            return QStringLiteral("起始编号必须大于等于%1").arg(least);
+    case NumberingStore::StartTooLow:
+        return QStringLiteral("起始编号必须大于等于%1").arg(store.least);
+    case NumberingStore::OfficeMissing:
+        break;
     }
-    return {};
+    return QStringLiteral("未找到管理处“%1”，编号设置未能保存").arg(officeCode);
 }
 
 ExportNumberingPanel::ExportNumberingPanel(QWidget* screen) : QFrame(screen) {
@@ -125,13 +128,11 @@ bool ExportNumberingPanel::Text5_KeyPress(int index, int keyAscii) {
 }
 
 void ExportNumberingPanel::Command10_Click() {
-    const QString prefix = Text5[0]->text(), serial = Text5[1]->text();
     try {
-        if (const QString problem = NumberingProblem(officeCode_, prefix, serial); !problem.isEmpty()) {
+        if (const QString problem = SaveNumbering(officeCode_, Text5[0]->text(), Text5[1]->text()); !problem.isEmpty()) {
             ui::msgBox(problem);
             return;
         }
-        storeNumbering(officeCode_, prefix.toLongLong(), serial.toLongLong());
     } catch (const data::DbError& e) {
         ui::ShowErrorBox(e.number(), e.text());
         return;

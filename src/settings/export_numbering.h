@@ -16,9 +16,10 @@ namespace settings {
 // serial zero-padded to eight digits (as typed when it is no number), "开始"; an empty box adds nothing.
 QString NumberingPreview(const QString& prefixText, const QString& serialText);
 
-// Why the typed numbering cannot be stored, as the message the operator sees; empty when it can. Reads
-// the offices' numbering (throws data::DbError).
-QString NumberingProblem(const QString& officeCode, const QString& prefixText, const QString& serialText);
+// Stores the typed numbering for the office when it can be stored, the rules checked and the row written
+// in one transaction (storeNumbering). Returns why it was not, as the message the operator sees; empty
+// when it was stored. Throws data::DbError.
+QString SaveNumbering(const QString& officeCode, const QString& prefixText, const QString& serialText);
 
 // The export-numbering panel (Picture4) of the invoicing-item settings screen: shows and stores the
 // prefix and next serial of the screen's office.

@@ -235,9 +235,12 @@ void frm开票项目设置::Combo1_Click() {
     try {
         rows = settings::officeTaxSettings(officeCode());
     } catch (const data::DbError& e) {
+        // The grid still shows an earlier load: a save can only be refused against it, never write it.
+        loaded_.clear();
         ui::ShowErrorBox(e.number(), e.text());
         return;
     }
+    loaded_ = rows;
     MSFlexGrid1->hide();
     for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
         for (int c = cTaxItemCode; c <= cId; ++c)

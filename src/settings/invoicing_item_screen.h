@@ -128,7 +128,11 @@ private:
     // The first row whose rate is no number, 0 when every rate is one.
     int rowWithBadRate(const std::vector<int>& rows) const;
     void dbError(const QString& text) const;
+    // "【code name】" for each charge item code, as the grid shows the item.
+    QString itemTexts(const QStringList& codes) const;
 
+    // The office's rows as the last office load read them: the save compares them with what is stored.
+    std::vector<settings::ChargeItemTaxSetting> loaded_;
     std::unique_ptr<ui::InCellEditor> editor_;
     int editRow_ = -1;
     int editCol_ = -1;

@@ -86,14 +86,36 @@ void frm开票项目设置::Command1_Click() {
 
     ui::BusyPointer busy;
     data::ReopenInPlace();
+    settings::TaxSettingsSave saved;
     try {
-        settings::saveOfficeTaxSettings(officeCode(), entries);
+        saved = settings::saveOfficeTaxSettings(officeCode(), entries, loaded_);
     } catch (const data::DbError& e) {
         // Nothing was stored: the grid keeps the operator's entries for another try.
         dbError(QStringLiteral("开票项目设置保存失败，未做任何改动！\r\n错误描述: %1").arg(e.text()));
         return;
     }
+    if (saved.outcome == settings::TaxSettingsSave::AlreadySet)
+        inform(QStringLiteral("收费项目%1在本管理处已有开票设置（由其他操作员保存），一个项目只能有一个设置，本次保存未做任何改动。\r\n"
+                              "已重新读取本管理处的设置，请核对后再保存。")
+                   .arg(itemTexts(saved.itemCodes)));
+    else if (saved.outcome == settings::TaxSettingsSave::Changed)
+        inform(QStringLiteral("收费项目%1的开票设置在您打开后已被其他操作员修改或删除，本次保存未做任何改动。\r\n"
+                              "已重新读取本管理处的设置，请核对后再保存。")
+                   .arg(itemTexts(saved.itemCodes)));
+    // Saved or refused, the grid now shows what the office holds.
     Combo1_Click();
+}
+
+QString frm开票项目设置::itemTexts(const QStringList& codes) const {
+    QString text;
+    for (const QString& code : codes) {
+        QString shown = code;
+        for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+            if (MSFlexGrid1->TextMatrix(r, cItem).section(u' ', 0, 0) == code)
+                shown = MSFlexGrid1->TextMatrix(r, cItem).trimmed();
+        text += QStringLiteral("【%1】").arg(shown);
+    }
+    return text;
 }
 
 void frm开票项目设置::Command4_Click() {

@@ -18,8 +18,23 @@ struct ExportNumbering {
 std::optional<ExportNumbering> officeNumbering(const QString& officeCode);
 // Whether an office other than this one has the prefix. Throws data::DbError.
 bool prefixUsedByOtherOffice(const QString& officeCode, qint64 prefix);
-// Stores prefix and serial for the office. Throws data::DbError when the office row is gone.
-void storeNumbering(const QString& officeCode, qint64 prefix, qint64 startNo);
+// What storing an office's numbering did; a refused store wrote nothing.
+struct NumberingStore {
+    enum Outcome {
+        Stored,
+        PrefixTaken,   // another office has the prefix
+        StartTooLow,   // the office keeps the prefix and the serial is below its stored one (`least`)
+        OfficeMissing, // no office has the code
+    };
+    Outcome outcome = Stored;
+    qint64 least = 1;  // StartTooLow: the smallest serial the office takes (its stored one)
+};
+// Stores prefix and serial for the office when the rules hold: no other office has the prefix, and an
+// office keeping its prefix never takes a lower serial (the numbers below it may have been used). The
+// rules are checked and the row written in one transaction, and the write itself holds only while they
+// do, so that two stations saving at once cannot lower a serial or give two offices one prefix. Throws
+// data::DbError.
+NumberingStore storeNumbering(const QString& officeCode, qint64 prefix, qint64 startNo);
 
 // The export-file number: the prefix, then the serial written with at least eight digits.
 QString ExportFileNumber(qint64 prefix, qint64 startNo);

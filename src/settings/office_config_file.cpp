@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace settings {
 
 QString OfficeNameOfEntry(const QString& officeEntry) {
@@ -91,6 +93,20 @@ std::optional<std::pair<int, int>> FirstSameDirectories(const InterfaceDirectori
     return std::nullopt;
 }
 
+bool HoldsControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+std::optional<int> FirstDirectoryWithControlCharacter(const InterfaceDirectories& dirs) {
+    const QString* all[] = {&dirs.ExportDir, &dirs.WriteBackDir, &dirs.BackupDir, &dirs.ManualExportDir};
+    for (int i = 0; i < 4; ++i)
+        if (HoldsControlCharacter(*all[i]))
+            return i;
+    return std::nullopt;
+}
+
 QStringList CreateMissingDirectories(const InterfaceDirectories& dirs) {
     QStringList failed;
     for (const QString& d : {dirs.ExportDir, dirs.WriteBackDir, dirs.BackupDir, dirs.ManualExportDir}) {
@@ -128,6 +144,8 @@ std::optional<InterfaceDirectories> ReadInterfaceDirectories(const QString& offi
 QString WriteInterfaceDirectories(const QString& officeEntry, const InterfaceDirectories& dirs) {
     if (const QString problem = OfficeConfigFileNameProblem(officeEntry); !problem.isEmpty())
         return problem;
+    if (FirstDirectoryWithControlCharacter(dirs))
+        return QStringLiteral("目录中含有换行等控制字符");
     const QString path = OfficeConfigFilePath(officeEntry);
     QByteArray bytes;
     for (const QString* text : {&dirs.ExportDir, &dirs.WriteBackDir, &dirs.BackupDir, &dirs.ManualExportDir}) {

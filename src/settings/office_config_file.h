@@ -41,6 +41,12 @@ bool SameDirectory(const QString& a, const QString& b);
 // The first two of the four directories (0 export … 3 manual export) that name one directory; nullopt
 // when every non-empty one is distinct.
 std::optional<std::pair<int, int>> FirstSameDirectories(const InterfaceDirectories& dirs);
+// Whether a directory text holds a control character (a line break, a tab, …): written into the file it
+// would split its line and shift the directories after it into other roles.
+bool HoldsControlCharacter(const QString& text);
+// The first of the four directories (0 export … 3 manual export) holding a control character; nullopt
+// when none does.
+std::optional<int> FirstDirectoryWithControlCharacter(const InterfaceDirectories& dirs);
 // Creates each non-empty directory that does not exist yet, with its missing parents. Returns the ones
 // that could not be created.
 QStringList CreateMissingDirectories(const InterfaceDirectories& dirs);
@@ -50,8 +56,8 @@ QStringList CreateMissingDirectories(const InterfaceDirectories& dirs);
 std::optional<InterfaceDirectories> ReadInterfaceDirectories(const QString& officeEntry);
 
 // Replaces the file with the four lines, each ended by CR LF, in code page 936. Returns an empty text on
-// success, otherwise what went wrong (an unusable name, a text that GBK cannot hold, a file that cannot
-// be written).
+// success, otherwise what went wrong (an unusable name, a directory holding a control character, a text
+// that GBK cannot hold, a file that cannot be written); the file is then left as it was.
 QString WriteInterfaceDirectories(const QString& officeEntry, const InterfaceDirectories& dirs);
 
 } // namespace settings

@@ -1,9 +1,12 @@
 #include "settings/tax_settings.h"
 
+#include "data/dialect.h"
 #include "data/sql.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace settings {
 
@@ -31,6 +34,32 @@ void insertEntry(const QString& officeCode, const TaxSettingEntry& e) {
                         {officeCode, e.ChargeItemCode, nullIfEmpty(e.TaxAccountCode), nullIfEmpty(e.TaxItemCode),
                          nullIfEmpty(e.TaxItemName), rateOrThrow(e.TaxRate)},
                         1, QStringLiteral("开票项目设置"));
+}
+
+// The office's rows without the account join, read for update inside a save's transaction.
+std::vector<ChargeItemTaxSetting> storedOfficeRows(const QString& officeCode) {
+    const QString sql = QStringLiteral("SELECT ID, 管理处, DH, SKDH, SKXM, 税率, 应税科目 FROM 税控盘收费项目设置%1 "
+                                       "WHERE 管理处 = ?")
+                            .arg(data::dialect::holdLock());
+    std::vector<ChargeItemTaxSetting> rows;
+    for (const QSqlRecord& r : data::select(sql, {officeCode})) {
+        ChargeItemTaxSetting s;
+        s.Id = r.value(QStringLiteral("ID")).toLongLong();
+        s.OfficeCode = text(r, "管理处");
+        s.ChargeItemCode = text(r, "DH");
+        s.TaxItemCode = text(r, "SKDH");
+        s.TaxItemName = text(r, "SKXM");
+        s.TaxRate = text(r, "税率");
+        s.TaxAccountCode = text(r, "应税科目");
+        rows.push_back(std::move(s));
+    }
+    return rows;
+}
+
+// The columns a row stores, read the same way on both sides.
+bool sameStoredValues(const ChargeItemTaxSetting& a, const ChargeItemTaxSetting& b) {
+    return a.OfficeCode == b.OfficeCode && a.ChargeItemCode == b.ChargeItemCode && a.TaxItemCode == b.TaxItemCode &&
+           a.TaxItemName == b.TaxItemName && a.TaxRate == b.TaxRate && a.TaxAccountCode == b.TaxAccountCode;
 }
 
 } // namespace
@@ -105,22 +134,52 @@ std::optional<QVariant> taxRateValue(const QString& text) {
     return QVariant(text);
 }
 
-void saveOfficeTaxSettings(const QString& officeCode, const std::vector<TaxSettingEntry>& entries) {
+TaxSettingsSave saveOfficeTaxSettings(const QString& officeCode, const std::vector<TaxSettingEntry>& entries,
+                                      const std::vector<ChargeItemTaxSetting>& loaded) {
     static const QString update =
         QStringLiteral("UPDATE 税控盘收费项目设置 SET 应税科目 = ?, SKDH = ?, SKXM = ?, 税率 = ? WHERE ID = ?");
     data::Transaction t;
+    // The office's rows as they stand now, held until the commit: nobody can add or change one between
+    // this comparison and the writes below.
+    const std::vector<ChargeItemTaxSetting> stored = storedOfficeRows(officeCode);
+    const auto storedById = [&](qint64 id) -> const ChargeItemTaxSetting* {
+        for (const ChargeItemTaxSetting& s : stored)
+            if (s.Id == id)
+                return &s;
+        return nullptr;
+    };
+    QStringList changed, alreadySet;
+    for (const TaxSettingEntry& e : entries) {
+        if (e.Id == 0) {
+            if (std::any_of(stored.begin(), stored.end(),
+                            [&](const ChargeItemTaxSetting& s) { return s.ChargeItemCode == e.ChargeItemCode; }))
+                alreadySet << e.ChargeItemCode;
+            continue;
+        }
+        const auto was =
+            std::find_if(loaded.begin(), loaded.end(), [&](const ChargeItemTaxSetting& s) { return s.Id == e.Id; });
+        const ChargeItemTaxSetting* now = storedById(e.Id);
+        if (was == loaded.end() || !now || !sameStoredValues(*was, *now))
+            changed << e.ChargeItemCode;
+    }
+    // Rolled back when refused: nothing was written. A changed row is named first: either way the screen
+    // has to show the office as it now stands.
+    if (!changed.isEmpty())
+        return {TaxSettingsSave::Changed, changed};
+    if (!alreadySet.isEmpty())
+        return {TaxSettingsSave::AlreadySet, alreadySet};
     for (const TaxSettingEntry& e : entries) {
         if (e.Id == 0) {
             insertEntry(officeCode, e);
             continue;
         }
-        // A row deleted meanwhile (by an apply from another office) would otherwise vanish silently.
         data::executeExpect(update,
                             {nullIfEmpty(e.TaxAccountCode), nullIfEmpty(e.TaxItemCode), nullIfEmpty(e.TaxItemName),
                              rateOrThrow(e.TaxRate), qlonglong(e.Id)},
                             1, QStringLiteral("开票项目设置"));
     }
     t.commit();
+    return {};
 }
 
 void replaceOfficeTaxSettings(const QString& targetOfficeCode, const std::vector<TaxSettingEntry>& entries) {

@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -69,10 +70,27 @@ struct TaxSettingEntry {
 // one point; nullopt when it is no such number (a pasted text, a lone point).
 std::optional<QVariant> taxRateValue(const QString& text);
 
+// What the save of the settings screen did. A refused save wrote nothing; `itemCodes` names the charge
+// items that made it refuse.
+struct TaxSettingsSave {
+    enum Outcome {
+        Saved,
+        AlreadySet,  // a new row for an item the office has a setting for already (added meanwhile)
+        Changed,     // a row to update differs from what the screen loaded, or is gone
+    };
+    Outcome outcome = Saved;
+    QStringList itemCodes;
+};
+
 // The save of the settings screen: updates the entries with an ID, inserts the others for the office, all
-// in one transaction; a stored row is never deleted. Throws data::DbError, with nothing written, when a
-// statement fails, a row to update is gone, or a rate is no number.
-void saveOfficeTaxSettings(const QString& officeCode, const std::vector<TaxSettingEntry>& entries);
+// in one transaction; a stored row is never deleted. `loaded` is what the screen read when it loaded the
+// office (officeTaxSettings): inside the transaction every row to update is compared with it and every
+// new row with what the office holds, and the save is refused, with nothing written, when another
+// station changed or removed a row meanwhile or gave the office a row for the item already. One office
+// holds one setting per item. Throws data::DbError, with nothing written, when a statement fails or a
+// rate is no number.
+TaxSettingsSave saveOfficeTaxSettings(const QString& officeCode, const std::vector<TaxSettingEntry>& entries,
+                                      const std::vector<ChargeItemTaxSetting>& loaded);
 
 // Apply to another office: in one transaction, deletes every row of the target office and inserts the
 // entries for it (their IDs are ignored). Throws data::DbError, with the target's rows as they were.

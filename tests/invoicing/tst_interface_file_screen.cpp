@@ -174,6 +174,8 @@ private slots:
     void spoiledMarkingSkipsNumbersTakenMeanwhile();
     void finishes_data();
     void finishes();
+    void finishingNeverMovesTheNumberingBack_data();
+    void finishingNeverMovesTheNumberingBack();
     void finishingChecksBookNumberAndId();
     void finishingRefusesWithoutBookOrNumber();
     void manualExport();
@@ -188,6 +190,9 @@ private slots:
     void automaticExportIgnoresEarlierStrayText();
     void automaticExportDirectoryChecks_data();
     void automaticExportDirectoryChecks();
+    void resultFileOfAnotherExportIsRefused_data();
+    void resultFileOfAnotherExportIsRefused();
+    void typeListFailureIsReported();
 };
 
 void InterfaceFileScreenTest::defaultTypeAndVersion() {
@@ -353,6 +358,37 @@ void InterfaceFileScreenTest::finishes() {
     QCOMPARE(result(), withResult ? QStringLiteral("PP01,00000003,%1").arg(pp1.ids[2]) : QString());
     QCOMPARE(startNo(), 8);
     QVERIFY(closed());
+}
+
+void InterfaceFileScreenTest::finishingNeverMovesTheNumberingBack_data() {
+    QTest::addColumn<QString>("meanwhile");  // done to office 01 between the export (101/7) and finishing
+    QTest::addColumn<QString>("numbering");  // 编号字/起始编号 after finishing
+    QTest::newRow("nothing") << "" << "101/8";
+    QTest::newRow("start number raised") << "UPDATE 设置管理处 SET 起始编号 = 50" << "101/50";
+    QTest::newRow("another screen finished first") << "UPDATE 设置管理处 SET 起始编号 = 8" << "101/8";
+    QTest::newRow("prefix changed") << "UPDATE 设置管理处 SET 编号字 = 102, 起始编号 = 1" << "102/1";
+    QTest::newRow("office removed") << "DELETE FROM 设置管理处" << "";
+}
+
+// Finishing moves the numbering past the number the export used, and never back below what someone set
+// or used meanwhile.
+void InterfaceFileScreenTest::finishingNeverMovesTheNumberingBack() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, numbering);
+    open();
+    host->expect("请输入票据编号");
+    screen->Command5_Click();
+    screen->Command6_Click();
+    locate("00000003", kCheckBook);
+    if (!meanwhile.isEmpty())
+        data::execute(meanwhile);
+    if (numbering.isEmpty())
+        host->expect(QStringLiteral("未找到管理处“01”，导出文件编号未能更新"));
+    screen->Command2_Click();
+    QVERIFY(closed());
+    QCOMPARE(result(), QStringLiteral("PP01,00000003,%1").arg(pp1.ids[2]));
+    const auto row = data::selectFirst("SELECT 编号字, 起始编号 FROM 设置管理处 WHERE GYD_DH = '01'");
+    QCOMPARE(row ? row->value(0).toString() + u'/' + row->value(1).toString() : QString(), numbering);
 }
 
 void InterfaceFileScreenTest::finishingChecksBookNumberAndId() {
@@ -623,6 +659,57 @@ void InterfaceFileScreenTest::automaticExportDirectoryChecks() {
     screen->Command1_Click();
     QVERIFY(screen->Command3->isEnabled() && screen->Command5->isEnabled());
     QCOMPARE(QDir(dir("export")).entryList(QDir::Files), QStringList{});
+}
+
+void InterfaceFileScreenTest::resultFileOfAnotherExportIsRefused_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("taken");  // the line's invoice number is located for this export
+    QTest::newRow("this export's result") << "开票结果：" + kDocumentNo + "：1，031001900104，00000006" << true;
+    QTest::newRow("blanks around the number") << "开票结果： " + kDocumentNo + " ：1，031001900104，00000006" << true;
+    QTest::newRow("another export printed") << QStringLiteral("开票结果：10100000006：1，031001900104，00000006") << false;
+    QTest::newRow("another export failed") << QStringLiteral("开票结果：10100000008：0，031001900104，") << false;
+}
+
+// The result file carries this export's name, but its line answers for another document: its invoice
+// number is not put on this receipt, and the operator locates the printed number by hand.
+void InterfaceFileScreenTest::resultFileOfAnotherExportIsRefused() {
+    QFETCH(QString, line);
+    QFETCH(bool, taken);
+    open();
+    screen->exportContext.WriteBackDir = dir("writeback");
+    screen->exportContext.DocumentNo = kDocumentNo;
+    const QString path = dir("writeback/" + kDocumentNo + "_开票结果.txt");
+    writeText(path, *core::gbk::encode(line + "\r\n"));
+    if (taken) {
+        host->expect(kCheckBook);
+    } else {
+        const QString named = line.section(QStringLiteral("："), 1, 1);
+        host->expect(QStringLiteral("回写文件“%1”中的单据号为%2，与本次导出的单据号%3不符，不能采用其中的开票结果。\r\n"
+                                    "请核对已打印的发票后手动定位票据编号")
+                         .arg(QDir::toNativeSeparators(path), named, kDocumentNo));
+    }
+    screen->解析回写文件();
+    QVERIFY(screen->Picture1->isVisible());
+    QCOMPARE(screen->Text1->text(), taken ? QStringLiteral("00000006") : QString());
+    QCOMPARE(screen->Text1Tag, taken ? QString::number(pp1.ids[5]) : QString());
+    QCOMPARE(screen->Command2->isEnabled(), taken);
+    if (!taken)
+        QCOMPARE(screen->Label1[5]->text(), QStringLiteral("请手动定位票据编号"));
+}
+
+// The receipt types cannot be read while the screen loads: the operator is told as for any other
+// failure of this screen, and the screen opens without types, so that nothing can be exported.
+void InterfaceFileScreenTest::typeListFailureIsReported() {
+    testsupport::failStatementsWith(QStringLiteral("FROM 票据类型"), QStringLiteral("Unable to fetch row"));
+    host->expect(QStringLiteral("错误代码：0 错误描述：Unable to fetch row"));
+    open(false);
+    data::setStatementHook({});
+    QCOMPARE(screen->Combo1->count(), 0);
+    QCOMPARE(screen->Combo1->currentIndex(), -1);
+    host->expect(QStringLiteral("请选择票据类型！"));
+    screen->Command5_Click();
+    QCOMPARE(QDir(dir("manual")).entryList(QDir::Files), QStringList{});
+    QCOMPARE(startNo(), 7);
 }
 
 QTEST_MAIN(InterfaceFileScreenTest)

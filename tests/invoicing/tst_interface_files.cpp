@@ -262,25 +262,31 @@ void TestInterfaceFiles::resultLine_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("printed");
     QTest::addColumn<QString>("number");
-    QTest::newRow("good") << "开票结果：10100000001：1，3100193130，10000011" << true << "10000011";
-    QTest::newRow("count other than one") << "开票结果：10100000001：2，3100193130，10000011" << true << "10000011";
-    QTest::newRow("count 0") << "开票结果：10100000001：0，3100193130，10000011" << false << "";
-    QTest::newRow("count 0.0") << "开票结果：10100000001：0.0，，" << false << "";
-    QTest::newRow("count not a number") << "开票结果：10100000001：失败，3100193130，10000011" << false << "";
-    QTest::newRow("no colons") << "开票结果10100000001，成功" << false << "";
-    QTest::newRow("too few commas") << "开票结果：10100000001：1，3100193130" << false << "";
-    QTest::newRow("empty number") << "开票结果：10100000001：1，3100193130，" << false << "";
-    QTest::newRow("empty line") << "" << false << "";
-    QTest::newRow("half-width colons") << "开票结果:10100000001:1,3100193130,10000011" << false << "";
+    QTest::addColumn<QString>("documentNo");  // "-": the line names none
+    QTest::newRow("good") << "开票结果：10100000001：1，3100193130，10000011" << true << "10000011" << "10100000001";
+    QTest::newRow("count other than one") << "开票结果：10100000001：2，3100193130，10000011" << true << "10000011"
+                                          << "10100000001";
+    QTest::newRow("count 0") << "开票结果：10100000001：0，3100193130，10000011" << false << "" << "10100000001";
+    QTest::newRow("count 0.0") << "开票结果：10100000001：0.0，，" << false << "" << "10100000001";
+    QTest::newRow("count not a number") << "开票结果：10100000001：失败，3100193130，10000011" << false << ""
+                                        << "10100000001";
+    QTest::newRow("no colons") << "开票结果10100000001，成功" << false << "" << "-";
+    QTest::newRow("document number only") << "开票结果： 10100000002 " << false << "" << "10100000002";
+    QTest::newRow("too few commas") << "开票结果：10100000001：1，3100193130" << false << "" << "10100000001";
+    QTest::newRow("empty number") << "开票结果：10100000001：1，3100193130，" << false << "" << "10100000001";
+    QTest::newRow("empty line") << "" << false << "" << "-";
+    QTest::newRow("half-width colons") << "开票结果:10100000001:1,3100193130,10000011" << false << "" << "-";
 }
 
 void TestInterfaceFiles::resultLine() {
     QFETCH(QString, line);
     QFETCH(bool, printed);
     QFETCH(QString, number);
+    QFETCH(QString, documentNo);
     const InvoiceResult r = ParseResultLine(line);
     QCOMPARE(r.printed, printed);
     QCOMPARE(r.invoiceNo, number);
+    QCOMPARE(r.documentNo.value_or(QStringLiteral("-")), documentNo);
 }
 
 void TestInterfaceFiles::readsFirstLineAsGbk() {

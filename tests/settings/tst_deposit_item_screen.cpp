@@ -117,6 +117,8 @@ private Q_SLOTS:
     void deleteItem();
     void deleteOnlyItem();
     void deleteRefusedWhileInUse();
+    void committedStepStandsWhenNoCodeFollows_data();
+    void committedStepStandsWhenNoCodeFollows();
     void pickerOpensAndCloses();
     void pickAccount_data();
     void pickAccount();
@@ -474,6 +476,42 @@ void TestDepositItemScreen::deleteRefusedWhileInUse() {
     s->Command2->click();
     QVERIFY2(clean(), qPrintable(host->report()));
     QCOMPARE(queryInt("SELECT count(*) FROM SETUPSFXM WHERE DH = '02'"), 1);
+}
+
+void TestDepositItemScreen::committedStepStandsWhenNoCodeFollows_data() {
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("delete") << true << "押金项目【01】已删除";
+    QTest::newRow("save of a new item") << false << "押金项目【11】已保存";
+}
+
+// The delete or save is committed; the proposal of the next code that follows fails. The operator reads
+// that the step stands and what could not be shown, not a bare error that looks like its failure.
+void TestDepositItemScreen::committedStepStandsWhenNoCodeFollows() {
+    QFETCH(bool, deleting);
+    QFETCH(QString, done);
+    seed();
+    auto* s = open();
+    if (deleting) {
+        click(s, 1);
+        host->expect(QStringLiteral("您确定要删除【01】押金项目吗？"), ui::Answer::Yes);
+    } else {
+        fillNew(s, QStringLiteral("11"));
+    }
+    data::setStatementHook([](const QString& sql, const QVariantList&) {
+        if (sql == QStringLiteral("SELECT DH FROM SETUPSFXM"))
+            throw data::DbError(QStringLiteral("interrupted Unable to fetch row"), QStringLiteral("9"));
+    });
+    host->expect(done + QStringLiteral("。\r\n但随后未能读出新项目的建议代号，请自行输入代号。\r\n错误描述：9 interrupted Unable to fetch row"));
+    (deleting ? s->Command2 : s->Command1)->click();
+    data::setStatementHook({});
+    QVERIFY2(clean(), qPrintable(host->report()));
+    QCOMPARE(testsupport::chargeItemRow("01") == QStringLiteral("missing"), deleting);
+    QCOMPARE(testsupport::chargeItemRow("11") != QStringLiteral("missing"), !deleting);
+    QCOMPARE(column(s, 1), deleting ? QStringList({"02", ""}) : QStringList({"01", "02", "11", ""}));
+    QCOMPARE(s->Mode(), QStringLiteral("新增"));
+    QCOMPARE(s->Text1[0]->text(), QString());
+    QVERIFY(!s->Text1[0]->isReadOnly());
 }
 
 // Each account button lays the tree over the grid and takes it away again; while it is shown the save

@@ -192,6 +192,34 @@ private slots:
         QCOMPARE(p.Text2[3]->text(), path("手动,1"));
     }
 
+    void saveRefusesControlCharacters_data() {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("export directory") << 0 << "导出文件目录";
+        QTest::newRow("manual export directory") << 3 << "手动导出目录";
+    }
+    // A pasted path holding CR LF is refused before anything is written or made: the file keeps its four
+    // lines and no folder with a line break in its name appears.
+    void saveRefusesControlCharacters() {
+        QFETCH(int, box);
+        QFETCH(QString, caption);
+        auto s = opened();
+        s->Label2_Click(1);
+        settings::InterfaceDirsPanel& p = *s->Picture2;
+        p.Text2[0]->setText(path("导出"));
+        p.Text2[1]->setText(path("回写"));
+        p.Command5_Click();
+        const QByteArray before = fileBytes(db->folder() + "/东区.Cfg");
+        const QStringList folders = QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        s->Label2_Click(1);
+        p.Text2[box]->setText(path("新") + "\r\n" + path("另"));
+        host->expect(caption + QStringLiteral("中含有换行等控制字符，请重新输入或选择目录"));
+        p.Command5_Click();
+        QCOMPARE(fileBytes(db->folder() + "/东区.Cfg"), before);
+        QCOMPARE(QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), folders);
+        QVERIFY(p.isVisible());
+    }
+
     void saveRefusesOverlap_data() {
         QTest::addColumn<int>("box");
         QTest::newRow("write-back") << 1;

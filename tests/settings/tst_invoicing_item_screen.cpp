@@ -1,6 +1,7 @@
 // The invoicing-item settings screen: its load for an office handed over by the refund, the account tree,
 // the settings placed on their rows, the in-cell editor's walk with its key filters and the name
-// proposal, the account chooser, and the two closed writers (save, apply) with a failure injected.
+// proposal, the account chooser, and the two closed writers (save, apply) with a failure injected; two
+// screens saving one office.
 
 #include "data/sql.h"
 #include "settings/invoicing_item_screen.h"
@@ -288,6 +289,42 @@ private slots:
         data::setStatementHook({});
         QCOMPARE(officeRows("01"), before);
         QCOMPARE(g.TextMatrix(1, Col::cTaxRate), QStringLiteral("13"));
+    }
+
+    // Two operators open the office before either saves: the second save is refused, writes nothing and
+    // shows the office as the first left it.
+    void secondScreenAddingTheSameItemIsRefused() {
+        auto first = opened(), second = opened();
+        for (auto* s : {first.get(), second.get()}) {
+            s->MSFlexGrid1->setTextMatrix(2, Col::cTaxItemCode, "302");
+            s->MSFlexGrid1->setTextMatrix(2, Col::cTaxItemName, "赔偿");
+        }
+        first->MSFlexGrid1->setTextMatrix(2, Col::cTaxRate, "6");
+        second->MSFlexGrid1->setTextMatrix(2, Col::cTaxRate, "9");
+        first->Command1_Click();
+        host->expect(QStringLiteral("收费项目【12 赔偿 金】在本管理处已有开票设置（由其他操作员保存），一个项目只能有一个设置，"
+                                    "本次保存未做任何改动。\r\n已重新读取本管理处的设置，请核对后再保存。"));
+        second->Command1_Click();
+        QCOMPARE(officeRows("01"), (QStringList{"11|301|违约|6|2221", "12|302|赔偿|6|6001", "99|399|违约金|6|222101"}));
+        QCOMPARE(second->MSFlexGrid1->TextMatrix(2, Col::cTaxRate), QStringLiteral("6"));
+        QCOMPARE(second->MSFlexGrid1->TextMatrix(2, Col::cId), first->MSFlexGrid1->TextMatrix(2, Col::cId));
+        // Reloaded, the second screen saves over the row it now shows.
+        second->MSFlexGrid1->setTextMatrix(2, Col::cTaxRate, "9");
+        second->Command1_Click();
+        QCOMPARE(officeRows("01").at(1), QStringLiteral("12|302|赔偿|9|6001"));
+    }
+
+    void secondScreenEditingAChangedRowIsRefused() {
+        auto first = opened(), second = opened();
+        first->MSFlexGrid1->setTextMatrix(1, Col::cTaxRate, "13");
+        first->Command1_Click();
+        second->MSFlexGrid1->setTextMatrix(1, Col::cTaxItemName, "改名");
+        host->expect(QStringLiteral("收费项目【11 违约金】的开票设置在您打开后已被其他操作员修改或删除，本次保存未做任何改动。\r\n"
+                                    "已重新读取本管理处的设置，请核对后再保存。"));
+        second->Command1_Click();
+        // The rate the first stored stands; the second screen shows it, and its rename is gone.
+        QCOMPARE(officeRows("01").at(0), QStringLiteral("11|301|违约|13|2221"));
+        QCOMPARE(rowCells(*second->MSFlexGrid1, 1), (QStringList{"1", "11 违约金", "违约金", "2221 应交税费", "301", "违约", "13"}));
     }
 
     void closedApply() {

@@ -1,5 +1,5 @@
 // Management offices: which offices the office lists show, the export-file number made of prefix and
-// serial, and the numbering's reads and writes.
+// serial, and the numbering's reads and writes with the rules the write keeps.
 
 #include "data/shared_loaders.h"
 #include "data/sql.h"
@@ -7,6 +7,7 @@
 #include "support/builders.h"
 #include "support/test_db.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 #include <memory>
@@ -24,6 +25,8 @@ private slots:
     void exportFileNumber_data();
     void exportFileNumber();
     void numberingReadAndWritten();
+    void numberingRules_data();
+    void numberingRules();
     void prefixOfOtherOffices();
 
 private:
@@ -74,10 +77,55 @@ void tst_management_offices::numberingReadAndWritten() {
     QVERIFY(set && set->NoPrefix == 7 && set->StartNo == 123);
     QVERIFY(!settings::officeNumbering("99"));
 
-    settings::storeNumbering("01", 888, 1);
+    QCOMPARE(settings::storeNumbering("01", 888, 1).outcome, settings::NumberingStore::Stored);
     QCOMPARE(queryInt("SELECT 编号字 * 100 + 起始编号 FROM 设置管理处 WHERE GYD_DH = '01'"), 88801);
     // An office removed meanwhile is no silent success.
-    QVERIFY_THROWS_EXCEPTION(data::DbError, settings::storeNumbering("99", 1, 1));
+    QCOMPARE(settings::storeNumbering("99", 1, 1).outcome, settings::NumberingStore::OfficeMissing);
+}
+
+void tst_management_offices::numberingRules_data() {
+    QTest::addColumn<QString>("office");
+    QTest::addColumn<qint64>("prefix");
+    QTest::addColumn<qint64>("serial");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<qint64>("least");
+    using S = settings::NumberingStore;
+    QTest::newRow("prefix of another office") << "01" << qint64(7) << qint64(500) << int(S::PrefixTaken) << qint64(1);
+    QTest::newRow("serial lowered") << "01" << qint64(888) << qint64(124) << int(S::StartTooLow) << qint64(125);
+    QTest::newRow("serial kept") << "01" << qint64(888) << qint64(125) << int(S::Stored) << qint64(1);
+    QTest::newRow("serial raised") << "01" << qint64(888) << qint64(126) << int(S::Stored) << qint64(1);
+    QTest::newRow("new prefix, lower serial") << "01" << qint64(889) << qint64(1) << int(S::Stored) << qint64(1);
+    QTest::newRow("null serial counts as 1") << "03" << qint64(5) << qint64(1) << int(S::Stored) << qint64(1);
+    QTest::newRow("no prefix yet") << "04" << qint64(6) << qint64(1) << int(S::Stored) << qint64(1);
+}
+
+// The rules hold in the store itself; a refused store leaves every office as it was.
+void tst_management_offices::numberingRules() {
+    QFETCH(QString, office);
+    QFETCH(qint64, prefix);
+    QFETCH(qint64, serial);
+    QFETCH(int, outcome);
+    QFETCH(qint64, least);
+    testsupport::office({.code = "01", .noPrefix = 888, .startNo = 125});
+    testsupport::office({.code = "02", .noPrefix = 7, .startNo = 3});
+    testsupport::office({.code = "03", .noPrefix = 5});
+    testsupport::office({.code = "04"});
+    const auto all = [] {
+        QStringList rows;
+        for (const QSqlRecord& r : data::select("SELECT GYD_DH, 编号字, 起始编号 FROM 设置管理处 ORDER BY GYD_DH"))
+            rows << r.value(0).toString() + u'|' + r.value(1).toString() + u'|' + r.value(2).toString();
+        return rows;
+    };
+    const QStringList before = all();
+    const settings::NumberingStore store = settings::storeNumbering(office, prefix, serial);
+    QCOMPARE(int(store.outcome), outcome);
+    if (outcome == settings::NumberingStore::Stored) {
+        const auto n = settings::officeNumbering(office);
+        QVERIFY(n && n->NoPrefix == prefix && n->StartNo == serial);
+    } else {
+        QCOMPARE(store.least, least);
+        QCOMPARE(all(), before);
+    }
 }
 
 void tst_management_offices::prefixOfOtherOffices() {

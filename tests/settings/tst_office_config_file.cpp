@@ -19,6 +19,8 @@ private Q_SLOTS:
     void readBack();
     void missingFile();
     void refusesTextOutsideGbk();
+    void refusesControlCharacters_data();
+    void refusesControlCharacters();
     void nameProblems_data();
     void nameProblems();
     void normalised_data();
@@ -89,6 +91,37 @@ void TestOfficeConfigFile::refusesTextOutsideGbk() {
     const InterfaceDirectories dirs{QStringLiteral("C:\\😀"), {}, {}, {}};
     QVERIFY(!settings::WriteInterfaceDirectories(QStringLiteral("01 东区"), dirs).isEmpty());
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("东区.Cfg"))));
+}
+
+void TestOfficeConfigFile::refusesControlCharacters_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF inside the export directory") << 0 << QStringLiteral("D:\\导出\r\nD:\\回写");
+    QTest::newRow("LF at the end of the write-back directory") << 1 << QStringLiteral("D:\\回写\n");
+    QTest::newRow("tab in the manual directory") << 3 << QStringLiteral("D:\\手\t动");
+    QTest::newRow("DEL in the backup directory") << 2 << QStringLiteral("D:\\备份\x7f");
+    QTest::newRow("line separator") << 0 << QStringLiteral("D:\\导出\u2028D:\\回写");
+}
+
+// A line break would split the directory's line and move the ones after it into other roles: the file
+// stays as it was.
+void TestOfficeConfigFile::refusesControlCharacters() {
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    testsupport::TempProgramDir dir;
+    InterfaceDirectories dirs{QStringLiteral("D:\\导出"), QStringLiteral("D:\\回写"), QString(), QStringLiteral("D:\\手动")};
+    QCOMPARE(settings::WriteInterfaceDirectories(QStringLiteral("01 东区"), dirs), QString());
+    QFile file(dir.file(QStringLiteral("东区.Cfg")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString* fields[] = {&dirs.ExportDir, &dirs.WriteBackDir, &dirs.BackupDir, &dirs.ManualExportDir};
+    *fields[box] = text;
+    QCOMPARE(settings::FirstDirectoryWithControlCharacter(dirs), std::optional<int>(box));
+    QCOMPARE(settings::WriteInterfaceDirectories(QStringLiteral("01 东区"), dirs), QStringLiteral("目录中含有换行等控制字符"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!settings::HoldsControlCharacter(QStringLiteral("D:\\导出 1,2")));
 }
 
 void TestOfficeConfigFile::nameProblems_data() {

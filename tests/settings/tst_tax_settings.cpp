@@ -1,6 +1,7 @@
 // The tax settings of an office: what the settings screen and the refund read, the save (updates by ID,
-// inserts for new rows, one transaction) and the apply to another office (delete and insert, one
-// transaction per office), each with a failure injected midway.
+// inserts for new rows, one transaction, refused when another station changed the office meanwhile) and
+// the apply to another office (delete and insert, one transaction per office), each with a failure
+// injected midway.
 
 #include "data/sql.h"
 #include "settings/tax_settings.h"
@@ -59,7 +60,9 @@ private slots:
     void saveUpdatesAndInserts();
     void saveFailureMidwayLeavesRows_data();
     void saveFailureMidwayLeavesRows();
-    void saveRefusesRowDeletedMeanwhile();
+    void saveRefusesWhatChangedMeanwhile_data();
+    void saveRefusesWhatChangedMeanwhile();
+    void saveRefusesRateThatIsNoNumber();
     void applyReplacesTargetRows();
     void applyFailureMidwayLeavesTarget();
 
@@ -135,8 +138,11 @@ void tst_tax_settings::rateValue() {
 
 void tst_tax_settings::saveUpdatesAndInserts() {
     const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
-    settings::saveOfficeTaxSettings("01", {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
-                                           TaxSettingEntry{0, "14", "222101", "314", "停车", "9.5"}});
+    const auto saved = settings::saveOfficeTaxSettings("01",
+                                                       {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
+                                                        TaxSettingEntry{0, "14", "222101", "314", "停车", "9.5"}},
+                                                       settings::officeTaxSettings("01"));
+    QCOMPARE(saved.outcome, settings::TaxSettingsSave::Saved);
     QCOMPARE(officeRows("01"),
              (QStringList{"11|311|改名|13|null", "12|302|赔偿|null|999", "14|314|停车|9.5|222101"}));
     QCOMPARE(officeRows("02").size(), 2);
@@ -152,24 +158,72 @@ void tst_tax_settings::saveFailureMidwayLeavesRows() {
     QFETCH(QString, failing);
     const QStringList before = officeRows("01");
     const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
+    const auto loaded = settings::officeTaxSettings("01");
     testsupport::failStatementsWith(failing);
     QVERIFY_THROWS_EXCEPTION(data::DbError,
                              settings::saveOfficeTaxSettings("01", {TaxSettingEntry{id11, "11", "", "311", "改名", "13"},
-                                                                    TaxSettingEntry{0, "14", "", "314", "停车", "9"}}));
+                                                                    TaxSettingEntry{0, "14", "", "314", "停车", "9"}},
+                                                             loaded));
     data::setStatementHook({});
     QCOMPARE(officeRows("01"), before);
 }
 
-void tst_tax_settings::saveRefusesRowDeletedMeanwhile() {
+void tst_tax_settings::saveRefusesWhatChangedMeanwhile_data() {
+    QTest::addColumn<QString>("meanwhile");  // what another station did after the load
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("rate of the row changed") << "UPDATE 税控盘收费项目设置 SET 税率 = 13 WHERE DH = '11' AND 管理处 = '01'"
+                                             << int(settings::TaxSettingsSave::Changed) << QStringList{"11"};
+    QTest::newRow("account of the row changed")
+        << "UPDATE 税控盘收费项目设置 SET 应税科目 = NULL WHERE DH = '11' AND 管理处 = '01'"
+        << int(settings::TaxSettingsSave::Changed) << QStringList{"11"};
+    QTest::newRow("row deleted") << "DELETE FROM 税控盘收费项目设置 WHERE DH = '11' AND 管理处 = '01'"
+                                 << int(settings::TaxSettingsSave::Changed) << QStringList{"11"};
+    QTest::newRow("row moved to another office") << "UPDATE 税控盘收费项目设置 SET 管理处 = '02' WHERE DH = '11' AND 管理处 = '01'"
+                                                 << int(settings::TaxSettingsSave::Changed) << QStringList{"11"};
+    QTest::newRow("new item set meanwhile")
+        << "INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率) VALUES ('01', '14', '399', '停', 9)"
+        << int(settings::TaxSettingsSave::AlreadySet) << QStringList{"14"};
+    QTest::newRow("a changed row is named before a duplicate")
+        << "INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率) VALUES ('01', '14', '399', '停', 9); "
+           "UPDATE 税控盘收费项目设置 SET SKXM = '另' WHERE DH = '11' AND 管理处 = '01'"
+        << int(settings::TaxSettingsSave::Changed) << QStringList{"11"};
+    QTest::newRow("another office changed") << "UPDATE 税控盘收费项目设置 SET 税率 = 1 WHERE 管理处 = '02'"
+                                            << int(settings::TaxSettingsSave::Saved) << QStringList{};
+    QTest::newRow("another office set the new item")
+        << "INSERT INTO 税控盘收费项目设置 (管理处, DH, SKDH, SKXM, 税率) VALUES ('02', '14', '499', '停', 9)"
+        << int(settings::TaxSettingsSave::Saved) << QStringList{};
+    QTest::newRow("a row the save leaves alone changed") << "UPDATE 税控盘收费项目设置 SET 税率 = 1 WHERE DH = '12' AND 管理处 = '01'"
+                                                         << int(settings::TaxSettingsSave::Saved) << QStringList{};
+}
+
+// The save compares, inside its transaction, what the screen loaded with what is stored: a refused save
+// writes nothing at all.
+void tst_tax_settings::saveRefusesWhatChangedMeanwhile() {
+    QFETCH(QString, meanwhile);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, items);
+    const auto loaded = settings::officeTaxSettings("01");
+    const qint64 id11 = queryInt("SELECT ID FROM 税控盘收费项目设置 WHERE 管理处 = '01' AND DH = '11'");
+    testsupport::runStatements(meanwhile.split(QStringLiteral("; ")));
+    const QStringList before = officeRows("01");
+    const auto saved = settings::saveOfficeTaxSettings(
+        "01", {TaxSettingEntry{id11, "11", "", "311", "改名", "6"}, TaxSettingEntry{0, "14", "", "314", "停车", "9"}}, loaded);
+    QCOMPARE(int(saved.outcome), outcome);
+    QCOMPARE(saved.itemCodes, items);
+    if (outcome == settings::TaxSettingsSave::Saved) {
+        QVERIFY(officeRows("01").contains("11|311|改名|6|null"));
+        QVERIFY(officeRows("01").contains("14|314|停车|9|null"));
+    } else {
+        QCOMPARE(officeRows("01"), before);
+    }
+}
+
+void tst_tax_settings::saveRefusesRateThatIsNoNumber() {
     const QStringList before = officeRows("01");
     QVERIFY_THROWS_EXCEPTION(data::DbError, settings::saveOfficeTaxSettings(
                                                 "01", {TaxSettingEntry{0, "14", "", "314", "停车", "9"},
-                                                       TaxSettingEntry{9999, "11", "", "311", "改名", "13"}}));
-    QCOMPARE(officeRows("01"), before);
-    // A rate that is no number is refused the same way, before anything stays written.
-    QVERIFY_THROWS_EXCEPTION(data::DbError, settings::saveOfficeTaxSettings(
-                                                "01", {TaxSettingEntry{0, "14", "", "314", "停车", "9"},
-                                                       TaxSettingEntry{0, "12", "", "312", "x", "."}}));
+                                                       TaxSettingEntry{0, "13", "", "312", "x", "."}}, {}));
     QCOMPARE(officeRows("01"), before);
 }
 
