@@ -102,6 +102,9 @@ void openDepositPrinting(QWidget& opener, const QString& receiptType, const QStr
 frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frm自定义票据打印"));
     setWindowTitle(QStringLiteral("自定义票据打印"));
+    // The design size is the size the window takes when restored; it opens maximised. Sized after the
+    // state, the window would open at the design size.
+    resize(ui::twips(12000), ui::twips(8000));
     setWindowState(Qt::WindowMaximized);
 
     Picture1 = new QWidget(this);
@@ -172,7 +175,6 @@ frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(pa
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    resize(ui::twips(12000), ui::twips(8000));
     Form_Load();
 }
 
