@@ -186,7 +186,7 @@ PrintingState& frm自定义票据打印::state() {
 }
 
 void frm自定义票据打印::Form_Load() {
-    Label2->setText(QStringLiteral("所选打印机：") + ui::currentPrinter().printerName());
+    Label2->setText(QStringLiteral("所选打印机：") + ui::printerName(ui::currentPrinter()));
 }
 
 void frm自定义票据打印::showEvent(QShowEvent* e) {
@@ -311,7 +311,7 @@ void frm自定义票据打印::Command2_Click() {
 void frm自定义票据打印::Command3_Click() {
     // A cancelled dialog is no error; the label changes its wording all the same.
     ui::ChoosePrinter(false);
-    Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+    Label2->setText(QStringLiteral("选择打印机：") + ui::printerName(ui::currentPrinter()));
 }
 
 void frm自定义票据打印::Command4_Click() {

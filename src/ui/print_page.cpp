@@ -135,6 +135,13 @@ bool printPage(const PrintPage& page, QPrinter& printer, QString* error) {
     return true;
 }
 
+QString printerName(const QPrinter& printer) {
+    // The print system knows the PDF printer by no name; this is the one the set-up dialog lists it under.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("打印到文件(PDF)");
+    return printer.printerName();
+}
+
 QPrinter& currentPrinter() {
     // Never destroyed: a printer torn down after the application has gone can reach a print system
     // that is already shut down.

@@ -228,11 +228,12 @@ private slots:
         ScriptedHost host;
         host.queuePrinterSetup(accepted);
         frm自定义票据打印 s;
-        QCOMPARE(s.Label2->text(), QStringLiteral("所选打印机：") + ui::currentPrinter().printerName());
+        // The printer of these tests is the PDF printer, which the label names as the set-up lists it.
+        QCOMPARE(s.Label2->text(), QStringLiteral("所选打印机：打印到文件(PDF)"));
         s.Command3_Click();
         QVERIFY2(host.clean(), qPrintable(host.report()));
         QVERIFY(host.messages().isEmpty());
-        QCOMPARE(s.Label2->text(), QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+        QCOMPARE(s.Label2->text(), QStringLiteral("选择打印机：打印到文件(PDF)"));
     }
 
     // The screen opens maximised over the whole available screen, not at its design size.

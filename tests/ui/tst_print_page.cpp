@@ -56,6 +56,7 @@ private Q_SLOTS:
     void linesAreDrawnOneDevicePixelWide();
     void printerThatCannotStartIsReported_data();
     void printerThatCannotStartIsReported();
+    void pdfPrinterHasAName();
     void previewIsThePageAtScreenSize();
 };
 
@@ -158,6 +159,12 @@ void TestPrintPage::printerThatCannotStartIsReported() {
     QCOMPARE(printer.outputFileName(), path);
     QVERIFY2(ui::printPage(samplePage(), printer, &error), qPrintable(error));
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void TestPrintPage::pdfPrinterHasAName() {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QCOMPARE(ui::printerName(printer), QStringLiteral("打印到文件(PDF)"));
 }
 
 void TestPrintPage::previewIsThePageAtScreenSize() {
