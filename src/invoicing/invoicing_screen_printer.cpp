@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
 #include "ui/host.h"
+#include "ui/print_page.h"
 
 #include <QLineEdit>
 #include <QPrinter>
@@ -55,10 +56,11 @@ void frm百旺增值税发票打印::Command4_Click() {
         inform(QStringLiteral("取消打印机设置!"));
         return;
     }
-    chosenPrinter_ = printer.printerName();
+    chosenPrinter_ = ui::printerName(printer);
 #ifdef Q_OS_WIN
     // The print set-up makes the chosen printer the default one, as it always has on this platform.
-    SetDefaultPrinterW(reinterpret_cast<LPCWSTR>(chosenPrinter_.utf16()));
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        SetDefaultPrinterW(reinterpret_cast<LPCWSTR>(printer.printerName().utf16()));
 #endif
 }
 

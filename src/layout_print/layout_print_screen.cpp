@@ -102,6 +102,9 @@ void openDepositPrinting(QWidget& opener, const QString& receiptType, const QStr
 frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frm自定义票据打印"));
     setWindowTitle(QStringLiteral("自定义票据打印"));
+    // The design size is the size the window takes when restored; it opens maximised. Sized after the
+    // state, the window would open at the design size.
+    resize(ui::twips(12000), ui::twips(8000));
     setWindowState(Qt::WindowMaximized);
 
     Picture1 = new QWidget(this);
@@ -172,7 +175,6 @@ frm自定义票据打印::frm自定义票据打印(QWidget* parent) : QWidget(pa
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    resize(ui::twips(12000), ui::twips(8000));
     Form_Load();
 }
 
@@ -184,7 +186,7 @@ PrintingState& frm自定义票据打印::state() {
 }
 
 void frm自定义票据打印::Form_Load() {
-    Label2->setText(QStringLiteral("所选打印机：") + ui::currentPrinter().printerName());
+    Label2->setText(QStringLiteral("所选打印机：") + ui::printerName(ui::currentPrinter()));
 }
 
 void frm自定义票据打印::showEvent(QShowEvent* e) {
@@ -309,7 +311,7 @@ void frm自定义票据打印::Command2_Click() {
 void frm自定义票据打印::Command3_Click() {
     // A cancelled dialog is no error; the label changes its wording all the same.
     ui::ChoosePrinter(false);
-    Label2->setText(QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+    Label2->setText(QStringLiteral("选择打印机：") + ui::printerName(ui::currentPrinter()));
 }
 
 void frm自定义票据打印::Command4_Click() {

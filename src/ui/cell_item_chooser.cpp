@@ -18,6 +18,8 @@ void CellItemChooser::hide() {
 }
 
 void CellItemChooser::showButton() {
+    // A cell made current from code may lie out of view (the grid does not scroll for it).
+    grid_.showCell(grid_.Row(), grid_.Col());
     // The grid gives the cell in its own pixels; the button lives in its own parent.
     const QPoint cell = host()->mapFromGlobal(grid_.mapToGlobal(QPoint(grid_.CellLeft(), grid_.CellTop())));
     button_.move(cell.x() + grid_.CellWidth() - button_.width(), cell.y());

@@ -660,6 +660,15 @@ void FlexGrid::setTopRow(int r) {
     verticalScrollBar()->setValue(verticalHeader()->sectionPosition(r) - fixedHeightPx());
 }
 
+void FlexGrid::showCell(int row, int col) {
+    if (!validCell(row, col))
+        return;
+    // The scroll range must know about rows and widths changed since the last layout.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(model_->index(row, col));
+}
+
 void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid())
@@ -754,7 +763,10 @@ void FlexGrid::changeEvent(QEvent* e) {
 }
 
 void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint) {
-    if (!index.isValid())
+    // A current cell set by code (syncing_), also one set while the grid was hidden and scrolled to when
+    // it is shown, leaves the view alone: a screen that highlights the clicked row by making its first
+    // column current must not carry the cell just clicked, and the editor laid over it, out of view.
+    if (!index.isValid() || syncing_ || showing_)
         return;
     // Keep the cell out from under the fixed rows and columns.
     const int r = index.row(), c = index.column();
@@ -791,6 +803,15 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 }
 
 // --- events --------------------------------------------------------------------------------------------
+
+bool FlexGrid::event(QEvent* e) {
+    if (e->type() != QEvent::Show)
+        return QTableView::event(e);
+    showing_ = true;
+    const bool done = QTableView::event(e);
+    showing_ = false;
+    return done;
+}
 
 void FlexGrid::mouseReleaseEvent(QMouseEvent* e) {
     QTableView::mouseReleaseEvent(e);

@@ -24,8 +24,9 @@ class FlexFrozenView;
 // cell. Every cell holds text and nothing else.
 //
 // Row/Col is the current cell, RowSel/ColSel the other corner of the selected block; setting Row or
-// Col collapses the selection onto the current cell, as the original did. An index out of range is
-// ignored by the setters and reads as "" (or -1 for geometry) instead of raising an error.
+// Col collapses the selection onto the current cell, as the original did, and leaves the view where it
+// is: only the operator's keys, showCell and setTopRow scroll. An index out of range is ignored by the
+// setters and reads as "" (or -1 for geometry) instead of raising an error.
 class FlexGrid : public QTableView {
     Q_OBJECT
 public:
@@ -118,6 +119,8 @@ public:
     void setColSel(int c);
     int TopRow() const;  // first data row in view
     void setTopRow(int r);
+    // Scrolls as little as it takes to bring the cell into view, out from under the fixed rows and columns.
+    void showCell(int row, int col);
 
     // Geometry of the current cell, or of (row, col), in pixels of this widget; -1 when out of range.
     int CellLeft() const { return cellRect(row_, col_).left(); }
@@ -130,7 +133,8 @@ public:
     bool Redraw() const { return redraw_; }
     void setRedraw(bool on);  // false suspends painting until switched on again
 
-    // Scrolls so that the cell is in view and not under the fixed rows or columns.
+    // Scrolls so that the cell is in view and not under the fixed rows or columns; does nothing while code
+    // moves the current cell.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
@@ -142,6 +146,7 @@ Q_SIGNALS:
 
 
 protected:
+    bool event(QEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -175,6 +180,7 @@ private:
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     bool redraw_ = true;
     bool syncing_ = false;
+    bool showing_ = false;
 };
 
 } // namespace ui

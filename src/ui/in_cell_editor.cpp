@@ -16,6 +16,9 @@ InCellEditor::InCellEditor(QLineEdit& box, FlexGrid& grid) : QObject(&box), box_
 }
 
 void InCellEditor::placeOverCurrentCell() {
+    // Moving the current cell from code does not scroll: a cell the editor moves on to below the last
+    // row in view (or right of the last column) is brought into view before the box is laid over it.
+    grid_.showCell(grid_.Row(), grid_.Col());
     const QRect cell = grid_.cellRect(grid_.Row(), grid_.Col());
     if (cell.width() < 0)
         return;

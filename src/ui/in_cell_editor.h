@@ -18,7 +18,8 @@ class InCellEditor : public QObject {
 public:
     InCellEditor(QLineEdit& box, FlexGrid& grid);
 
-    // Lays the box over the grid's current cell with that cell's text, shows it in front and focuses it.
+    // Lays the box over the grid's current cell with that cell's text, shows it in front and focuses it;
+    // a cell out of view is scrolled into view first.
     void placeOverCurrentCell();
     void hide();
     bool isShown() const;

@@ -116,7 +116,11 @@ bool printPage(const PrintPage& page, QPrinter& printer, QString* error) {
             *error = why;
         return false;
     };
-    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.isValid())
+    // Where the print system offers no printer, the printer is a PDF printer without a file. Starting it
+    // would fail and yet leave it marked active, and an active printer refuses every later change, the
+    // PDF file chosen in the set-up included: no print would work again until the program restarts.
+    const bool native = printer.outputFormat() == QPrinter::NativeFormat;
+    if (native ? !printer.isValid() : printer.outputFileName().isEmpty())
         return fail(QStringLiteral("没有可用的打印机"));
     QPainter painter;
     if (!painter.begin(&printer))
@@ -129,6 +133,13 @@ bool printPage(const PrintPage& page, QPrinter& printer, QString* error) {
     if (printer.printerState() == QPrinter::Error)
         return fail(QStringLiteral("打印机报告错误"));
     return true;
+}
+
+QString printerName(const QPrinter& printer) {
+    // The print system knows the PDF printer by no name; this is the one the set-up dialog lists it under.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("打印到文件(PDF)");
+    return printer.printerName();
 }
 
 QPrinter& currentPrinter() {

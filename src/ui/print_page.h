@@ -77,6 +77,10 @@ void renderPage(const PrintPage& page, QPainter& painter, QPointF originPx = {})
 // document could not be finished; nothing has then been printed as far as the program can tell.
 bool printPage(const PrintPage& page, QPrinter& printer, QString* error = nullptr);
 
+// The name a printer is shown and its settings are stored under: the print system's name, and for the
+// PDF printer, which has none there, the name the printer set-up offers it under.
+QString printerName(const QPrinter& printer);
+
 // The printer that printing uses: the one chosen last in the printer set-up, else the system's default.
 QPrinter& currentPrinter();
 

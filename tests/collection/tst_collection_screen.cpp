@@ -232,6 +232,7 @@ private slots:
     void numberTakenOnTheNoPrintPath();
     void failureMidway_data();
     void failureMidway();
+    void printThatCannotStart_data();
     void printThatCannotStart();
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
@@ -884,8 +885,16 @@ void CollectionScreenTest::failureMidway() {
     QCOMPARE(cell(*s, 2, col::Item), QStringLiteral("门禁卡押金"));
 }
 
+void CollectionScreenTest::printThatCannotStart_data() {
+    QTest::addColumn<QString>("file");
+    // A system without any printer offers a PDF printer with no file to write.
+    QTest::newRow("no printer") << QString();
+    QTest::newRow("a file that cannot be written") << QStringLiteral("/nonexistent-folder/receipt.pdf");
+}
+
 void CollectionScreenTest::printThatCannotStart() {
-    ui::currentPrinter().setOutputFileName(QStringLiteral("/nonexistent-folder/receipt.pdf"));
+    QFETCH(QString, file);
+    ui::currentPrinter().setOutputFileName(file);
     auto s = open();
     readyCollection(*s);
     host->expect(kPrint, Answer::Yes);
@@ -895,6 +904,18 @@ void CollectionScreenTest::printThatCannotStart() {
     QVERIFY(host->last().text.startsWith(QStringLiteral("押金收据未能打印：")));
     QVERIFY(!host->texts().contains(kPrinted));
     QVERIFY(!s->Picture6->isHidden());
+    verifyNothingRecorded();
+
+    // A printer chosen in the set-up afterwards prints.
+    const QString pdf = printDir.filePath(QStringLiteral("chosen.pdf"));
+    host->queuePrinterChoice([&pdf](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    });
+    s->Command7_Click();
+    host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::No);
+    s->Command6_Click();
+    QVERIFY(QFile::exists(pdf));
     verifyNothingRecorded();
 }
 

@@ -18,10 +18,12 @@
 #include "ui/flex_grid.h"
 #include "ui/tag.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QtTest>
@@ -749,6 +751,25 @@ private slots:
         const QJsonObject m = sim->state().value("margins").toObject().value("004").toObject();
         QCOMPARE(m.value("top").toInt(), deletedRowOnly ? 0 : top);
         QCOMPARE(m.value("left").toInt(), deletedRowOnly ? 0 : left);
+    }
+
+    // The PDF printer has no name in the print system: the panel shows the name the set-up lists it under
+    // and the margins are stored under that name.
+    void pdfPrinterIsNamed() {
+        seedTaxControl();
+        auto s = openVerified();
+        host->queuePrinterChoice([](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(QDir::temp().filePath(QStringLiteral("invoice.pdf")));
+        });
+        s->Command4_Click();
+        QCOMPARE(s->GetDeviceName(), QStringLiteral("打印到文件(PDF)"));
+        s->Command5_Click();
+        QCOMPARE(s->Text2->text(), QStringLiteral("打印到文件(PDF)"));
+        host->expect(QStringLiteral("打印页边距设置已保存！"));
+        s->Command6_Click();
+        for (const QSqlRecord& r : data::select(QStringLiteral("SELECT 打印机名称 FROM 开票部门对应税控钥匙设置")))
+            QCOMPARE(r.value(0).toString(), QStringLiteral("打印到文件(PDF)"));
     }
 
     void printerSetupCancelled() {

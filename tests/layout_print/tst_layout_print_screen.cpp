@@ -9,6 +9,7 @@
 #include "support/builders.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "ui/busy.h"
 #include "ui/flex_grid.h"
 #include "ui/print_page.h"
 #include "ui/status_panels.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -226,11 +228,28 @@ private slots:
         ScriptedHost host;
         host.queuePrinterSetup(accepted);
         frm自定义票据打印 s;
-        QCOMPARE(s.Label2->text(), QStringLiteral("所选打印机：") + ui::currentPrinter().printerName());
+        // The printer of these tests is the PDF printer, which the label names as the set-up lists it.
+        QCOMPARE(s.Label2->text(), QStringLiteral("所选打印机：打印到文件(PDF)"));
         s.Command3_Click();
         QVERIFY2(host.clean(), qPrintable(host.report()));
         QVERIFY(host.messages().isEmpty());
-        QCOMPARE(s.Label2->text(), QStringLiteral("选择打印机：") + ui::currentPrinter().printerName());
+        QCOMPARE(s.Label2->text(), QStringLiteral("选择打印机：打印到文件(PDF)"));
+    }
+
+    // The screen opens maximised over the whole available screen, not at its design size.
+    void opensMaximised() {
+        frm自定义票据打印 s;
+        // Nothing after the state was set may take it back: a window manager would show the window at
+        // whatever size the widget has when it is shown.
+        QVERIFY(s.windowState().testFlag(Qt::WindowMaximized));
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QVERIFY(s.isMaximized());
+        const QRect available = s.screen()->availableGeometry();
+        QTRY_COMPARE(s.frameGeometry().size(), available.size());
+        // Restored, it takes the design size.
+        s.showNormal();
+        QTRY_COMPARE(s.size(), QSize(ui::twips(12000), ui::twips(8000)));
     }
 
     void noLayoutFound() {

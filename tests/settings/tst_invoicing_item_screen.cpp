@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -176,6 +177,30 @@ private slots:
         click(*s, row, Col::cTaxItemCode);
         QTest::keyClick(s->Text1, Qt::Key_Return);
         QCOMPARE(s->Text1->text(), proposed);
+    }
+
+    // Scrolled right to the rate, a click there keeps the view: the editor lies over the cell clicked, and
+    // the row shows selected.
+    void clickOnScrolledGridEditsTheCellClicked() {
+        auto s = opened();
+        QVERIFY(QTest::qWaitForWindowExposed(s.get()));
+        ui::FlexGrid& g = *s->MSFlexGrid1;
+        QScrollBar* across = g.horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        across->setValue(across->maximum());
+        const int x = across->value();
+        const QRect rate = g.cellRect(2, Col::cTaxRate);
+        QVERIFY(g.viewport()->geometry().contains(rate));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, rate.center()));
+        QCOMPARE(across->value(), x);
+        QCOMPARE(s->editCol(), int(Col::cTaxRate));
+        QVERIFY(s->Text1->isVisible());
+        QCOMPARE(s->Text1->geometry(), rate.translated(g.pos()));
+        QCOMPARE(g.Row(), 2);
+        QCOMPARE(g.ColSel(), g.Cols() - 1);
+        QTest::keyClicks(s->Text1, "9");
+        QTest::keyClick(s->Text1, Qt::Key_Return);
+        QCOMPARE(g.TextMatrix(2, Col::cTaxRate), QStringLiteral("9"));
     }
 
     void scrollDropsTheEntry() {

@@ -96,14 +96,14 @@ QString ScriptedHost::folder(const QString& caption, const QString&) {
     return f;
 }
 
-bool ScriptedHost::setupPrinter(QPrinter&) {
+bool ScriptedHost::setupPrinter(QPrinter& printer) {
     if (printerSetups_.empty()) {
         unexpected_ << QStringLiteral("printer set-up");
         return false;
     }
-    const bool ok = printerSetups_.front();
+    const auto setup = std::move(printerSetups_.front());
     printerSetups_.pop_front();
-    return ok;
+    return setup(printer);
 }
 
 } // namespace testsupport

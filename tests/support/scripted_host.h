@@ -30,7 +30,17 @@ public:
     void onModal(const QString& className, ModalHandler handler);
     void queueFileName(const QString& path) { fileNames_.push_back(path); }
     void queueFolder(const QString& path) { folders_.push_back(path); }
-    void queuePrinterSetup(bool accepted) { printerSetups_.push_back(accepted); }
+    void queuePrinterSetup(bool accepted) {
+        printerSetups_.push_back([accepted](QPrinter&) { return accepted; });
+    }
+    // The next printer set-up is accepted with the printer as `choose` sets it, as the operator's choice
+    // in the dialog would.
+    void queuePrinterChoice(std::function<void(QPrinter&)> choose) {
+        printerSetups_.push_back([choose = std::move(choose)](QPrinter& p) {
+            choose(p);
+            return true;
+        });
+    }
 
     const QVector<ui::Message>& messages() const { return messages_; }
     QStringList texts() const;
@@ -60,7 +70,7 @@ private:
     QHash<QString, ModalHandler> handlers_;
     std::deque<QString> fileNames_;
     std::deque<QString> folders_;
-    std::deque<bool> printerSetups_;
+    std::deque<std::function<bool(QPrinter&)>> printerSetups_;
 };
 
 } // namespace testsupport

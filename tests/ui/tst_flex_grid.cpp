@@ -1,10 +1,12 @@
 #include "ui/flex_grid.h"
 #include "ui/busy.h"
+#include "ui/in_cell_editor.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,10 @@ private Q_SLOTS:
     void keysStayOutOfFixedCells();
     void cellGeometry();
     void headerStaysInViewWhenScrolled();
+    void codeMovesKeepTheView_data();
+    void codeMovesKeepTheView();
+    void clickOnScrolledGridKeepsTheView();
+    void editorBringsItsCellIntoView();
     void redrawSuspends();
 };
 
@@ -526,6 +532,115 @@ void TestFlexGrid::headerStaysInViewWhenScrolled() {
     g.setRow(40);
     g.scrollTo(g.model()->index(40, 1));
     QVERIFY(g.cellRect(40, 1).top() > headerBefore.bottom());
+}
+
+namespace {
+
+// Twelve columns and sixty rows in a window that shows a few of each: one fixed row and column.
+void fillWide(FlexGrid& g) {
+    g.setFixedCols(1);
+    g.setCols(12);
+    g.setRows(61);
+    for (int r = 0; r < g.Rows(); ++r)
+        for (int c = 0; c < g.Cols(); ++c)
+            g.setTextMatrix(r, c, QStringLiteral("%1,%2").arg(r).arg(c));
+    for (int c = 0; c < g.Cols(); ++c)
+        g.setColWidth(c, 1500);
+    g.resize(400, 300);
+}
+
+} // namespace
+
+void TestFlexGrid::codeMovesKeepTheView_data() {
+    QTest::addColumn<bool>("setWhileHidden");
+    QTest::newRow("shown") << false;
+    QTest::newRow("set while hidden, then shown") << true;
+}
+
+// Setting Row and Col from code leaves the view where it is, whether the cell lies left of the view, above
+// it, or beyond its right and bottom; showCell and the operator's keys do scroll.
+void TestFlexGrid::codeMovesKeepTheView() {
+    QFETCH(bool, setWhileHidden);
+    FlexGrid g;
+    fillWide(g);
+    QScrollBar* across = g.horizontalScrollBar();
+    QScrollBar* down = g.verticalScrollBar();
+    if (setWhileHidden) {
+        g.setRow(50);
+        g.setCol(10);
+    }
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    if (setWhileHidden) {
+        QCOMPARE(across->value(), 0);
+        QCOMPARE(down->value(), 0);
+    }
+    across->setValue(across->maximum() / 2);
+    down->setValue(down->maximum() / 2);
+    const int x = across->value(), y = down->value();
+    QVERIFY(x > 0 && y > 0);
+    QSignalSpy scrolled(&g, &FlexGrid::Scroll);
+    for (const QPoint& cell : {QPoint(1, 1), QPoint(11, 60), QPoint(1, 60), QPoint(11, 1)}) {
+        g.setRow(cell.y());
+        g.setCol(cell.x());
+        g.setColSel(g.Cols() - 1);
+        QCOMPARE(across->value(), x);
+        QCOMPARE(down->value(), y);
+    }
+    QCOMPARE(scrolled.count(), 0);
+    QCOMPARE(g.Row(), 1);
+    QCOMPARE(g.Col(), 11);
+
+    g.showCell(60, 11);
+    const QRect last = g.cellRect(60, 11);
+    QVERIFY(g.viewport()->geometry().contains(last));
+
+    g.setRow(30);
+    g.setCol(1);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Down);
+    QCOMPARE(g.Row(), 31);
+    QVERIFY(g.viewport()->geometry().contains(g.cellRect(31, 1)));
+}
+
+// The screens highlight a clicked row by making its first column current: the cell clicked stays under
+// the pointer.
+void TestFlexGrid::clickOnScrolledGridKeepsTheView() {
+    FlexGrid g;
+    fillWide(g);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    connect(&g, &FlexGrid::Click, this, [&g] {
+        g.setCol(g.FixedCols());
+        g.setColSel(g.Cols() - 1);
+    });
+    QScrollBar* across = g.horizontalScrollBar();
+    across->setValue(across->maximum());
+    const int x = across->value();
+    const QRect cell = g.visualRect(g.model()->index(3, 10));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(g.Row(), 3);
+    QCOMPARE(across->value(), x);
+    QCOMPARE(g.visualRect(g.model()->index(3, 10)), cell);
+}
+
+void TestFlexGrid::editorBringsItsCellIntoView() {
+    QWidget screen;
+    screen.resize(500, 400);
+    auto* g = new FlexGrid(&screen);
+    fillWide(*g);
+    g->move(20, 30);
+    auto* box = new QLineEdit(&screen);
+    ui::InCellEditor editor(*box, *g);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    g->setRow(40);
+    g->setCol(9);
+    editor.placeOverCurrentCell();
+    const QRect cell = g->cellRect(40, 9);
+    QVERIFY(g->viewport()->geometry().contains(cell));
+    QCOMPARE(box->geometry(), cell.translated(g->pos()));
+    QCOMPARE(box->text(), QStringLiteral("40,9"));
 }
 
 void TestFlexGrid::redrawSuspends() {

@@ -1,6 +1,7 @@
 #include "support/pdf_words.h"
 #include "ui/print_page.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -53,7 +54,9 @@ private Q_SLOTS:
     void pdfTextsStandWhereTheModelPutsThem_data();
     void pdfTextsStandWhereTheModelPutsThem();
     void linesAreDrawnOneDevicePixelWide();
+    void printerThatCannotStartIsReported_data();
     void printerThatCannotStartIsReported();
+    void pdfPrinterHasAName();
     void previewIsThePageAtScreenSize();
 };
 
@@ -132,13 +135,36 @@ void TestPrintPage::linesAreDrawnOneDevicePixelWide() {
     QVERIFY(!black(66, 1020) && !black(65, 1020) && !black(67, 1020));
 }
 
+void TestPrintPage::printerThatCannotStartIsReported_data() {
+    QTest::addColumn<QString>("file");
+    // What a system without any printer hands out: a PDF printer with no file to write.
+    QTest::newRow("no printer") << QString();
+    QTest::newRow("a file that cannot be written") << QStringLiteral("/nonexistent-folder/page.pdf");
+}
+
 void TestPrintPage::printerThatCannotStartIsReported() {
+    QFETCH(QString, file);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QStringLiteral("/nonexistent-folder/page.pdf"));
+    printer.setOutputFileName(file);
     QString error;
     QVERIFY(!ui::printPage(samplePage(), printer, &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY(printer.printerState() != QPrinter::Active);
+
+    // The failure leaves the printer open to another choice, and the next print goes through.
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("again.pdf"));
+    printer.setOutputFileName(path);
+    QCOMPARE(printer.outputFileName(), path);
+    QVERIFY2(ui::printPage(samplePage(), printer, &error), qPrintable(error));
+    QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void TestPrintPage::pdfPrinterHasAName() {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QCOMPARE(ui::printerName(printer), QStringLiteral("打印到文件(PDF)"));
 }
 
 void TestPrintPage::previewIsThePageAtScreenSize() {
