@@ -18,6 +18,7 @@ namespace ui {
 inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int top, int width = 900, int height = 300) {
     auto* l = new QLabel(text, parent);
     placeTwips(l, left, top, width, height);
+    fitText(*l);
     return l;
 }
 
