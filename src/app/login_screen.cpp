@@ -131,6 +131,7 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     setTabOrder(cmdCancel, List1);
     TxtUser->installEventFilter(this);
     txtPassword->installEventFilter(this);
+    List1->installEventFilter(this);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
@@ -239,6 +240,9 @@ void frmLogin::cmdOK_Click() {
     }
     Label2->show();
     List1->show();
+    // The list lies over both buttons: the operator goes on from the first post, by keyboard too.
+    List1->setCurrentRow(0);
+    List1->setFocus(Qt::OtherFocusReason);
 }
 
 void frmLogin::List1_DblClick() {
@@ -258,6 +262,35 @@ void frmLogin::List1_DblClick() {
 void frmLogin::cmdCancel_Click() { app::endProgram(); }
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List1) {
+        switch (event->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            // While the post list covers them, the buttons take neither the focus nor Enter: Enter on a
+            // covered 取消 would end the program. The focus leaves them for the list first, or disabling
+            // would pass it on along the tab order to the user name, which hides the list again.
+            if (!List1->isHidden() && (focusWidget() == cmdOK || focusWidget() == cmdCancel))
+                List1->setFocus(Qt::OtherFocusReason);
+            cmdOK->setEnabled(List1->isHidden());
+            cmdCancel->setEnabled(List1->isHidden());
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+                // Enter chooses the highlighted post, as a double-click does.
+                if (QListWidgetItem* item = List1->currentItem()) {
+                    item->setSelected(true);
+                    List1_DblClick();
+                }
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == TxtUser || watched == txtPassword) {
         if (event->type() == QEvent::FocusIn) {
             auto* box = static_cast<QLineEdit*>(watched);

@@ -99,6 +99,9 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     mdiArea = new QMdiArea(central);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(palette().color(QPalette::Dark));  // the workspace colour until the picture is built
+    // A working screen larger than the area (a small display) is scrolled to, not cut off.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(Picture1);
     layout->addWidget(mdiArea, 1);
     setCentralWidget(central);

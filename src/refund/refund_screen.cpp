@@ -164,17 +164,18 @@ void frm押金退款处理::buildControls() {
     ui::placeTwips(Picture14, 0, 0, 15000, 420);
     const QStringList totalCaptions{QStringLiteral("备注"), QStringLiteral("押金"), QStringLiteral("退款"), QStringLiteral("违约"),
                                     QStringLiteral("剩余")};
-    // One line that ends well inside the refund panel at the smallest working size (a 1280-pixel-wide
-    // main window), so that 确定退款 is always in reach: the remark gives up room to the totals.
+    // One line that ends well inside the refund panel at the design width (a 1280-pixel-wide main
+    // window), 确定退款 included. The remark, a dozen characters in our font, takes the room that the
+    // two-character captions and the totals can spare.
     int left = 120;
     for (int i = 9; i <= 13; ++i) {
         Text6[i]->setParent(Picture14);
-        ui::makeCaption(Picture14, totalCaptions[i - 9], left, 60, 450);
-        const int width = i == 9 ? 1800 : 1200;
-        ui::placeTwips(Text6[i], left + 480, 30, width, 330);
+        ui::makeCaption(Picture14, totalCaptions[i - 9], left, 60, 400);
+        const int width = i == 9 ? 2400 : 1125;
+        ui::placeTwips(Text6[i], left + 420, 30, width, 330);
         if (i == 11 || i == 12)
             Text6[i]->setStyleSheet(QStringLiteral("color: red"));
-        left += 480 + width + 90;
+        left += 420 + width + 90;
     }
     ui::makeCaption(Picture14, QStringLiteral("退款日期"), left, 60, 800);
     DTPicker3 = ui::makeControl<ui::DatePicker>(Picture14, QStringLiteral("DTPicker3"));

@@ -2,6 +2,7 @@
 
 #include "ui/busy.h"
 #include "ui/control_array.h"
+#include "ui/screen_reach.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -17,15 +18,19 @@ namespace ui {
 inline QLabel* makeCaption(QWidget* parent, const QString& text, int left, int top, int width = 900, int height = 300) {
     auto* l = new QLabel(text, parent);
     placeTwips(l, left, top, width, height);
+    fitText(*l);
     return l;
 }
 
 // Adds a new screen to the main window's area as a child window and shows it at the front. The window
-// deletes itself when closed, and the screen's Form_Activate runs at each activation of it. Such a
-// screen is closed only by its own command (or with the main window): no control box, no minimise button.
+// deletes itself when closed, keeps the screen's controls in reach, and the screen's Form_Activate runs
+// at each activation of it. Such a screen is closed only by its own command (or with the main window): no
+// control box, no minimise button.
 template <class Screen> QMdiSubWindow* showChildScreen(QMdiArea* area, Screen* screen) {
+    const QSize designSize = screen->size();
     QMdiSubWindow* sub = area->addSubWindow(screen, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    keepControlsInReach(*sub, designSize);
     QObject::connect(area, &QMdiArea::subWindowActivated, screen, [screen, sub](QMdiSubWindow* active) {
         if (active == sub)
             screen->Form_Activate();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ui/busy.h"
+#include "ui/text_fit.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -10,14 +13,24 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 namespace ui {
+
+// Labels and text boxes keep their whole text in view (text_fit.h).
+template <class W> void fitTextOf(W* w) {
+    if constexpr (std::is_base_of_v<QLabel, W>)
+        fitText(static_cast<QLabel&>(*w));
+    else if constexpr (std::is_base_of_v<QLineEdit, W>)
+        fitText(static_cast<QLineEdit&>(*w));
+}
 
 // A control created with its design name as its objectName.
 template <class W>
 W* makeControl(QWidget* parent, const QString& name) {
     auto* w = new W(parent);
     w->setObjectName(name);
+    fitTextOf(w);
     return w;
 }
 
@@ -55,6 +68,7 @@ std::array<W*, N> makeControlArray(QWidget* parent, const QString& name) {
     for (std::size_t i = 0; i < N; ++i) {
         controls[i] = new W(parent);
         controls[i]->setObjectName(controlArrayName(name, int(i)));
+        fitTextOf(controls[i]);
     }
     return controls;
 }
@@ -67,6 +81,7 @@ QVector<W*> makeControlArray(QWidget* parent, const QString& name, int count) {
     for (int i = 0; i < count; ++i) {
         auto* w = new W(parent);
         w->setObjectName(controlArrayName(name, i));
+        fitTextOf(w);
         controls.append(w);
     }
     return controls;

@@ -4,6 +4,7 @@
 #include "data/sql.h"
 #include "support/builders.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +34,8 @@ private slots:
     void demoLogins();
     void cancelAndEscEndProgram();
     void enterMovesToNextField();
+    void postChosenByKeyboard_data();
+    void postChosenByKeyboard();
 
 private:
     apptest::Fixture fx;
@@ -328,3 +331,46 @@ void TestLogin::enterMovesToNextField() {
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
+
+void TestLogin::postChosenByKeyboard_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("row");
+    QTest::newRow("Enter on the first post") << QList<int>{Qt::Key_Return} << 0;
+    QTest::newRow("down to the second") << QList<int>{Qt::Key_Down, Qt::Key_Enter} << 1;
+    // Past the last post the focus stays in the list: no covered button comes next.
+    QTest::newRow("down past the end") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                       << 1;
+}
+
+void TestLogin::postChosenByKeyboard() {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
+    fx.db.reset();
+    fx.db = std::make_unique<TestDb>(true);
+    fx.useDatabase(fx.db->path());
+    frmLogin f;
+    f.Form_Load();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // The operator's keys go where the focus is: user name, Enter, password, Enter, then Enter on 确定.
+    const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
+    f.TxtUser->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    press(Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), f.cmdOK);
+    press(Qt::Key_Return);
+    QCOMPARE(f.List1->count(), 2);
+
+    // The list lies over both buttons: it has the focus, and they take none.
+    QCOMPARE(QApplication::focusWidget(), f.List1);
+    QVERIFY(!f.cmdOK->isEnabled() && !f.cmdCancel->isEnabled());
+    for (int key : keys)
+        press(key);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QCOMPARE(fx.ended, 0);
+    QVERIFY(app::mainWindow());
+    QCOMPARE(data::login().CurrentPostCode, f.PostChoice()[size_t(row)][4]);
+}

@@ -1,4 +1,8 @@
 #include "app_fixture.h"
+#include "refund/refund_screen_drive.h"
+#include "support/screen_drive.h"
+#include "ui/flex_grid.h"
+#include "ui/screen_reach.h"
 #include "data/sql.h"
 #include "platform/program_dir.h"
 #include "support/builders.h"
@@ -10,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace testsupport;
@@ -26,6 +31,20 @@ public:
         return ScriptedHost::message(m);
     }
 };
+
+// Lets the sub-windows and screens settle after a change of size: each resize may take another round.
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The main window at the size a display leaves it: the display's width, and its height less a title
+// bar and a task bar.
+void sizeForDisplay(MDIForm1& w, QSize display) {
+    w.showNormal();
+    w.resize(display.width(), display.height() - 70);
+    settle();
+}
 
 QStringList captions(const QList<QAction*>& actions) {
     QStringList out;
@@ -65,6 +84,9 @@ private slots:
     void contactPage_data();
     void contactPage();
     void menuRightsEnableItems();
+    void everyScreenInReach_data();
+    void everyScreenInReach();
+    void refundLinesStartAtTheLeft();
 
 private:
     MDIForm1& loginAs(const QString& user);
@@ -379,6 +401,74 @@ void TestMainWindow::menuRightsEnableItems() {
     data::setStatementHook({});
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
     QCOMPARE(fx.host->last().title, QStringLiteral("提示"));
+}
+
+void TestMainWindow::everyScreenInReach_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QSize>("display");
+    for (const char* item : {"押金退款处理", "押金收退统计", "押金台账", "押金项目设置", "关于软件"}) {
+        QTest::addRow("%s at 1024x768", item) << QString::fromUtf8(item) << QSize(1024, 768);
+        QTest::addRow("%s at 1366x768", item) << QString::fromUtf8(item) << QSize(1366, 768);
+    }
+}
+
+void TestMainWindow::everyScreenInReach() {
+    QFETCH(QString, item);
+    QFETCH(QSize, display);
+    staff();
+    depositItem();
+    MDIForm1& w = loginAs("tester");
+    sizeForDisplay(w, display);
+    w.findChild<QAction*>(item)->trigger();
+    settle();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QMdiSubWindow* sub = w.mdiArea->activeSubWindow();
+    QVERIFY(sub);
+    QWidget* screen = sub->widget();
+
+    // No control lies beyond the screen's edges.
+    QCOMPARE(ui::controlsOverflow(*screen), QMargins());
+    // The area's scroll bars reach the whole screen, from its left and top edges to its right and bottom.
+    QScrollBar* across = w.mdiArea->horizontalScrollBar();
+    QScrollBar* down = w.mdiArea->verticalScrollBar();
+    const QSize viewport = w.mdiArea->viewport()->size();
+    across->setValue(across->minimum());
+    down->setValue(down->minimum());
+    settle();
+    QVERIFY2(sub->x() >= 0 && sub->y() >= 0, qPrintable(QStringLiteral("%1,%2").arg(sub->x()).arg(sub->y())));
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    settle();
+    QVERIFY2(sub->geometry().right() < viewport.width() && sub->geometry().bottom() < viewport.height(),
+             qPrintable(QStringLiteral("%1 in %2 x %3").arg(QVariant(sub->geometry()).toString())
+                            .arg(viewport.width()).arg(viewport.height())));
+
+    if (display.width() >= 1366) {
+        // Where the screen fits, nothing scrolls and a maximised screen fills the area as before.
+        QCOMPARE(across->maximum(), 0);
+        QCOMPARE(down->maximum(), 0);
+        if (sub->isMaximized())
+            QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), viewport));
+    }
+}
+
+void TestMainWindow::refundLinesStartAtTheLeft() {
+    refunddrive::seedPenaltyParties();
+    refunddrive::seedPenaltyReceipt();
+    MDIForm1& w = loginAs("e1");
+    sizeForDisplay(w, QSize(1024, 768));
+    w.押金退款处理->trigger();
+    settle();
+    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    QVERIFY(s);
+    testsupport::chooseOffice(*s, "2");
+    testsupport::clickNode(*s, "L1S11Z7");
+    refunddrive::clickReceipt(*s, 1);
+    settle();
+    QCOMPARE(s->MSFlexGrid1->Rows(), 3);
+    // The first column, 项目, is in view.
+    QCOMPARE(s->MSFlexGrid1->horizontalScrollBar()->value(), 0);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
 QTEST_MAIN(TestMainWindow)
