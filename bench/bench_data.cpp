@@ -7,12 +7,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sqlite3.h>
 
 #include <algorithm>
-#include <limits>
-
-#include <QDate>
+#include <ctime>
+#include <stdexcept>
 
 namespace bench {
 
@@ -130,12 +137,27 @@ qint64 elapsedMs(const std::function<void()>& f) {
     return t.elapsed();
 }
 
-qint64 best(const std::function<void()>& f) {
+double wallMs(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
     f();
-    qint64 ms = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 2; ++i)
-        ms = std::min(ms, elapsedMs(f));
-    return ms;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+double cpuMs(const std::function<void()>& f) {
+    const double start = processCpuMs();
+    f();
+    return processCpuMs() - start;
 }
 
 Figures figures(std::vector<double> v) {
@@ -153,9 +175,119 @@ std::vector<Statement> statementsSentBy(const std::function<void()>& f) {
     return statements;
 }
 
+sqlite3* sqliteHandle() {
+    const QVariant v = data::DbConnection().driver()->handle();
+    if (qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("not a SQLite connection");
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+CStatement::CStatement(sqlite3* db, const Statement& s) {
+    const QByteArray sql = s.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (int i = 0; i < s.params.size(); ++i)
+        if (data::bindSqlite(stmt_, i + 1, s.params[i]) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+CStatement::~CStatement() { sqlite3_finalize(stmt_); }
+
+bool CStatement::next() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    return rc == SQLITE_ROW;
+}
+
+int CStatement::columns() const { return sqlite3_column_count(stmt_); }
+
+qint64 CStatement::integer(int c) const { return sqlite3_value_int64(sqlite3_column_value(stmt_, c)); }
+
+bool CStatement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+
+QString CStatement::text(int c) const {
+    sqlite3_value* v = sqlite3_column_value(stmt_, c);
+    const void* p = sqlite3_value_text16(v);
+    return p ? QString(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / 2) : QString();
+}
+
+void CStatement::readRow() const {
+    for (int c = 0, n = columns(); c < n; ++c) {
+        sqlite3_value* v = sqlite3_column_value(stmt_, c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            (void)sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            (void)sqlite3_value_double(v);
+            break;
+        case SQLITE_TEXT: {
+            const QString t(static_cast<const QChar*>(sqlite3_value_text16(v)), sqlite3_value_bytes16(v) / 2);
+            (void)t;
+            break;
+        }
+        case SQLITE_BLOB:
+            (void)QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::size_t replay(const std::vector<Statement>& statements) {
+    sqlite3* db = sqliteHandle();
+    std::size_t rows = 0;
+    for (const Statement& s : statements) {
+        CStatement st(db, s);
+        while (st.next()) {
+            st.readRow();
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+long pageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+namespace {
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+} // namespace
+
+double peakRssMb() { return statusMb("VmHWM"); }
+
+double peakAddedMb(const std::function<void()>& f) {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const double before = statusMb("VmRSS");
+    f();
+    return reset ? statusMb("VmHWM") - before : -1;
+}
+
 const std::array<NamedPeriod, 2>& reportPeriods() {
-    static const std::array<NamedPeriod, 2> periods{{{"2023", QDate(2023, 1, 1), QDate(2023, 12, 31)},
-                                                     {"2020-2024", QDate(2020, 1, 1), QDate(2024, 12, 31)}}};
+    static const std::array<NamedPeriod, 2> periods{{{"1y", QDate(2023, 1, 1), QDate(2023, 12, 31)},
+                                                     {"5y", QDate(2020, 1, 1), QDate(2024, 12, 31)}}};
     return periods;
 }
 

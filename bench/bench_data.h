@@ -12,6 +12,9 @@
 #include <functional>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace reports {
 class ReportScreen;
 }
@@ -47,13 +50,16 @@ void generate(const DataSize& size);
 // receipts for a third of those, and a voided receipt now and then. SQLite only.
 void generateDeposits(const DataSize& size);
 
+// --- timing -------------------------------------------------------------------------------------------
+
 // The time f takes in milliseconds.
 qint64 elapsedMs(const std::function<void()>& f);
+// The same to the microsecond.
+double wallMs(const std::function<void()>& f);
+// The processor time the process spends in f, in milliseconds: what a busy machine disturbs least.
+double cpuMs(const std::function<void()>& f);
 
-// The better of two timed runs in milliseconds, after one to warm the caches.
-qint64 best(const std::function<void()>& f);
-
-// The least and the median of a set of timings.
+// The least and the median of a set of timings (or of any figures).
 struct Figures {
     double min = 0;
     double median = 0;
@@ -68,7 +74,46 @@ struct Statement {
 // The statements f sends, in the order it sends them.
 std::vector<Statement> statementsSentBy(const std::function<void()>& f);
 
-// The periods the report benchmarks fill: one year, and all five years of the generated receipts.
+// --- the engine's own interface: the limit a read through the program can approach ------------------
+
+// The SQLite handle of the shared connection; throws unless it is a SQLite connection of Qt's driver.
+sqlite3* sqliteHandle();
+
+// One statement stepped with the sqlite3 C API on a handle, its values bound as the program binds them.
+// Each cell is fetched with one column call and read with the value functions, the way the program's
+// reader reads it, so that the limit stays the limit.
+class CStatement {
+public:
+    CStatement(sqlite3* db, const Statement& s);
+    ~CStatement();
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+    bool next();
+    int columns() const;
+    qint64 integer(int c) const;
+    bool isNull(int c) const;
+    QString text(int c) const;
+    // Every cell of the current row, each read as its type asks (texts made into strings).
+    void readRow() const;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Steps every statement on the shared connection and reads every cell of every row; returns the rows.
+std::size_t replay(const std::vector<Statement>& statements);
+
+// --- memory ---------------------------------------------------------------------------------------------
+
+double heapMb();     // heap in use
+long pageFaults();   // the process's page faults so far (each a first touch of a page, or one given back)
+double peakRssMb();  // the process's peak resident memory so far
+// What f adds to the process's resident memory at its peak, in MB: the free heap is handed back first and
+// the peak is reset to what is resident then. Negative when the system does not let the peak be reset.
+double peakAddedMb(const std::function<void()>& f);
+
+// The periods the report benchmarks fill: one year ("1y", 2023), and all five years of the generated
+// receipts ("5y", 2020 to 2024).
 struct NamedPeriod {
     const char* name;
     QDate from, to;

@@ -15,6 +15,7 @@ namespace {
 
 const QString kConnectionName = QStringLiteral("velmorin");
 constexpr int kLoginTimeoutSeconds = 30;
+constexpr int kSqliteCacheKiB = 32 * 1024;
 
 // The kept connection text, the engine and the driver it is meant for. The SQLite engine is reached through
 // Qt's SQLite driver, or, for the tests of the ODBC path, through Qt's ODBC driver (then `file` names it).
@@ -86,6 +87,10 @@ QString openFromKept() {
         // A connection that would go on without its foreign keys is not used.
         if (const QString why = applySessionSetting(QStringLiteral("PRAGMA foreign_keys = ON")); !why.isEmpty())
             return why;
+        // The engine's own page cache (2 MB by default) is far smaller than what a report over a few years
+        // reads, and every page it cannot hold is read from the file again. A negative size is in KiB. A
+        // smaller cache only costs time, so a failure here does not stop the connection.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqliteCacheKiB));
         addMissingSchemaIndexes(db);
     } else {
         for (const QString& setting : serverSessionSettings())

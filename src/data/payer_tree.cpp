@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace data {
@@ -188,7 +189,7 @@ std::vector<BuildingRow> residentialBuildings(const QString& officeCode) {
         {officeCode});
 }
 
-std::vector<RoomRow> officeRooms(const QString& officeCode, const QString& householdStatus) {
+RoomRows officeRooms(const QString& officeCode, const QString& householdStatus) {
     // All rooms of the office in one statement: the tree's cost must not grow with its buildings.
     const QString sql =
         QStringLiteral("SELECT r.L_ID, r.S_ID, r.室, r.字, r.房屋性质, h.ZH_ID, h.姓名"
@@ -196,7 +197,9 @@ std::vector<RoomRow> officeRooms(const QString& officeCode, const QString& house
                        " LEFT JOIN 业主表 h ON h.S_ID = r.S_ID AND h.说明 = ?"
                        " WHERE b.管理处 = ? ORDER BY r.L_ID, %1, r.室, r.S_ID, h.ZH_ID")
             .arg(dialect::len(QStringLiteral("r.室")));
-    return selectAs<RoomRow>(sql, {householdStatus, officeCode}, roomOf<Row>);
+    RoomRows rooms;
+    forEachRow(sql, {householdStatus, officeCode}, [&rooms](const Row& r) { rooms.push_back(roomOf(r)); });
+    return rooms;
 }
 
 std::vector<qint64> buildingScope(const QString& userCode) {
@@ -278,7 +281,7 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
     ui::BusyPointer busy;
     tree.setCheckBoxes(options.checkBoxes);
     const std::vector<BuildingRow> buildings = residentialBuildings(officeCode);
-    const std::vector<RoomRow> rooms = officeRooms(officeCode, options.householdStatus);
+    const RoomRows rooms = officeRooms(officeCode, options.householdStatus);
     // The rooms come ordered by building: each building's rooms are one run of the list.
     QHash<qint64, std::pair<size_t, size_t>> runs;
     runs.reserve(qsizetype(buildings.size()));
@@ -287,7 +290,24 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
             ++j;
         runs.insert(rooms[i].buildingId, {i, j});
     }
-    tree.reserve(int(buildings.size() + rooms.size()));
+    const auto roomText = [&options](const RoomRow& r) {
+        return std::array<QStringView, 5>{r.roomNo, r.suffix, u" ", r.name, options.roomTextSuffix};
+    };
+    const auto roomTag = [&options](const RoomRow& r) {
+        return options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView();
+    };
+    // The tree is made at its full size at once: a first build in a process otherwise spends most of its
+    // time growing the tree's stores on memory the process has not touched before.
+    qsizetype characters = 0;
+    for (const BuildingRow& b : buildings)
+        characters += PayerNodeKey::building(b.id).size() + b.address.size();
+    for (const RoomRow& r : rooms) {
+        characters += PayerNodeKey::RoomKey(r.buildingId, r.roomId, r.householdId).view().size() + roomTag(r).size();
+        for (const QStringView part : roomText(r))
+            characters += part.size();
+    }
+    tree.reserve(int(buildings.size() + rooms.size()), characters);
+    tree.reserveChildren(nullptr, int(buildings.size()));
     // Keys and texts are made in place, the texts in one buffer that every room reuses; the tree keeps
     // its own copies.
     std::vector<char16_t> label;
@@ -296,9 +316,10 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
         const auto run = runs.constFind(b.id);
         if (!building || run == runs.constEnd())
             continue;
+        tree.reserveChildren(building, int(run->second - run->first));
         for (size_t i = run->first; i < run->second; ++i) {
             const RoomRow& r = rooms[i];
-            const QStringView parts[] = {r.roomNo, r.suffix, u" ", r.name, options.roomTextSuffix};
+            const auto parts = roomText(r);
             size_t size = 0;
             for (const QStringView part : parts)
                 size += size_t(part.size());
@@ -308,8 +329,7 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
             for (const QStringView part : parts)
                 at = std::copy(part.utf16(), part.utf16() + part.size(), at);
             tree.addUnder(building, PayerNodeKey::RoomKey(b.id, r.roomId, r.householdId).view(),
-                          QStringView(label.data(), qsizetype(size)), u"2",
-                          options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView());
+                          QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
         }
     }
     finishBuild(tree, officeIndex);

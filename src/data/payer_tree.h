@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -119,7 +120,10 @@ RoomRow roomOf(const R& r) {
 }
 
 std::vector<BuildingRow> residentialBuildings(const QString& officeCode);
-std::vector<RoomRow> officeRooms(const QString& officeCode, const QString& householdStatus);
+// Rooms are kept in chunks rather than one array: an office's tens of thousands of rows grown by doubling
+// would be copied again and again, on twice the memory they end up holding.
+using RoomRows = std::deque<RoomRow>;
+RoomRows officeRooms(const QString& officeCode, const QString& householdStatus);
 std::vector<qint64> buildingScope(const QString& userCode);
 std::vector<BuildingRow> commercialBuildings(const QString& officeCode, const std::vector<qint64>& scope);
 // Lease contracts of the office's buildings, one row per contract and building, ordered by building

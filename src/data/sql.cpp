@@ -170,6 +170,8 @@ void stepSqlite(sqlite3* db, const QString& sql, const QVariantList& params, con
 
 } // namespace
 
+int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value) { return bindValue(statement, index, value); }
+
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     QSqlQuery q = run(sql, params, true);
     std::vector<QSqlRecord> rows;

@@ -66,6 +66,10 @@ private:
     mutable std::vector<std::pair<QString, int>> names_;
 };
 
+// Binds a value (1-based) to a statement of the SQLite engine as Qt's SQLite driver binds it, as the lists
+// stepped on the connection's handle bind theirs; returns the engine's result code.
+int bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value);
+
 // Runs a query and hands each row to `each` as it is read. Throws DbError.
 void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const Row&)>& each);
 

@@ -14,13 +14,19 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 #include <array>
@@ -308,6 +314,87 @@ void writeWorkbook(ReportScreen& s, const QString& file) {
     }
 }
 
+// Whether the grid fits on one sheet; when it does not, the operator is told before anything is asked or
+// written (a writer would otherwise fail at the first row past the sheet's end, after most of the work).
+bool fitsOnSheet(const ReportScreen& s, qint64 sheetRows) {
+    const qint64 needed = sheetRowsFor(s.MSFlexGrid1->Rows());
+    if (needed <= sheetRows)
+        return true;
+    ui::msgBox(QStringLiteral("报表连同标题、表头和合计共%1行，超过了一张工作表最多能容纳的%2行，无法导出。\r\n"
+                              "请缩短开票日期范围或少选一些付款人后再导出。")
+                   .arg(needed)
+                   .arg(sheetRows),
+               ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
+    return false;
+}
+
+// The save dialog asked about the chosen name only, and the workbook takes that name without its
+// extension: a file already standing under the name the workbook takes is replaced only when the operator
+// says so. (A folder there is left to the rename, which fails on it.)
+bool mayReplace(const QString& chosen, const QString& target) {
+    const QFileInfo existing(target);
+    if (!existing.exists() || existing.isDir() || QFileInfo(chosen) == existing)
+        return true;
+    return ui::msgBox(QStringLiteral("文件“%1”已存在，导出的工作簿将以这个名字保存。\r\n要替换原有的文件吗？")
+                          .arg(existing.fileName()),
+                      ui::Buttons::YesNo, ui::Icon::Question, kTitle) == ui::Answer::Yes;
+}
+
+// The file the workbook is built in, in the target's folder so that the rename stays on one file system.
+// Its name is short whatever the target's: a target named near the file system's limit must not fail
+// for want of room in the temporary's name. Removed unless it was moved into place.
+class TemporaryBeside {
+public:
+    explicit TemporaryBeside(const QString& target) {
+        const QDir folder = QFileInfo(target).absoluteDir();
+        for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
+            const QString name = folder.filePath(
+                QStringLiteral(".xlsx-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+            QFile f(name);
+            if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                f.close();
+                // Made and closed: the writer opens it by name, and nothing holds it open when it is renamed.
+                if (!QFileInfo::exists(name))
+                    break;
+                path_ = name;
+            } else if (!QFileInfo::exists(name)) {
+                throw ExportError{int(LXW_ERROR_CREATING_TMPFILE), f.errorString()};
+            }
+        }
+        if (path_.isEmpty())
+            throw ExportError{int(LXW_ERROR_CREATING_TMPFILE),
+                              QString::fromUtf8(lxw_strerror(LXW_ERROR_CREATING_TMPFILE))};
+    }
+    ~TemporaryBeside() {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+    TemporaryBeside(const TemporaryBeside&) = delete;
+    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Puts the finished file in the target's place, replacing a file standing there.
+    void moveInto(const QString& target) {
+#ifdef _WIN32
+        // std::rename does not replace an existing file on this platform.
+        if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path_).utf16()),
+                         reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(target).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD e = GetLastError();
+            throw ExportError{int(e), qt_error_string(int(e))};
+        }
+#else
+        if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
+            throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
+#endif
+        path_.clear();
+    }
+
+private:
+    QString path_;
+};
+
 } // namespace
 
 std::optional<double> cellNumber(QStringView t) {
@@ -395,32 +482,35 @@ QString proposedFileName(const ReportScreen& s) {
     return office + QStringLiteral("_押金统计_") + today;
 }
 
-void ExportCommand(ReportScreen& s) {
+qint64 sheetRowsFor(qint64 gridRows) { return gridRows + 4; }
+
+void ExportCommand(ReportScreen& s, qint64 sheetRows) {
     if (s.MSFlexGrid1->Rows() <= layoutOf(s).headerRows)
+        return;
+    if (!fitsOnSheet(s, sheetRows))
         return;
     const QString chosen = ui::host().saveFileName(QString(), proposedFileName(s), QStringLiteral("电子表 (*.xls *.xlsx)"));
     if (chosen.isEmpty()) {
         ui::msgBox(QStringLiteral("您取消了导出操作！"), ui::Buttons::Ok, ui::Icon::Information, kTitle);
         return;
     }
-    ExportGridToExcel(s, chosen);
+    ExportGridToExcel(s, chosen, sheetRows);
 }
 
-void ExportGridToExcel(ReportScreen& s, const QString& chosenPath) {
+void ExportGridToExcel(ReportScreen& s, const QString& chosenPath, qint64 sheetRows) {
+    if (!fitsOnSheet(s, sheetRows))
+        return;
     const QString target = withoutExtension(chosenPath) + QStringLiteral(".xlsx");
+    if (!mayReplace(chosenPath, target)) {
+        ui::msgBox(QStringLiteral("您取消了导出操作！"), ui::Buttons::Ok, ui::Icon::Information, kTitle);
+        return;
+    }
     try {
         std::optional<ui::BusyPointer> busy(std::in_place);
-        const QFileInfo info(target);
-        // A name of our own beside the target, so that the rename stays on one file system.
-        QTemporaryFile temp(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        if (!temp.open())
-            throw ExportError{int(LXW_ERROR_CREATING_TMPFILE), temp.errorString()};
-        temp.close();
-        writeWorkbook(s, temp.fileName());
-        giveNewFilePermissions(temp.fileName());
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            throw ExportError{errno, QString::fromLocal8Bit(std::strerror(errno))};
-        temp.setAutoRemove(false);
+        TemporaryBeside temp(target);
+        writeWorkbook(s, temp.path());
+        giveNewFilePermissions(temp.path());
+        temp.moveInto(target);
         busy.reset();
         // The progress bar stays in view until the operator has read the message.
         s.ProgressBar1->setValue(s.ProgressBar1->maximum());

@@ -65,7 +65,7 @@ public:
         if (n == 0)
             return nullptr;
         char16_t* p;
-        if (n > kBlock / 8) {
+        if (n > left_ && n > kBlock / 8) {
             // A long string gets a block of its own; the current block goes on being filled.
             blocks_.emplace_back(new char16_t[n]);
             p = blocks_.back().get();
@@ -87,6 +87,15 @@ public:
         }
         used_ += n;
         return start;
+    }
+    // Room for this many more characters in one block, so that a build that knows its strings' length
+    // fills one block instead of growing block by block.
+    void reserve(qsizetype n) {
+        if (n <= left_)
+            return;
+        blocks_.emplace_back(new char16_t[n]);
+        at_ = blocks_.back().get();
+        left_ = n;
     }
     void drop(qsizetype n) { dropped_ += n; }
     // Worth packing afresh: more dropped than kept, and more than a block of it.
@@ -270,10 +279,13 @@ public:
         }
     }
 
-    void reserve(int nodes) {
+    void reserve(int nodes, qsizetype characters) {
         order_.reserve(nodes);
         growKeysFor(nodes);
+        nodeBlocks_.reserve((size_t(nodes) + kNodeBlock - 1) / kNodeBlock);
+        store_.reserve(characters);
     }
+    void reserveChildren(Node* parent, int children) { kidsOf(parent ? parent : &root_).reserve(children); }
 
     void clear() {
         beginResetModel();
@@ -690,7 +702,12 @@ Node* KeyedTree::addUnder(Node* parent, QStringView key, QStringView text, QStri
     return model_->add(parent, key, text, image, tag);
 }
 
-void KeyedTree::reserve(int nodes) { model_->reserve(nodes); }
+void KeyedTree::reserve(int nodes, qsizetype characters) { model_->reserve(nodes, characters); }
+
+void KeyedTree::reserveChildren(Node* parent, int children) {
+    if (!parent || parent->tree_ == this)
+        model_->reserveChildren(parent, children);
+}
 
 Node* KeyedTree::node(const QString& key) const { return model_->find(key); }
 

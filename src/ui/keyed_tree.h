@@ -138,8 +138,11 @@ public:
     // As add(), under a node already at hand (nullptr: the top level) instead of a relative key. The
     // strings are copied, so they may be views of a buffer the caller reuses for the next node.
     Node* addUnder(Node* parent, QStringView key, QStringView text, QStringView image = {}, QStringView tag = {});
-    // Room for this many nodes in all, before a large build.
-    void reserve(int nodes);
+    // Room for this many nodes in all, and for this many characters of their keys, texts and tags, before a
+    // large build: the tree's stores are made once at their size instead of growing node by node.
+    void reserve(int nodes, qsizetype characters = 0);
+    // Room for this many children of a node (nullptr: the top level).
+    void reserveChildren(Node* parent, int children);
 
     Node* node(const QString& key) const;  // nullptr when no node has the key
     const QVector<Node*>& nodes() const;

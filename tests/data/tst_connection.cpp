@@ -15,6 +15,7 @@ class TestConnection : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void openAndReopen();
+    void sqliteCacheHoldsAReport();
     void openFailureShowsDriverText();
     void openReplacesConnection();
     void reopenFailureShowsDescriptionAlone();
@@ -41,6 +42,30 @@ void TestConnection::openAndReopen() {
     const auto row = data::selectFirst(QStringLiteral("SELECT 收款方式 FROM 收款方式列表"));
     QVERIFY(row.has_value());
     QCOMPARE(row->value(0).toString(), QStringLiteral("现金"));
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+}
+
+namespace {
+
+// The engine's page cache of the shared connection, in KiB.
+qint64 pageCacheKiB() {
+    const qint64 pages = data::selectFirst(QStringLiteral("PRAGMA cache_size"))->value(0).toLongLong();
+    const qint64 pageSize = data::selectFirst(QStringLiteral("PRAGMA page_size"))->value(0).toLongLong();
+    return pages < 0 ? -pages : pages * pageSize / 1024;
+}
+
+} // namespace
+
+// A report over a few years reads tens of megabytes of the file; the engine's default cache (2 MB) would
+// read most pages from the file again on the next fill. The cache is sized on every open and reopen.
+void TestConnection::sqliteCacheHoldsAReport() {
+    ScriptedHost host;
+    TestDb db;
+    QVERIFY2(pageCacheKiB() >= 16 * 1024, qPrintable(QString::number(pageCacheKiB())));
+    data::ReopenConnection();
+    QVERIFY(pageCacheKiB() >= 16 * 1024);
+    QVERIFY(data::ReopenInPlace());
+    QVERIFY(pageCacheKiB() >= 16 * 1024);
     QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QProgressBar>
@@ -145,6 +146,11 @@ private slots:
     void headerOnlyGridAsksNothing();
     void failureLeavesNoFile_data();
     void failureLeavesNoFile();
+    void largerThanSheet_data();
+    void largerThanSheet();
+    void otherNameAsked_data();
+    void otherNameAsked();
+    void nameNearFileSystemLimit();
 };
 
 void ReportExportTest::sheet_data() {
@@ -406,6 +412,114 @@ void ReportExportTest::failureLeavesNoFile() {
     QVERIFY(s->ProgressBar1->isHidden());
     QVERIFY(!s->MSFlexGrid1->isHidden());
     QVERIFY(s->MSFlexGrid1->Redraw());
+}
+
+void ReportExportTest::largerThanSheet_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::addColumn<int>("spare");  // sheet rows beyond what the grid needs; negative: too few
+    QTest::newRow("statistics, one row too many") << false << -1;
+    QTest::newRow("statistics, exactly full") << false << 0;
+    QTest::newRow("ledger, one row too many") << true << -1;
+    QTest::newRow("ledger, exactly full") << true << 0;
+}
+
+// A grid larger than a sheet is refused before the dialog opens and before anything is written; one that
+// fills the sheet to its last row is exported. The sheet's own size refuses the five-year ledger of a
+// large office, 1.76 million rows.
+void ReportExportTest::largerThanSheet() {
+    QFETCH(bool, ledger);
+    QFETCH(int, spare);
+    QCOMPARE(reports::kSheetRows, 1048576);
+    QVERIFY(reports::sheetRowsFor(1048572) <= reports::kSheetRows);
+    QVERIFY(reports::sheetRowsFor(1048573) > reports::kSheetRows);
+    auto s = filled(ledger);
+    const qint64 R = s->MSFlexGrid1->Rows(), limit = R + 4 + spare;
+    const QString success = ledger ? QStringLiteral("押金台账表导出成功!") : QStringLiteral("业主押金统计表导出成功!");
+    const QString refusal = QStringLiteral("报表连同标题、表头和合计共%1行，超过了一张工作表最多能容纳的%2行，无法导出。\r\n"
+                                           "请缩短开票日期范围或少选一些付款人后再导出。")
+                                .arg(R + 4)
+                                .arg(limit);
+    const QString chosen = dir->filePath(QStringLiteral("统计.xls"));
+    if (spare < 0) {
+        host->expect(refusal);  // and no file dialog: the host fails the test on one
+        reports::ExportCommand(*s, limit);
+        QCOMPARE(host->last().icon, ui::Icon::Exclamation);
+        QCOMPARE(host->last().title, QStringLiteral("系统提示"));
+        host->expect(refusal);
+        reports::ExportGridToExcel(*s, chosen, limit);
+        QVERIFY(QDir(dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    } else {
+        host->queueFileName(chosen);
+        host->expect(success);
+        reports::ExportCommand(*s, limit);
+        QVERIFY(QFileInfo::exists(dir->filePath(QStringLiteral("统计.xlsx"))));
+    }
+}
+
+void ReportExportTest::otherNameAsked_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("existing");  // a file there before the export; empty: none
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("written");  // the workbook's name; empty: none written
+    QTest::newRow("cut name taken, kept") << "押金.2025.03.xls" << "押金.xlsx" << true << false << "";
+    QTest::newRow("cut name taken, replaced") << "押金.2025.03.xls" << "押金.xlsx" << true << true << "押金.xlsx";
+    QTest::newRow("no extension, taken") << "押金" << "押金.xlsx" << true << true << "押金.xlsx";
+    QTest::newRow("chosen name itself") << "押金.xlsx" << "押金.xlsx" << false << false << "押金.xlsx";
+    QTest::newRow("cut name free") << "押金.2025.03.xls" << "" << false << false << "押金.xlsx";
+    QTest::newRow("chosen xls stays") << "押金.xls" << "押金.xls" << false << false << "押金.xlsx";
+}
+
+// The dialog asks about the chosen name; the workbook lands under that name cut at its first dot. A file
+// standing under the cut name is another file: it is replaced only when the operator agrees.
+void ReportExportTest::otherNameAsked() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, existing);
+    QFETCH(bool, asked);
+    QFETCH(bool, yes);
+    QFETCH(QString, written);
+    const QByteArray before("an earlier file");
+    if (!existing.isEmpty()) {
+        QFile f(dir->filePath(existing));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    auto s = filled(true);
+    host->queueFileName(dir->filePath(chosen));
+    if (asked) {
+        host->expect(QStringLiteral("文件“%1”已存在，导出的工作簿将以这个名字保存。\r\n要替换原有的文件吗？").arg(existing),
+                     yes ? ui::Answer::Yes : ui::Answer::No);
+    }
+    host->expect(written.isEmpty() ? QStringLiteral("您取消了导出操作！") : QStringLiteral("押金台账表导出成功!"));
+    reports::ExportCommand(*s);
+    if (asked) {
+        QCOMPARE(host->messages().front().buttons, ui::Buttons::YesNo);
+        QCOMPARE(host->messages().front().icon, ui::Icon::Question);
+    }
+    QStringList files{written, existing};
+    files.removeAll(QString());
+    files.removeDuplicates();
+    files.sort();
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), files);
+    if (!existing.isEmpty()) {
+        QFile f(dir->filePath(existing));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll() == before, existing != written);
+    }
+    if (!written.isEmpty())
+        QCOMPARE(Workbook(dir->filePath(written)).text("A1"), QStringLiteral("一处押金台账"));
+}
+
+// A name within a few bytes of the file system's limit (255 bytes: 82 three-byte characters and ".xlsx")
+// is written like any other: the temporary file beside it has a short name of its own.
+void ReportExportTest::nameNearFileSystemLimit() {
+    const QString name = QString(82, u'统');
+    auto s = filled(false);
+    host->queueFileName(dir->filePath(name + QStringLiteral(".xls")));
+    host->expect(QStringLiteral("业主押金统计表导出成功!"));
+    reports::ExportCommand(*s);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name + QStringLiteral(".xlsx")});
 }
 
 QTEST_MAIN(ReportExportTest)

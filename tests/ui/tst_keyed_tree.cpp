@@ -49,6 +49,8 @@ private Q_SLOTS:
     void viewHearsOfNodesAddedLater();
     void bufferedAddsKeepTheirOwnStrings();
     void keysSurviveRepeatedRemovalsAndRenames();
+    void reservedRoom_data();
+    void reservedRoom();
     void moveToFirstChild();
     void boxTickedThroughTheView();
 };
@@ -393,6 +395,55 @@ void TestKeyedTree::keysSurviveRepeatedRemovalsAndRenames() {
     }
     QVERIFY(t.add("P3", "P3C0", "back"));
     QCOMPARE(t.node("P3C0")->Parent(), t.node("P3"));
+}
+
+void TestKeyedTree::reservedRoom_data() {
+    QTest::addColumn<int>("characters");  // reserved for the strings; the nodes below need 33,717
+    QTest::newRow("nothing reserved") << 0;
+    QTest::newRow("exactly enough") << 33717;
+    QTest::newRow("too little") << 1000;
+    QTest::newRow("far too much") << 1000000;
+}
+
+// Room reserved for a build, right or wrong in its guess, changes nothing of what the tree holds: long
+// strings and short ones keep their texts, every key finds its node, and children stay in order.
+void TestKeyedTree::reservedRoom() {
+    QFETCH(int, characters);
+    KeyedTree t;
+    const int buildings = 20, rooms = 100;
+    t.reserve(buildings * (rooms + 1), characters);
+    t.reserveChildren(nullptr, buildings);
+    const QString longText(5000, u'长');  // longer than a block's share for one string
+    int used = 0;
+    for (int b = 0; b < buildings; ++b) {
+        const QString key = QStringLiteral("L%1").arg(b);
+        const QString text = b == 7 ? longText : QStringLiteral("%1号楼").arg(b);
+        Node* building = t.addUnder(nullptr, key, text, u"1");
+        QVERIFY(building);
+        used += int(key.size() + text.size());
+        t.reserveChildren(building, b % 2 ? rooms : rooms / 2);  // a wrong guess for every second one
+        for (int r = 0; r < rooms; ++r) {
+            const QString roomKey = QStringLiteral("L%1S%2Z").arg(b).arg(r), roomText = QStringLiteral("%1 户主").arg(r);
+            QVERIFY(t.addUnder(building, roomKey, roomText, u"2", u"tag"));
+            used += int(roomKey.size() + roomText.size() + 3);
+        }
+    }
+    QCOMPARE(used, 33717);
+    QCOMPARE(t.count(), buildings * (rooms + 1));
+    QCOMPARE(t.topLevelItemCount(), buildings);
+    for (int b = 0; b < buildings; ++b) {
+        Node* building = t.node(QStringLiteral("L%1").arg(b));
+        QVERIFY(building);
+        QCOMPARE(building->Text(), b == 7 ? longText : QStringLiteral("%1号楼").arg(b));
+        QCOMPARE(building->Children(), rooms);
+        for (int r = 0; r < rooms; r += 33) {
+            Node* room = building->child(r);
+            QCOMPARE(room->Key(), QStringLiteral("L%1S%2Z").arg(b).arg(r));
+            QCOMPARE(room->Text(), QStringLiteral("%1 户主").arg(r));
+            QCOMPARE(room->Tag(), QStringLiteral("tag"));
+            QCOMPARE(t.node(room->Key()), room);
+        }
+    }
 }
 
 void TestKeyedTree::moveToFirstChild() {
