@@ -49,6 +49,7 @@ namespace {
 
 // The engine's page cache of the shared connection, in KiB.
 qint64 pageCacheKiB() {
+    testsupport::SqliteFixtureStatements fixture;  // the test's own look at the engine, not the program's SQL
     const qint64 pages = data::selectFirst(QStringLiteral("PRAGMA cache_size"))->value(0).toLongLong();
     const qint64 pageSize = data::selectFirst(QStringLiteral("PRAGMA page_size"))->value(0).toLongLong();
     return pages < 0 ? -pages : pages * pageSize / 1024;
