@@ -31,32 +31,45 @@ QString receiptKey(const QString& stockInNo, const QString& receiptNo) { return 
 
 PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
     std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
-    for (PenaltyReceipt& r : receipts)
-        byDeposit_[r.depositReceiptNo].push_back(std::move(r));
+    for (PenaltyReceipt& r : receipts) {
+        const QString no = r.depositReceiptNo;
+        byDeposit_[no].push_back(Entry{std::move(r), false});
+    }
 }
 
 PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId,
-                                                   const QString& contractNo) const {
+                                                   const QString& contractNo, bool refunded) {
+    if (!refunded)
+        return {};
     QString no = depositReceiptNo;
     while (!no.isEmpty() && no.back() == u' ')
         no.chop(1);
-    const auto it = byDeposit_.constFind(no);
-    if (it == byDeposit_.constEnd())
+    const auto it = byDeposit_.find(no);
+    if (it == byDeposit_.end())
         return {};
     // The refund writes the deposit's payer on its penalty receipt: one that names another payer bills
     // another deposit that happens to carry the same number (in another book).
-    const PenaltyReceipt* withoutPayer = nullptr;
-    for (const PenaltyReceipt& r : *it) {
+    Entry* withoutPayer = nullptr;
+    Entry* chosen = nullptr;
+    for (Entry& e : *it) {
+        if (e.taken)
+            continue;
+        const PenaltyReceipt& r = e.receipt;
         const bool samePayer = contractNo.isEmpty() ? householdId != 0 && r.householdId == householdId
                                                     : r.contractNo == contractNo;
-        if (samePayer)
-            return {r.amount, r.receiptNo};
+        if (samePayer) {
+            chosen = &e;
+            break;
+        }
         if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
-            withoutPayer = &r;
+            withoutPayer = &e;
     }
-    if (withoutPayer)
-        return {withoutPayer->amount, withoutPayer->receiptNo};
-    return {};
+    if (!chosen)
+        chosen = withoutPayer;
+    if (!chosen)
+        return {};
+    chosen->taken = true;
+    return {chosen->receipt.amount, chosen->receipt.receiptNo};
 }
 
 QString joinDistinct(const QStringList& texts, QChar separator) {
@@ -72,7 +85,7 @@ QString joinDistinct(const QStringList& texts, QChar separator) {
 }
 
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
-                          const PenaltyBook& penalties) {
+                          PenaltyBook penalties) {
     ReportRows out;
     const QSet<QString> deposit(depositItemCodes.begin(), depositItemCodes.end());
     Money received, refunded, balanceSum;
@@ -87,8 +100,8 @@ ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStrin
             names << lines[i].itemName;
         const QString items = GetInvoiceItems(names);
         const StatisticsLine& receipt = lines[first];
-        const PenaltyBook::Penalty penalty =
-            penalties.GetPenaltyAmount(receipt.receiptNo, receipt.householdId, receipt.contractNo);
+        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(
+            receipt.receiptNo, receipt.householdId, receipt.contractNo, receipt.refundDate.isValid());
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
             const StatisticsLine& l = lines[i];
@@ -123,20 +136,21 @@ ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStrin
 }
 
 ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
-                      const QDate& periodEnd, const PenaltyBook& penalties) {
+                      const QDate& periodEnd, PenaltyBook penalties) {
     ReportRows out;
     if (records.empty())
         return out;
-    QSet<QString> charged;  // deposit receipts whose penalty has been taken off
+    QSet<QString> charged;  // refunded deposit receipts whose penalty has been taken off
     Money received, paid, balanceSum;
     qint64 n = 0;
     auto add = [&](const LedgerEntry& e) {
         ++n;
         const QString key = receiptKey(e.stockInNo, e.receiptNo);
         Money penalty;
-        if (!charged.contains(key)) {
+        // A refund after the period still withheld its penalty: the balance shows it.
+        if (e.refundDate.isValid() && !charged.contains(key)) {
             charged.insert(key);
-            penalty = penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo).amount;
+            penalty = penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo, true).amount;
         }
         const QString amount = e.amount.toText2();
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;

@@ -106,11 +106,12 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
         return;
     }
     // Everything is read before the grid changes: a failed statement leaves the grid as it was.
-    const PenaltyBook penalties(penaltyReceipts());
+    PenaltyBook penalties(penaltyReceipts());
     QVector<QStringList> rows;
     rows.reserve(qsizetype(receipts.size()) + 1);
     for (const LedgerReceipt& e : receipts) {
-        const Money penalty = penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo).amount;
+        const Money penalty =
+            penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo, e.refundDate.isValid()).amount;
         QStringList row(12);
         row[0] = QString::number(rows.size() + 1);
         row[1] = e.stockInNo;
