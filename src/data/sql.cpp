@@ -207,6 +207,21 @@ QString Row::text(int column) const {
     return value(column).toString();
 }
 
+void Row::appendText(int column, QString& to) const {
+    if (statement_ && column >= 0 && column < columns_) {
+        sqlite3_value* v = cellOf(statement_, column);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            return;
+        if (type == SQLITE_TEXT) {
+            if (const void* p = sqlite3_value_text16(v))
+                to.append(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / int(sizeof(QChar)));
+            return;
+        }
+    }
+    to += value(column).toString();
+}
+
 qint64 Row::integer(int column) const {
     if (statement_ && column >= 0 && column < columns_) {
         sqlite3_value* v = cellOf(statement_, column);

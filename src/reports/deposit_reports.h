@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "reports/report_queries.h"
+#include "ui/flex_grid.h"
 
 #include <QHash>
 #include <QString>
@@ -55,15 +56,25 @@ struct ReportRows {
     int recordRows = 0;  // ledger: how many leading rows come from deposit records
 };
 
+// How many rows a report wrote before its 合计 row (none at all when it found nothing).
+struct RowCounts {
+    int dataRows = 0;
+    int recordRows = 0;  // ledger: how many leading rows come from deposit records
+};
+
 // The statistics grid below its two header rows: 15 columns, one row per deposit line of `lines`
 // (the other lines only name items), each with its own amount. A refunded receipt's penalty is taken off
 // once, on its first row, so that refunds, balances and totals agree with the receipts.
+RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
+                         PenaltyBook penalties, ui::RowSink& out);
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
                           PenaltyBook penalties);
 
 // The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then
 // 合计. A record counts as refunded when its refund date is not after `periodEnd`. The penalty of a
 // refunded deposit receipt is taken off once, on the receipt's first refunded row.
+RowCounts ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
+                     const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out);
 ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
                       const QDate& periodEnd, PenaltyBook penalties);
 

@@ -94,7 +94,7 @@ void ReportScreen::FillHouseholdSummary(const std::vector<qint64>& householdIds)
     QList<int> widened;
     for (int c = 0; c < kSummaryColumns - 1; ++c)
         widened << c;
-    widenColumns(rows, 0, int(rows.size()), widened);
+    widenColumns(0, int(rows.size()), widened);
     g->setRedraw(true);
 }
 
@@ -143,7 +143,7 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     for (int c = 0; c < g->Cols() - 1; ++c)
         widened << c;
     // The totals row does not widen the columns.
-    widenColumns(rows, 0, dataRows, widened);
+    widenColumns(0, dataRows, widened);
     g->setRedraw(true);
 }
 

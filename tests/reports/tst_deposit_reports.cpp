@@ -188,14 +188,14 @@ void DepositReportsTest::manyPayersStayUnderTheValueLimit() {
     // Ticking more payers changes nothing, and the rows come in the order of one statement.
     QStringList numbers;
     for (const auto& l : lines)
-        numbers << l.receiptNo;
+        numbers << l.receiptNo().toString();
     QCOMPARE(numbers, (QStringList{"00000003", "00000001", "00000002", "00000002", "00000002", "00000005", "00000009", "00000002"}));
     numbers.clear();
     for (const auto& r : records)
-        numbers << r.stockInNo + u'/' + r.receiptNo;
+        numbers << r.stockInNo().toString() + u'/' + r.receiptNo().toString();
     QCOMPARE(numbers, (QStringList{"SJ1/00000001", "SJ1/00000002", "SJ1/00000002", "SJ1/00000005"}));
     QCOMPARE(receiptLines.size(), size_t(1));
-    QCOMPARE(receiptLines.front().receiptNo, QStringLiteral("00000009"));
+    QCOMPARE(receiptLines.front().receiptNo().toString(), QStringLiteral("00000009"));
 }
 
 QTEST_MAIN(DepositReportsTest)
