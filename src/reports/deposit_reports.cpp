@@ -103,6 +103,7 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
 
 PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
     std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
+    byDeposit_.reserve(qsizetype(receipts.size()));
     for (PenaltyReceipt& r : receipts) {
         const QString no = r.depositReceiptNo;
         byDeposit_[no].push_back(Entry{std::move(r), false});
@@ -149,11 +150,9 @@ QString joinDistinct(const QStringList& texts, QChar separator) { return joinDis
 RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out) {
     RowCounts counts;
-    const QSet<QString> deposit(depositItemCodes.begin(), depositItemCodes.end());
     Money received, refunded, balanceSum;
     qint64 n = 0;
     std::vector<QStringView> names;
-    QString code;
     for (size_t first = 0; first < lines.size();) {
         // The lines of one receipt come together.
         size_t end = first + 1;
@@ -172,8 +171,8 @@ RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QString
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
             const StatisticsLine& l = lines[i];
-            code = l.chargeItemCode().toString();
-            if (!deposit.contains(code))
+            if (!std::any_of(depositItemCodes.begin(), depositItemCodes.end(),
+                             [code = l.chargeItemCode()](const QString& c) { return c == code; }))
                 continue;
             ++n;
             const Money rowPenalty = penaltyTaken ? Money() : penalty.amount;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <vector>
@@ -41,7 +42,8 @@ private:
         PenaltyReceipt receipt;
         bool taken = false;
     };
-    QHash<QString, std::vector<Entry>> byDeposit_;  // each list by ID
+    // Each list by ID; nearly every number has one penalty, held without a list of its own.
+    QHash<QString, QVarLengthArray<Entry, 1>> byDeposit_;
 };
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;

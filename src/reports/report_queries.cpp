@@ -51,20 +51,15 @@ QVariantList codeValues(const QStringList& codes) {
     return codes.isEmpty() ? QVariantList{data::nullText()} : values(codes);
 }
 
-// Readers of one column of a row; the row is whatever the statement runner hands out (a record, or a
-// row read in place), taken by the column's position in the select list.
-template <class Row>
-QString text(const Row& r, int i) {
-    return r.value(i).toString();
-}
-template <class Row>
-qint64 whole(const Row& r, int i) {
-    const QVariant v = r.value(i);
-    return v.isNull() ? 0 : v.toLongLong();
-}
-template <class Row>
-core::Money money(const Row& r, int i) {
-    return core::Money::parse(r.value(i).toString());
+// Readers of one column of a row, taken by the column's position in the select list. Each reads the
+// value as its text would read (a null as empty or 0), without a variant where the row can do without.
+QString text(const data::Row& r, int i) { return r.text(i); }
+qint64 whole(const data::Row& r, int i) { return r.integer(i); }
+// `buffer` is reused from row to row.
+core::Money money(const data::Row& r, int i, QString& buffer) {
+    buffer.resize(0);
+    r.appendText(i, buffer);
+    return core::Money::parse(buffer);
 }
 
 int digits(const QString& s, int from, int count, bool* ok) {
@@ -269,7 +264,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         s.refundDate = day(r.value(4));
         s.householdId = whole(r, 8);
         s.lineId = whole(r, 10);
-        s.amount = money(r, 13);
+        s.amount = money(r, 13, buffer);
         // 入库单编号, 票据编号, 开票人, address, payer, 合同编号, 收费项目代号, 项目
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 9, 11, 12}, buffer, s.texts);
         return s;
@@ -302,7 +297,7 @@ LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
 // amount, date received, collector, refund date, household, contract.
 LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     LedgerEntry e;
-    e.amount = money(r, 5);
+    e.amount = money(r, 5, buffer);
     e.received = moment(r.value(6));
     e.refundDate = day(r.value(8));
     e.householdId = whole(r, 9);
@@ -399,14 +394,21 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
 
 std::vector<PenaltyReceipt> penaltyReceipts() {
     const QString prefix = data::penaltyReceiptRemark(QString());
+    // Every fill reads them all: read with one string made per text kept.
+    QString buffer;
     return data::selectAs<PenaltyReceipt>(
         QStringLiteral("SELECT ID, 票据编号, 备注, 金额, ZH_ID, 合同编号 FROM 票据 WHERE 备注 LIKE ? AND 作废日期 IS NULL"),
-        {prefix + u'%'}, [&prefix](const auto& r) {
+        {prefix + u'%'}, [&prefix, &buffer](const data::Row& r) {
             PenaltyReceipt p;
             p.id = whole(r, 0);
             p.receiptNo = text(r, 1);
-            p.depositReceiptNo = trimmedRight(text(r, 2)).mid(prefix.size());
-            p.amount = money(r, 3);
+            buffer.resize(0);
+            r.appendText(2, buffer);
+            QStringView remark(buffer);
+            while (!remark.isEmpty() && remark.back() == u' ')
+                remark.chop(1);
+            p.depositReceiptNo = remark.mid(prefix.size()).toString();
+            p.amount = money(r, 3, buffer);
             p.householdId = whole(r, 4);
             p.contractNo = text(r, 5);
             return p;
