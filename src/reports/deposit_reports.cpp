@@ -147,8 +147,10 @@ PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceipt
 
 QString joinDistinct(const QStringList& texts, QChar separator) { return joinDistinctOf(texts, separator); }
 
-RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
+RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out) {
+    // Each receipt's texts are let go once its rows are written: the rows take their place.
+    std::vector<StatisticsLine> lines = std::move(taken);
     RowCounts counts;
     Money received, refunded, balanceSum;
     qint64 n = 0;
@@ -196,6 +198,8 @@ RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QString
             refunded += shown(refund);
             balanceSum += shown(balanceText);
         }
+        for (size_t i = first; i < end; ++i)
+            lines[i].texts = {};
         first = end;
     }
     counts.dataRows = int(n);
@@ -208,12 +212,14 @@ RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QString
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
                           PenaltyBook penalties) {
     ListSink sink;
-    statisticsRows(lines, depositItemCodes, std::move(penalties), sink);
+    statisticsRows(std::vector<StatisticsLine>(lines), depositItemCodes, std::move(penalties), sink);
     return {std::move(sink.rows), 0};
 }
 
-RowCounts ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
+RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<LedgerEntry>&& takenLines,
                      const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out) {
+    // Each entry's texts are let go once its row is written: the rows take their place.
+    std::vector<LedgerEntry> records = std::move(takenRecords), receiptLines = std::move(takenLines);
     RowCounts counts;
     if (records.empty())
         return counts;
@@ -250,11 +256,15 @@ RowCounts ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<
         paid += shown(payment);
         balanceSum += shown(balance);
     };
-    for (const LedgerEntry& e : records)
+    for (LedgerEntry& e : records) {
         add(e);
+        e.texts = {};
+    }
     counts.recordRows = int(n);
-    for (const LedgerEntry& e : receiptLines)
+    for (LedgerEntry& e : receiptLines) {
         add(e);
+        e.texts = {};
+    }
     counts.dataRows = int(n);
     totalRow(out, 12, {{6, received}, {8, paid}, {11, balanceSum}});
     return counts;
@@ -263,7 +273,8 @@ RowCounts ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<
 ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
                       const QDate& periodEnd, PenaltyBook penalties) {
     ListSink sink;
-    const RowCounts counts = ledgerRows(records, receiptLines, periodEnd, std::move(penalties), sink);
+    const RowCounts counts = ledgerRows(std::vector<LedgerEntry>(records), std::vector<LedgerEntry>(receiptLines),
+                                        periodEnd, std::move(penalties), sink);
     return {std::move(sink.rows), counts.recordRows};
 }
 

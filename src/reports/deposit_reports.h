@@ -67,7 +67,8 @@ struct RowCounts {
 // The statistics grid below its two header rows: 15 columns, one row per deposit line of `lines`
 // (the other lines only name items), each with its own amount. A refunded receipt's penalty is taken off
 // once, on its first row, so that refunds, balances and totals agree with the receipts.
-RowCounts statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
+// The lines are taken: their texts go as their rows are written.
+RowCounts statisticsRows(std::vector<StatisticsLine>&& lines, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out);
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
                           PenaltyBook penalties);
@@ -75,7 +76,8 @@ ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStrin
 // The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then
 // 合计. A record counts as refunded when its refund date is not after `periodEnd`. The penalty of a
 // refunded deposit receipt is taken off once, on the receipt's first refunded row.
-RowCounts ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
+// The entries are taken: their texts go as their rows are written.
+RowCounts ledgerRows(std::vector<LedgerEntry>&& records, std::vector<LedgerEntry>&& receiptLines,
                      const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out);
 ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
                       const QDate& periodEnd, PenaltyBook penalties);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace reports {
 
 namespace {
@@ -118,19 +120,30 @@ void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fill
 void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(PayerSelection::ofHouseholds(householdIds)); }
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
+namespace {
+
+// A contract's deposit takes no household's penalty: a fill for contracts (each with a number that is more
+// than blanks) leaves those unread.
+bool contractPenaltiesOnly(const PayerSelection& payers) {
+    return payers.contracts && std::none_of(payers.contractNos.begin(), payers.contractNos.end(),
+                                            [](const QString& no) { return no.trimmed().isEmpty(); });
+}
+
+} // namespace
+
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
     std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
     recordFill();
     ClearGrid();
     if (lines.empty())
         return;
-    PenaltyBook penalties(penaltyReceipts());
+    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;
-    g->appendRows(
-        [&](ui::RowSink& rows) { counts = statisticsRows(lines, depositItemCodes, std::move(penalties), rows); });
-    lines = {};
+    g->appendRows([&](ui::RowSink& rows) {
+        counts = statisticsRows(std::move(lines), depositItemCodes, std::move(penalties), rows);
+    });
     if (counts.dataRows > 0) {
         widenColumns(0, counts.dataRows, {0, 1, 2});
         g->setRow(g->Rows() - 1);
@@ -146,13 +159,13 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
     if (records.empty())
         return;
     std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    PenaltyBook penalties(penaltyReceipts());
+    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;
-    g->appendRows([&](ui::RowSink& rows) { counts = ledgerRows(records, lines, p.to, std::move(penalties), rows); });
-    records = {};
-    lines = {};
+    g->appendRows([&](ui::RowSink& rows) {
+        counts = ledgerRows(std::move(records), std::move(lines), p.to, std::move(penalties), rows);
+    });
     const int dataRows = counts.dataRows;
     const QList<int> others{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
     widenColumns(0, dataRows, others);

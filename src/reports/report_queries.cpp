@@ -392,14 +392,19 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
     return lines;
 }
 
-std::vector<PenaltyReceipt> penaltyReceipts() {
+std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
     const QString prefix = data::penaltyReceiptRemark(QString());
     // Every fill reads them all: read with one string made per text kept.
+    std::vector<PenaltyReceipt> out;
     QString buffer;
-    return data::selectAs<PenaltyReceipt>(
+    data::forEachRow(
         QStringLiteral("SELECT ID, 票据编号, 备注, 金额, ZH_ID, 合同编号 FROM 票据 WHERE 备注 LIKE ? AND 作废日期 IS NULL"),
-        {prefix + u'%'}, [&prefix, &buffer](const data::Row& r) {
+        {prefix + u'%'}, [&](const data::Row& r) {
             PenaltyReceipt p;
+            p.householdId = whole(r, 4);
+            p.contractNo = text(r, 5);
+            if (forContracts && p.contractNo.isEmpty() && p.householdId != 0)
+                return;
             p.id = whole(r, 0);
             p.receiptNo = text(r, 1);
             buffer.resize(0);
@@ -409,10 +414,9 @@ std::vector<PenaltyReceipt> penaltyReceipts() {
                 remark.chop(1);
             p.depositReceiptNo = remark.mid(prefix.size()).toString();
             p.amount = money(r, 3, buffer);
-            p.householdId = whole(r, 4);
-            p.contractNo = text(r, 5);
-            return p;
+            out.push_back(std::move(p));
         });
+    return out;
 }
 
 // --- routines of the report screens without a command ----------------------------------------------

@@ -128,8 +128,9 @@ struct PenaltyReceipt {
     qint64 householdId = 0;
     QString contractNo;
 };
-// Every penalty receipt that is not voided, in one statement.
-std::vector<PenaltyReceipt> penaltyReceipts();
+// Every penalty receipt that is not voided, in one statement. `forContracts` keeps only those a
+// contract's deposit can take (see PenaltyBook): of a contract, or of no payer at all.
+std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts = false);
 
 // --- routines of the report screens without a command ----------------------------------------------
 

@@ -146,6 +146,11 @@ void DepositReportsTest::penaltiesReadOnceNotVoided() {
     // The voided paper invoice 00000012 is not among them.
     QCOMPARE(numbers, (QStringList{"00000010>00000001", "00000011>00000001", "00000013>100000001", "00000014>00000002",
                                    "00000015>00000001"}));
+    // Read for contracts' deposits, the households' penalties are left out.
+    numbers.clear();
+    for (const PenaltyReceipt& r : reports::penaltyReceipts(true))
+        numbers << r.receiptNo + u'>' + r.depositReceiptNo;
+    QCOMPARE(numbers, QStringList{"00000015>00000001"});
 }
 
 void DepositReportsTest::invoiceItems_data() {
