@@ -232,6 +232,36 @@ QString Row::text(int column) const {
     return value(column).toString();
 }
 
+void Row::appendText(int column, QString& to) const {
+    if (statement_ && column >= 0 && column < columns_) {
+        sqlite3_value* v = cellOf(statement_, column);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            return;
+        if (type == SQLITE_TEXT) {
+            if (const void* p = sqlite3_value_text16(v))
+                to.append(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / int(sizeof(QChar)));
+            return;
+        }
+        if (type == SQLITE_INTEGER) {
+            // As QString::number writes it.
+            const qint64 n = sqlite3_value_int64(v);
+            quint64 magnitude = n < 0 ? 0 - quint64(n) : quint64(n);
+            char16_t digits[21];
+            int at = 21;
+            do {
+                digits[--at] = char16_t(u'0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude);
+            if (n < 0)
+                digits[--at] = u'-';
+            to.append(reinterpret_cast<const QChar*>(digits + at), 21 - at);
+            return;
+        }
+    }
+    to += value(column).toString();
+}
+
 qint64 Row::integer(int column) const {
     if (statement_ && column >= 0 && column < columns_) {
         sqlite3_value* v = cellOf(statement_, column);

@@ -55,6 +55,9 @@ public:
     QVariant value(int column) const;
     QVariant value(const QString& name) const { return value(column(name)); }
     QString text(int column) const;  // null reads as empty
+    // The same text appended to `to`: on SQLite straight from the engine's buffer, without a string of
+    // its own.
+    void appendText(int column, QString& to) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
     int column(const QString& name) const;  // -1 when the statement has no such column

@@ -3,6 +3,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace reports {
 
@@ -10,58 +12,84 @@ using core::Money;
 
 namespace {
 
-QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-QString dateText(const QDateTime& t) { return t.isValid() ? dateText(t.date()) : QString(); }
+// "yyyy-MM-dd" as QDate::toString gives it, written into `chars` for the years of four digits (every
+// date a report meets); others, and a null date (empty), through `spill`.
+QStringView dayText(const QDate& d, std::array<char16_t, 10>& chars, QString& spill) {
+    if (!d.isValid())
+        return {};
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1000 || y > 9999) {
+        spill = d.toString(QStringLiteral("yyyy-MM-dd"));
+        return spill;
+    }
+    auto put = [&chars](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            chars[size_t(at + i)] = char16_t(u'0' + value % 10);
+    };
+    put(0, y, 4);
+    chars[4] = u'-';
+    put(5, m, 2);
+    chars[7] = u'-';
+    put(8, day, 2);
+    return QStringView(chars.data(), 10);
+}
+
+// A date's text with buffers of its own, for a cell built from several pieces.
+class Day {
+public:
+    explicit Day(const QDate& d) : text_(dayText(d, chars_, spill_)) {}
+    explicit Day(const QDateTime& t) : Day(t.isValid() ? t.date() : QDate()) {}
+    Day(const Day&) = delete;  // the text may point into the object itself
+    Day& operator=(const Day&) = delete;
+    QStringView text() const { return text_; }
+
+private:
+    std::array<char16_t, 10> chars_{};
+    QString spill_;
+    QStringView text_;
+};
 
 // The grids hold texts; sums and differences work on the amounts as shown.
-Money shown(const QString& cell) { return Money::parse(cell); }
+Money shown(QStringView cell) { return Money::parse(cell); }
 
 // The 合计 row: "合计" in column 1, the sums in their columns, every other cell empty.
-QStringList totalRow(int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
+void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
     QStringList row(columns);
     row[1] = QStringLiteral("合计");
     for (const auto& [column, sum] : sums)
         row[column] = sum.toText2();
-    return row;
+    std::vector<QStringView> cells(row.begin(), row.end());
+    out.add(cells.data(), int(cells.size()));
 }
 
-QString receiptKey(const QString& stockInNo, const QString& receiptNo) { return stockInNo + QChar(0) + receiptNo; }
-
-} // namespace
-
-PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
-    std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
-    for (PenaltyReceipt& r : receipts)
-        byDeposit_[r.depositReceiptNo].push_back(std::move(r));
+QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
+    QString key;
+    key.reserve(stockInNo.size() + 1 + receiptNo.size());
+    key += stockInNo;
+    key += QChar(0);
+    key += receiptNo;
+    return key;
 }
 
-PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId,
-                                                   const QString& contractNo) const {
-    QString no = depositReceiptNo;
-    while (!no.isEmpty() && no.back() == u' ')
-        no.chop(1);
-    const auto it = byDeposit_.constFind(no);
-    if (it == byDeposit_.constEnd())
-        return {};
-    // The refund writes the deposit's payer on its penalty receipt: one that names another payer bills
-    // another deposit that happens to carry the same number (in another book).
-    const PenaltyReceipt* withoutPayer = nullptr;
-    for (const PenaltyReceipt& r : *it) {
-        const bool samePayer = contractNo.isEmpty() ? householdId != 0 && r.householdId == householdId
-                                                    : r.contractNo == contractNo;
-        if (samePayer)
-            return {r.amount, r.receiptNo};
-        if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
-            withoutPayer = &r;
+// Rows as lists of texts, for those who want them so.
+class ListSink : public ui::RowSink {
+public:
+    using RowSink::add;
+    void add(const QStringView* texts, int count) override {
+        QStringList row;
+        row.reserve(count);
+        for (int c = 0; c < count; ++c)
+            row << texts[c].toString();
+        rows << row;
     }
-    if (withoutPayer)
-        return {withoutPayer->amount, withoutPayer->receiptNo};
-    return {};
-}
+    QVector<QStringList> rows;
+};
 
-QString joinDistinct(const QStringList& texts, QChar separator) {
+template <class Texts>
+QString joinDistinctOf(const Texts& texts, QChar separator) {
     QString out;
-    for (const QString& t : texts) {
+    for (const auto& t : texts) {
         if (t.isEmpty() || out.contains(t))
             continue;
         if (!out.isEmpty())
@@ -71,94 +99,183 @@ QString joinDistinct(const QStringList& texts, QChar separator) {
     return out;
 }
 
-ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
-                          const PenaltyBook& penalties) {
-    ReportRows out;
-    const QSet<QString> deposit(depositItemCodes.begin(), depositItemCodes.end());
+} // namespace
+
+PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
+    std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
+    byDeposit_.reserve(qsizetype(receipts.size()));
+    for (PenaltyReceipt& r : receipts) {
+        const QString no = r.depositReceiptNo;
+        byDeposit_[no].push_back(Entry{std::move(r), false});
+    }
+}
+
+PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId,
+                                                   const QString& contractNo, bool refunded) {
+    if (!refunded)
+        return {};
+    QString no = depositReceiptNo;
+    while (!no.isEmpty() && no.back() == u' ')
+        no.chop(1);
+    const auto it = byDeposit_.find(no);
+    if (it == byDeposit_.end())
+        return {};
+    // The refund writes the deposit's payer on its penalty receipt: one that names another payer bills
+    // another deposit that happens to carry the same number (in another book).
+    Entry* withoutPayer = nullptr;
+    Entry* chosen = nullptr;
+    for (Entry& e : *it) {
+        if (e.taken)
+            continue;
+        const PenaltyReceipt& r = e.receipt;
+        const bool samePayer = contractNo.isEmpty() ? householdId != 0 && r.householdId == householdId
+                                                    : r.contractNo == contractNo;
+        if (samePayer) {
+            chosen = &e;
+            break;
+        }
+        if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
+            withoutPayer = &e;
+    }
+    if (!chosen)
+        chosen = withoutPayer;
+    if (!chosen)
+        return {};
+    chosen->taken = true;
+    return {chosen->receipt.amount, chosen->receipt.receiptNo};
+}
+
+QString joinDistinct(const QStringList& texts, QChar separator) { return joinDistinctOf(texts, separator); }
+
+RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList& depositItemCodes,
+                         PenaltyBook penalties, ui::RowSink& out) {
+    // Each receipt's texts are let go once its rows are written: the rows take their place.
+    std::vector<StatisticsLine> lines = std::move(taken);
+    RowCounts counts;
     Money received, refunded, balanceSum;
     qint64 n = 0;
+    std::vector<QStringView> names;
     for (size_t first = 0; first < lines.size();) {
         // The lines of one receipt come together.
         size_t end = first + 1;
         while (end < lines.size() && lines[end].receiptId == lines[first].receiptId)
             ++end;
-        QStringList names;
+        names.clear();
         for (size_t i = first; i < end; ++i)
-            names << lines[i].itemName;
-        const QString items = GetInvoiceItems(names);
+            names.push_back(lines[i].itemName());
+        const QString items = joinDistinctOf(names, u',');
+        const QString itemsAndBlank = items + u' ';
         const StatisticsLine& receipt = lines[first];
-        const PenaltyBook::Penalty penalty =
-            penalties.GetPenaltyAmount(receipt.receiptNo, receipt.householdId, receipt.contractNo);
+        const bool refundedReceipt = receipt.refundDate.isValid();
+        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(
+            receipt.receiptNo().toString(), receipt.householdId, receipt.contractNo().toString(), refundedReceipt);
+        const Day issued(receipt.issued), refundDay(receipt.refundDate);
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
             const StatisticsLine& l = lines[i];
-            if (!deposit.contains(l.chargeItemCode))
+            if (!std::any_of(depositItemCodes.begin(), depositItemCodes.end(),
+                             [code = l.chargeItemCode()](const QString& c) { return c == code; }))
                 continue;
             ++n;
             const Money rowPenalty = penaltyTaken ? Money() : penalty.amount;
             penaltyTaken = true;
-            QStringList row;
-            row.reserve(15);
             const QString amount = l.amount.toText2();
             const bool refundedRow = l.refundDate.isValid();
             const QString refund = refundedRow ? (shown(amount) - rowPenalty).toText2() : QString();
-            const QString blank = n % 2 == 1 ? QStringLiteral(" ") : QString();
+            const bool blank = n % 2 == 1;
             const Money balance = shown(amount) - rowPenalty - shown(refund);
-            row << QString::number(n) << l.stockInNo << l.receiptNo << l.address << l.payer << dateText(l.issued) << amount
-                << l.issuer << dateText(l.refundDate) << refund << (refundedRow ? l.issuer : QString())
-                << (rowPenalty.isZero() ? QString()
-                                        : penalty.penaltyInvoiceNo + QStringLiteral("，违约金:") + rowPenalty.toText2())
-                << items + blank << balance.toText2() + blank << QString();
-            received += shown(row[6]);
-            refunded += shown(row[9]);
-            balanceSum += shown(row[13]);
-            out.rows << row;
+            const QString balanceText = blank ? balance.toText2() + u' ' : balance.toText2();
+            const QString remark = rowPenalty.isZero()
+                                       ? QString()
+                                       : penalty.penaltyInvoiceNo + QStringLiteral("，违约金:") + rowPenalty.toText2();
+            const QString number = QString::number(n);
+            out.add({number, l.stockInNo(), l.receiptNo(), l.address(), l.payer(),
+                     l.issued == receipt.issued ? issued.text() : Day(l.issued).text(), amount, l.issuer(),
+                     l.refundDate == receipt.refundDate ? refundDay.text() : Day(l.refundDate).text(), refund,
+                     refundedRow ? l.issuer() : QStringView(), remark,
+                     blank ? QStringView(itemsAndBlank) : QStringView(items), balanceText, QStringView()});
+            received += shown(amount);
+            refunded += shown(refund);
+            balanceSum += shown(balanceText);
         }
+        for (size_t i = first; i < end; ++i)
+            lines[i].texts = {};
         first = end;
     }
-    if (out.rows.isEmpty())
-        return out;
-    out.rows << totalRow(15, {{6, received}, {9, refunded}, {13, balanceSum}});
-    return out;
+    counts.dataRows = int(n);
+    if (n == 0)
+        return counts;
+    totalRow(out, 15, {{6, received}, {9, refunded}, {13, balanceSum}});
+    return counts;
 }
 
-ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
-                      const QDate& periodEnd, const PenaltyBook& penalties) {
-    ReportRows out;
+ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
+                          PenaltyBook penalties) {
+    ListSink sink;
+    statisticsRows(std::vector<StatisticsLine>(lines), depositItemCodes, std::move(penalties), sink);
+    return {std::move(sink.rows), 0};
+}
+
+RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<LedgerEntry>&& takenLines,
+                     const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out) {
+    // Each entry's texts are let go once its row is written: the rows take their place.
+    std::vector<LedgerEntry> records = std::move(takenRecords), receiptLines = std::move(takenLines);
+    RowCounts counts;
     if (records.empty())
-        return out;
-    QSet<QString> charged;  // deposit receipts whose penalty has been taken off
+        return counts;
+    QSet<QString> charged;  // refunded deposit receipts whose penalty has been taken off
     Money received, paid, balanceSum;
     qint64 n = 0;
+    QString receivedText;
     auto add = [&](const LedgerEntry& e) {
         ++n;
-        const QString key = receiptKey(e.stockInNo, e.receiptNo);
         Money penalty;
-        if (!charged.contains(key)) {
-            charged.insert(key);
-            penalty = penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo).amount;
+        // A refund after the period still withheld its penalty: the balance shows it.
+        if (e.refundDate.isValid()) {
+            const QString key = receiptKey(e.stockInNo(), e.receiptNo());
+            if (!charged.contains(key)) {
+                charged.insert(key);
+                const QString no = e.receiptNo().toString(), contractNo = e.contractNo().toString();
+                penalty = penalties.GetPenaltyAmount(no, e.householdId, contractNo, true).amount;
+            }
         }
         const QString amount = e.amount.toText2();
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;
         const QString payment = refunded ? (shown(amount) - penalty).toText2() : QString();
-        QStringList row;
-        row.reserve(12);
-        row << QString::number(n) << e.stockInNo << e.receiptNo << e.payer << e.address << e.itemName << amount
-            << dateText(e.received) + u' ' + e.collector << payment << (refunded ? dateText(e.refundDate) : QString())
-            << (penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2())
-            << (shown(amount) - penalty - shown(payment)).toText2();
-        received += shown(row[6]);
-        paid += shown(row[8]);
-        balanceSum += shown(row[11]);
-        out.rows << row;
+        const Day receivedDay(e.received);
+        receivedText.resize(0);
+        receivedText += receivedDay.text();
+        receivedText += u' ';
+        receivedText += e.collector();
+        const QString balance = (shown(amount) - penalty - shown(payment)).toText2();
+        const QString number = QString::number(n);
+        out.add({number, e.stockInNo(), e.receiptNo(), e.payer(), e.address(), e.itemName(), amount, receivedText,
+                 payment, refunded ? Day(e.refundDate).text() : QStringView(),
+                 penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2(), balance});
+        received += shown(amount);
+        paid += shown(payment);
+        balanceSum += shown(balance);
     };
-    for (const LedgerEntry& e : records)
+    for (LedgerEntry& e : records) {
         add(e);
-    out.recordRows = int(out.rows.size());
-    for (const LedgerEntry& e : receiptLines)
+        e.texts = {};
+    }
+    counts.recordRows = int(n);
+    for (LedgerEntry& e : receiptLines) {
         add(e);
-    out.rows << totalRow(12, {{6, received}, {8, paid}, {11, balanceSum}});
-    return out;
+        e.texts = {};
+    }
+    counts.dataRows = int(n);
+    totalRow(out, 12, {{6, received}, {8, paid}, {11, balanceSum}});
+    return counts;
+}
+
+ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
+                      const QDate& periodEnd, PenaltyBook penalties) {
+    ListSink sink;
+    const RowCounts counts = ledgerRows(std::vector<LedgerEntry>(records), std::vector<LedgerEntry>(receiptLines),
+                                        periodEnd, std::move(penalties), sink);
+    return {std::move(sink.rows), counts.recordRows};
 }
 
 } // namespace reports

@@ -2,10 +2,12 @@
 
 #include "core/money.h"
 #include "reports/report_queries.h"
+#include "ui/flex_grid.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <vector>
@@ -17,6 +19,11 @@ namespace reports {
 // own payer (or, failing that, one that names no payer); of several, the lowest ID. A remark naming a
 // longer number that merely contains this one, a voided paper invoice, or the penalty of another
 // payer's deposit with the same number in another book is no penalty of this deposit.
+//
+// The remark names the number only, and books repeat numbers: a household may hold a refunded deposit
+// and an open one with the same number. A penalty is withheld at a refund, so only a refunded deposit
+// takes one, and each penalty receipt counts against one deposit at most, the first that asks for it:
+// a book serves one fill.
 class PenaltyBook {
 public:
     PenaltyBook() = default;
@@ -26,10 +33,17 @@ public:
         core::Money amount;           // 0 when there is none
         QString penaltyInvoiceNo;     // 票据编号 of the penalty receipt; empty when none
     };
-    Penalty GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId, const QString& contractNo) const;
+    // The penalty of a deposit receipt, which it takes for itself; none for an unrefunded deposit.
+    Penalty GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId, const QString& contractNo,
+                             bool refunded);
 
 private:
-    QHash<QString, std::vector<PenaltyReceipt>> byDeposit_;  // each list by ID
+    struct Entry {
+        PenaltyReceipt receipt;
+        bool taken = false;
+    };
+    // Each list by ID; nearly every number has one penalty, held without a list of its own.
+    QHash<QString, QVarLengthArray<Entry, 1>> byDeposit_;
 };
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
@@ -44,16 +58,28 @@ struct ReportRows {
     int recordRows = 0;  // ledger: how many leading rows come from deposit records
 };
 
+// How many rows a report wrote before its 合计 row (none at all when it found nothing).
+struct RowCounts {
+    int dataRows = 0;
+    int recordRows = 0;  // ledger: how many leading rows come from deposit records
+};
+
 // The statistics grid below its two header rows: 15 columns, one row per deposit line of `lines`
-// (the other lines only name items), each with its own amount. A receipt's penalty is taken off once,
-// on its first row, so that refunds, balances and totals agree with the receipts.
+// (the other lines only name items), each with its own amount. A refunded receipt's penalty is taken off
+// once, on its first row, so that refunds, balances and totals agree with the receipts.
+// The lines are taken: their texts go as their rows are written.
+RowCounts statisticsRows(std::vector<StatisticsLine>&& lines, const QStringList& depositItemCodes,
+                         PenaltyBook penalties, ui::RowSink& out);
 ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
-                          const PenaltyBook& penalties);
+                          PenaltyBook penalties);
 
 // The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then
 // 合计. A record counts as refunded when its refund date is not after `periodEnd`. The penalty of a
-// deposit receipt is taken off once, on the receipt's first row.
+// refunded deposit receipt is taken off once, on the receipt's first refunded row.
+// The entries are taken: their texts go as their rows are written.
+RowCounts ledgerRows(std::vector<LedgerEntry>&& records, std::vector<LedgerEntry>&& receiptLines,
+                     const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out);
 ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
-                      const QDate& periodEnd, const PenaltyBook& penalties);
+                      const QDate& periodEnd, PenaltyBook penalties);
 
 } // namespace reports

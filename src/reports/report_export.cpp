@@ -175,7 +175,7 @@ private:
 class Sheet {
 public:
     Sheet(lxw_worksheet* ws, Formats& formats) : ws_(ws), formats_(formats) {}
-    void text(int row, int col, const QString& t, int format) {
+    void text(int row, int col, QStringView t, int format) {
         if (t.isEmpty())
             check(worksheet_write_blank(ws_, lxw_row_t(row), lxw_col_t(col), formats_(format)));
         else
@@ -286,7 +286,8 @@ void writeWorkbook(ReportScreen& s, const QString& file) {
             const int row = r + 3;
             const int base = F::Border | (r == R - 1 ? F::Fill : 0);
             for (int c = 0; c < n; ++c) {
-                const QString t = g->TextMatrix(r, c);
+                // Read in place: a long report is not copied cell by cell on its way to the sheet.
+                const QStringView t = g->textView(r, c);
                 if (layout.amountColumns.count(c)) {
                     const int f = base | F::Number | F::Right;
                     if (const std::optional<double> v = cellNumber(t))

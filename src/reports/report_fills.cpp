@@ -6,11 +6,12 @@
 #include "reports/report_export.h"
 #include "reports/report_queries.h"
 #include "ui/flex_grid.h"
+#include "ui/text_widths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QHash>
+
+#include <algorithm>
 
 namespace reports {
 
@@ -96,21 +97,16 @@ void ReportScreen::setupOneHeaderGrid(const QString& format) {
     g->setColWidth(g->Cols() - 1, 0);
 }
 
-void ReportScreen::widenColumns(const QVector<QStringList>& rows, int first, int last, const QList<int>& cols) {
-    const QFontMetrics fm(font());
+void ReportScreen::widenColumns(int first, int last, const QList<int>& cols) {
+    ui::FlexGrid* g = MSFlexGrid1;
+    ui::TextWidths widths(font());
+    const int top = g->FixedRows();
     for (int c : cols) {
-        // Equal texts (dates, amounts, names) measure alike: each is measured once.
-        QHash<QString, int> measured;
-        int widest = MSFlexGrid1->ColWidth(c);
-        for (int r = first; r < last; ++r) {
-            const QString& text = rows[r][c];
-            auto it = measured.constFind(text);
-            if (it == measured.constEnd())
-                it = measured.insert(text, fm.horizontalAdvance(text) * 15 + kWidthPadding);
-            widest = std::max(widest, *it);
-        }
-        if (widest > MSFlexGrid1->ColWidth(c))
-            MSFlexGrid1->setColWidth(c, widest);
+        int widest = g->ColWidth(c);
+        for (int r = top + first; r < top + last; ++r)
+            widest = std::max(widest, widths.advance(g->textView(r, c)) * 15 + kWidthPadding);
+        if (widest > g->ColWidth(c))
+            g->setColWidth(c, widest);
     }
 }
 
@@ -124,38 +120,55 @@ void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fill
 void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(PayerSelection::ofHouseholds(householdIds)); }
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
+namespace {
+
+// A contract's deposit takes no household's penalty: a fill for contracts (each with a number that is more
+// than blanks) leaves those unread.
+bool contractPenaltiesOnly(const PayerSelection& payers) {
+    return payers.contracts && std::none_of(payers.contractNos.begin(), payers.contractNos.end(),
+                                            [](const QString& no) { return no.trimmed().isEmpty(); });
+}
+
+} // namespace
+
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
-    const std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
+    std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
     recordFill();
     ClearGrid();
     if (lines.empty())
         return;
-    const ReportRows report = statisticsRows(lines, depositItemCodes, PenaltyBook(penaltyReceipts()));
-    if (report.rows.isEmpty())
-        return;
+    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
-    g->AddRows(report.rows);
-    widenColumns(report.rows, 0, int(report.rows.size()) - 1, {0, 1, 2});
-    g->setRow(g->Rows() - 1);
+    RowCounts counts;
+    g->appendRows([&](ui::RowSink& rows) {
+        counts = statisticsRows(std::move(lines), depositItemCodes, std::move(penalties), rows);
+    });
+    if (counts.dataRows > 0) {
+        widenColumns(0, counts.dataRows, {0, 1, 2});
+        g->setRow(g->Rows() - 1);
+    }
     g->setRedraw(true);
 }
 
 void ReportScreen::fillLedger(const PayerSelection& payers) {
     const Period p = period();
-    const std::vector<LedgerEntry> records = ledgerRecords(payers, p, depositItemCodes, Check2->isChecked());
+    std::vector<LedgerEntry> records = ledgerRecords(payers, p, depositItemCodes, Check2->isChecked());
     recordFill();
     ClearGrid();
     if (records.empty())
         return;
-    const std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    const ReportRows report = ledgerRows(records, lines, p.to, PenaltyBook(penaltyReceipts()));
+    std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
+    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
-    g->AddRows(report.rows);
-    const int dataRows = int(report.rows.size()) - 1;
+    RowCounts counts;
+    g->appendRows([&](ui::RowSink& rows) {
+        counts = ledgerRows(std::move(records), std::move(lines), p.to, std::move(penalties), rows);
+    });
+    const int dataRows = counts.dataRows;
     const QList<int> others{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
-    widenColumns(report.rows, 0, dataRows, others);
+    widenColumns(0, dataRows, others);
     if (payers.contracts) {
         // The address (座落) takes whatever width the other columns leave in the grid.
         int used = 0;
@@ -168,10 +181,10 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
             g->setColWidth(kLedgerAddress, free);
         } else {
             // No room left: the column keeps to its texts rather than vanishing.
-            widenColumns(report.rows, 0, dataRows, {kLedgerAddress});
+            widenColumns(0, dataRows, {kLedgerAddress});
         }
     } else {
-        widenColumns(report.rows, 0, report.recordRows, {kLedgerAddress});
+        widenColumns(0, counts.recordRows, {kLedgerAddress});
     }
     g->setRow(g->Rows() - 1);
     g->setRedraw(true);

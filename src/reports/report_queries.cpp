@@ -9,7 +9,10 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <iterator>
+#include <tuple>
 
 namespace reports {
 
@@ -48,20 +51,15 @@ QVariantList codeValues(const QStringList& codes) {
     return codes.isEmpty() ? QVariantList{data::nullText()} : values(codes);
 }
 
-// Readers of one column of a row; the row is whatever the statement runner hands out (a record, or a
-// row read in place), taken by the column's position in the select list.
-template <class Row>
-QString text(const Row& r, int i) {
-    return r.value(i).toString();
-}
-template <class Row>
-qint64 whole(const Row& r, int i) {
-    const QVariant v = r.value(i);
-    return v.isNull() ? 0 : v.toLongLong();
-}
-template <class Row>
-core::Money money(const Row& r, int i) {
-    return core::Money::parse(r.value(i).toString());
+// Readers of one column of a row, taken by the column's position in the select list. Each reads the
+// value as its text would read (a null as empty or 0), without a variant where the row can do without.
+QString text(const data::Row& r, int i) { return r.text(i); }
+qint64 whole(const data::Row& r, int i) { return r.integer(i); }
+// `buffer` is reused from row to row.
+core::Money money(const data::Row& r, int i, QString& buffer) {
+    buffer.resize(0);
+    r.appendText(i, buffer);
+    return core::Money::parse(buffer);
 }
 
 int digits(const QString& s, int from, int count, bool* ok) {
@@ -114,24 +112,101 @@ QString trimmedRight(QString s) {
     return s;
 }
 
+// Reads the given columns of a row into a record's packed texts; `buffer` is reused from row to row.
+template <int N>
+void readTexts(const data::Row& r, const std::array<int, N>& columns, QString& buffer, PackedTexts<N>& into) {
+    buffer.resize(0);
+    std::array<quint32, N> ends{};
+    for (size_t i = 0; i < size_t(N); ++i) {
+        r.appendText(columns[i], buffer);
+        ends[i] = quint32(buffer.size());
+    }
+    into.take(buffer, ends);
+}
+
+// Puts v in the order `order` gives: v[k] becomes what v[order[k]] was. Follows each cycle of the order,
+// so that no second copy of the records is made.
+template <class T>
+void applyOrder(std::vector<T>& v, std::vector<quint32>& order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i)
+            continue;
+        T held = std::move(v[i]);
+        size_t j = i;
+        for (;;) {
+            const size_t k = order[j];
+            order[j] = quint32(j);
+            if (k == i) {
+                v[j] = std::move(held);
+                break;
+            }
+            v[j] = std::move(v[k]);
+            j = k;
+        }
+    }
+}
+
+// The rows of several chunks, each in the statement's order, merged into that order as one statement
+// over all payers would have returned them; rows that compare equal keep the order of their chunks. A
+// chunk out of that order (a server collation that orders otherwise) has everything sorted afresh, as
+// a stable sort would.
+template <class T, class Before>
+void mergeChunks(std::vector<T>& rows, const std::vector<size_t>& starts, const Before& before) {
+    for (size_t c = 0; c < starts.size(); ++c) {
+        const auto first = rows.begin() + qsizetype(starts[c]);
+        const auto last = c + 1 < starts.size() ? rows.begin() + qsizetype(starts[c + 1]) : rows.end();
+        if (!std::is_sorted(first, last, before)) {
+            std::stable_sort(rows.begin(), rows.end(), before);
+            return;
+        }
+    }
+    // Merged as positions, pairs of neighbouring runs at a time: the records themselves move once.
+    std::vector<quint32> order(rows.size()), merged(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::vector<size_t> runs = starts;
+    runs.push_back(rows.size());
+    auto byRow = [&rows, &before](quint32 a, quint32 b) { return before(rows[a], rows[b]); };
+    while (runs.size() > 2) {
+        std::vector<size_t> next;
+        size_t r = 0;
+        for (; r + 2 < runs.size(); r += 2) {
+            std::merge(order.begin() + qsizetype(runs[r]), order.begin() + qsizetype(runs[r + 1]),
+                       order.begin() + qsizetype(runs[r + 1]), order.begin() + qsizetype(runs[r + 2]),
+                       merged.begin() + qsizetype(runs[r]), byRow);
+            next.push_back(runs[r]);
+        }
+        if (r + 1 < runs.size()) {
+            std::copy(order.begin() + qsizetype(runs[r]), order.begin() + qsizetype(runs[r + 1]),
+                      merged.begin() + qsizetype(runs[r]));
+            next.push_back(runs[r]);
+        }
+        next.push_back(rows.size());
+        runs = std::move(next);
+        order.swap(merged);
+    }
+    merged = {};
+    applyOrder(rows, order);
+}
+
 // Runs one statement per chunk of payers. `sqlFor(n)` gives the statement for n payers, `paramsFor`
 // the bound values around a chunk. With more than one chunk the rows are merged back into the order
 // the statement gives (`before`), as one statement over all payers would have returned them.
-template <class T, class Read>
+template <class T, class Read, class Before>
 std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
                               const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
-                              const std::function<bool(const T&, const T&)>& before) {
+                              const Before& before) {
     const QVariantList all = payerValues(payers);
     const int chunk = std::max(kMinChunk, kMaxBoundValues - otherValues);
     std::vector<T> out;
-    int chunks = 0;
-    for (qsizetype at = 0; at < all.size(); at += chunk, ++chunks) {
-        const QVariantList part = all.mid(at, chunk);
-        std::vector<T> rows = data::selectAs<T>(sqlFor(int(part.size())), paramsFor(part), read);
-        out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    std::vector<size_t> starts;
+    for (qsizetype at = 0; at < all.size(); at += chunk) {
+        starts.push_back(out.size());
+        data::forEachRow(sqlFor(int(std::min<qsizetype>(chunk, all.size() - at))), paramsFor(all.mid(at, chunk)),
+                         [&](const data::Row& r) { out.push_back(read(r)); });
     }
-    if (chunks > 1)
-        std::stable_sort(out.begin(), out.end(), before);
+    if (starts.size() > 1)
+        mergeChunks(out, starts, before);
     return out;
 }
 
@@ -143,10 +218,14 @@ QVariantList periodThenCodes(const Period& period, const QStringList& depositIte
 
 // Rows in the order of their date, then book and number: the order the ledger's statements give.
 template <class T>
-std::function<bool(const T&, const T&)> byDateBookNumber(QDateTime T::*date) {
-    return [date](const T& a, const T& b) {
-        return std::tie(a.*date, a.stockInNo, a.receiptNo) < std::tie(b.*date, b.stockInNo, b.receiptNo);
-    };
+bool byDateBookNumber(const QDateTime& dateA, const T& a, const QDateTime& dateB, const T& b) {
+    if (dateA < dateB)
+        return true;
+    if (dateB < dateA)
+        return false;
+    if (const int c = a.stockInNo().compare(b.stockInNo()); c != 0)
+        return c < 0;
+    return a.receiptNo().compare(b.receiptNo()) < 0;
 }
 
 QString payerColumn(const PayerSelection& payers, const QString& alias) {
@@ -177,27 +256,25 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
     const QString from = ymdText(period.from), to = ymdText(period.to);
     const QVariantList codes = codeValues(depositItemCodes);
     auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to, from, to} + chunk + codes; };
-    auto read = [](const auto& r) {
+    QString buffer;
+    auto read = [&buffer](const data::Row& r) {
         StatisticsLine s;
         s.receiptId = whole(r, 0);
-        s.stockInNo = text(r, 1);
-        s.receiptNo = text(r, 2);
         s.issued = moment(r.value(3));
         s.refundDate = day(r.value(4));
-        s.issuer = text(r, 5);
-        s.address = text(r, 6);
-        s.payer = text(r, 7);
         s.householdId = whole(r, 8);
-        s.contractNo = text(r, 9);
         s.lineId = whole(r, 10);
-        s.chargeItemCode = text(r, 11);
-        s.itemName = text(r, 12);
-        s.amount = money(r, 13);
+        s.amount = money(r, 13, buffer);
+        // 入库单编号, 票据编号, 开票人, address, payer, 合同编号, 收费项目代号, 项目
+        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 9, 11, 12}, buffer, s.texts);
         return s;
     };
-    std::function<bool(const StatisticsLine&, const StatisticsLine&)> before = [](const StatisticsLine& a,
-                                                                                   const StatisticsLine& b) {
-        return std::tie(a.issued, a.stockInNo, a.receiptNo, a.lineId) < std::tie(b.issued, b.stockInNo, b.receiptNo, b.lineId);
+    auto before = [](const StatisticsLine& a, const StatisticsLine& b) {
+        if (byDateBookNumber(a.issued, a, b.issued, b))
+            return true;
+        if (byDateBookNumber(b.issued, b, a.issued, a))
+            return false;
+        return a.lineId < b.lineId;
     };
     return selectByPayers<StatisticsLine>(payers, 4 + int(codes.size()), sqlFor, paramsFor, read, before);
 }
@@ -218,26 +295,18 @@ LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
 
 // Both ledger statements give these columns in this order: book, number, payer, address, item name,
 // amount, date received, collector, refund date, household, contract.
-template <class Row>
-LedgerEntry readLedgerEntry(const Row& r) {
+LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     LedgerEntry e;
-    e.stockInNo = text(r, 0);
-    e.receiptNo = text(r, 1);
-    e.payer = text(r, 2);
-    e.address = text(r, 3);
-    e.itemName = text(r, 4);
-    e.amount = money(r, 5);
+    e.amount = money(r, 5, buffer);
     e.received = moment(r.value(6));
-    e.collector = text(r, 7);
     e.refundDate = day(r.value(8));
     e.householdId = whole(r, 9);
-    e.contractNo = text(r, 10);
+    // book, number, payer, address, item name, collector, contract
+    readTexts<LedgerEntry::Texts>(r, {0, 1, 2, 3, 4, 7, 10}, buffer, e.texts);
     return e;
 }
 
-std::function<bool(const LedgerEntry&, const LedgerEntry&)> ledgerOrder() {
-    return byDateBookNumber(&LedgerEntry::received);
-}
+bool ledgerOrder(const LedgerEntry& a, const LedgerEntry& b) { return byDateBookNumber(a.received, a, b.received, b); }
 
 // The receipt numbers of the payers' deposit records collected in the period.
 QSet<QString> recordedReceiptNumbers(const PayerSelection& payers, const Period& period, const QStringList& depositItemCodes) {
@@ -286,7 +355,10 @@ std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Perio
             p << ymdText(period.to);
         return p;
     };
-    return selectByPayers<LedgerEntry>(payers, int(head.size()) + 2, sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+    QString buffer;
+    return selectByPayers<LedgerEntry>(
+        payers, int(head.size()) + 2, sqlFor, paramsFor,
+        [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); }, ledgerOrder);
 }
 
 std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
@@ -307,29 +379,44 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
     };
     const QVariantList head = periodThenCodes(period, depositItemCodes);
     auto paramsFor = [&](const QVariantList& chunk) { return head + chunk; };
+    QString buffer;
     std::vector<LedgerEntry> lines =
-        selectByPayers<LedgerEntry>(payers, int(head.size()), sqlFor, paramsFor, [](const auto& r) { return readLedgerEntry(r); }, ledgerOrder());
+        selectByPayers<LedgerEntry>(payers, int(head.size()), sqlFor, paramsFor,
+                                    [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); }, ledgerOrder);
     // A receipt with a deposit record of the period is listed by its records; only the number counts,
     // whatever book the record names.
     const QSet<QString> recorded = recordedReceiptNumbers(payers, period, depositItemCodes);
-    std::erase_if(lines, [&recorded](const LedgerEntry& e) { return recorded.contains(trimmedRight(e.receiptNo)); });
+    std::erase_if(lines, [&recorded](const LedgerEntry& e) {
+        return recorded.contains(trimmedRight(e.receiptNo().toString()));
+    });
     return lines;
 }
 
-std::vector<PenaltyReceipt> penaltyReceipts() {
+std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
     const QString prefix = data::penaltyReceiptRemark(QString());
-    return data::selectAs<PenaltyReceipt>(
+    // Every fill reads them all: read with one string made per text kept.
+    std::vector<PenaltyReceipt> out;
+    QString buffer;
+    data::forEachRow(
         QStringLiteral("SELECT ID, 票据编号, 备注, 金额, ZH_ID, 合同编号 FROM 票据 WHERE 备注 LIKE ? AND 作废日期 IS NULL"),
-        {prefix + u'%'}, [&prefix](const auto& r) {
+        {prefix + u'%'}, [&](const data::Row& r) {
             PenaltyReceipt p;
-            p.id = whole(r, 0);
-            p.receiptNo = text(r, 1);
-            p.depositReceiptNo = trimmedRight(text(r, 2)).mid(prefix.size());
-            p.amount = money(r, 3);
             p.householdId = whole(r, 4);
             p.contractNo = text(r, 5);
-            return p;
+            if (forContracts && p.contractNo.isEmpty() && p.householdId != 0)
+                return;
+            p.id = whole(r, 0);
+            p.receiptNo = text(r, 1);
+            buffer.resize(0);
+            r.appendText(2, buffer);
+            QStringView remark(buffer);
+            while (!remark.isEmpty() && remark.back() == u' ')
+                remark.chop(1);
+            p.depositReceiptNo = remark.mid(prefix.size()).toString();
+            p.amount = money(r, 3, buffer);
+            out.push_back(std::move(p));
         });
+    return out;
 }
 
 // --- routines of the report screens without a command ----------------------------------------------
@@ -475,8 +562,11 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
         e.contractNo = text(r, 9);
         return e;
     };
+    auto before = [](const LedgerReceipt& a, const LedgerReceipt& b) {
+        return std::tie(a.issued, a.stockInNo, a.receiptNo) < std::tie(b.issued, b.stockInNo, b.receiptNo);
+    };
     return selectByPayers<LedgerReceipt>(PayerSelection::ofHouseholds(householdIds), 2 + int(codes.size()), sqlFor, paramsFor,
-                                         read, byDateBookNumber(&LedgerReceipt::issued));
+                                         read, before);
 }
 
 ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo) {

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,23 +37,48 @@ struct Period {
 
 // --- deposit statistics ------------------------------------------------------------------------------
 
+// Texts of one record read from a row, kept one after another in one string: a five-year report reads a
+// third of a million records, and a string (with an allocation) per field would cost more than the rest
+// of the record together.
+template <int N>
+class PackedTexts {
+public:
+    QStringView operator[](int i) const {
+        const quint32 begin = i ? ends_[size_t(i - 1)] : 0;
+        return QStringView(chars_).sliced(begin, ends_[size_t(i)] - begin);
+    }
+    // Takes the texts, one per field, from a buffer that holds them one after another and the length of
+    // each; the buffer's characters are copied into a string of their own size.
+    void take(const QString& buffer, const std::array<quint32, N>& ends) {
+        chars_ = QString(buffer.constData(), buffer.size());
+        ends_ = ends;
+    }
+
+private:
+    QString chars_;
+    std::array<quint32, N> ends_{};
+};
+
 // One line of a deposit receipt issued or refunded in the period. The query returns every line of each
 // such receipt, deposit lines or not: the others only lend their item names to the receipt's 备注.
 struct StatisticsLine {
+    enum Text { StockInNo, ReceiptNo, Issuer, Address, Payer, ContractNo, ChargeItemCode, ItemName, Texts };
     qint64 receiptId = 0;
-    QString stockInNo;
-    QString receiptNo;
+    qint64 lineId = 0;
+    qint64 householdId = 0;     // 票据.ZH_ID, 0 when null
     QDateTime issued;           // 开票日期
     QDate refundDate;           // 退款日期
-    QString issuer;             // 开票人
-    QString address;            // 票据.地址, or the contract's 座落
-    QString payer;              // 票据.付款人, or the contract's 对方单位
-    qint64 householdId = 0;     // 票据.ZH_ID, 0 when null
-    QString contractNo;         // 票据.合同编号
-    qint64 lineId = 0;
-    QString chargeItemCode;     // 收费项目代号
-    QString itemName;           // 项目
     core::Money amount;         // the line's own 金额
+    PackedTexts<Texts> texts;
+
+    QStringView stockInNo() const { return texts[StockInNo]; }
+    QStringView receiptNo() const { return texts[ReceiptNo]; }
+    QStringView issuer() const { return texts[Issuer]; }            // 开票人
+    QStringView address() const { return texts[Address]; }          // 票据.地址, or the contract's 座落
+    QStringView payer() const { return texts[Payer]; }              // 票据.付款人, or the contract's 对方单位
+    QStringView contractNo() const { return texts[ContractNo]; }    // 票据.合同编号
+    QStringView chargeItemCode() const { return texts[ChargeItemCode]; }  // 收费项目代号
+    QStringView itemName() const { return texts[ItemName]; }        // 项目
 };
 // Lines of the payers' receipts that have at least one deposit line and were issued or refunded in the
 // period; voided and exchanged (被换票票据编号) receipts are left out. Ordered by 开票日期, 入库单编号,
@@ -64,17 +91,20 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
 // One row of the ledger: a deposit record (WYZJ) of the period, or a deposit line of a receipt issued in
 // the period without a record collected in it.
 struct LedgerEntry {
-    QString stockInNo;
-    QString receiptNo;
-    QString payer;              // households: 票据.付款人; contracts: 对方单位
-    QString address;            // households: 票据.地址; contracts: 座落
-    QString itemName;           // SETUPSFXM.XM
+    enum Text { StockInNo, ReceiptNo, Payer, Address, ItemName, Collector, ContractNo, Texts };
     core::Money amount;         // ZJ_JE, or the line's 金额
     QDateTime received;         // ZJ_SKRQ, or 开票日期
-    QString collector;          // WYZJ.收款人, or 票据.收款人
     QDate refundDate;           // ZJ_TKRQ; always null on receipt lines
     qint64 householdId = 0;
-    QString contractNo;
+    PackedTexts<Texts> texts;
+
+    QStringView stockInNo() const { return texts[StockInNo]; }
+    QStringView receiptNo() const { return texts[ReceiptNo]; }
+    QStringView payer() const { return texts[Payer]; }          // households: 票据.付款人; contracts: 对方单位
+    QStringView address() const { return texts[Address]; }      // households: 票据.地址; contracts: 座落
+    QStringView itemName() const { return texts[ItemName]; }    // SETUPSFXM.XM
+    QStringView collector() const { return texts[Collector]; }  // WYZJ.收款人, or 票据.收款人
+    QStringView contractNo() const { return texts[ContractNo]; }
 };
 // Deposit records collected in the period (ZJ_SKRQ), of a deposit item, with a receipt number, whose
 // receipt (when there is one) is not voided and was not exchanged by the end date's month; with
@@ -98,8 +128,9 @@ struct PenaltyReceipt {
     qint64 householdId = 0;
     QString contractNo;
 };
-// Every penalty receipt that is not voided, in one statement.
-std::vector<PenaltyReceipt> penaltyReceipts();
+// Every penalty receipt that is not voided, in one statement. `forContracts` keeps only those a
+// contract's deposit can take (see PenaltyBook): of a contract, or of no payer at all.
+std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts = false);
 
 // --- routines of the report screens without a command ----------------------------------------------
 

@@ -94,7 +94,7 @@ void ReportScreen::FillHouseholdSummary(const std::vector<qint64>& householdIds)
     QList<int> widened;
     for (int c = 0; c < kSummaryColumns - 1; ++c)
         widened << c;
-    widenColumns(rows, 0, int(rows.size()), widened);
+    widenColumns(0, int(rows.size()), widened);
     g->setRedraw(true);
 }
 
@@ -106,11 +106,12 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
         return;
     }
     // Everything is read before the grid changes: a failed statement leaves the grid as it was.
-    const PenaltyBook penalties(penaltyReceipts());
+    PenaltyBook penalties(penaltyReceipts());
     QVector<QStringList> rows;
     rows.reserve(qsizetype(receipts.size()) + 1);
     for (const LedgerReceipt& e : receipts) {
-        const Money penalty = penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo).amount;
+        const Money penalty =
+            penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo, e.refundDate.isValid()).amount;
         QStringList row(12);
         row[0] = QString::number(rows.size() + 1);
         row[1] = e.stockInNo;
@@ -142,7 +143,7 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     for (int c = 0; c < g->Cols() - 1; ++c)
         widened << c;
     // The totals row does not widen the columns.
-    widenColumns(rows, 0, dataRows, widened);
+    widenColumns(0, dataRows, widened);
     g->setRedraw(true);
 }
 

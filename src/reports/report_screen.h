@@ -162,9 +162,9 @@ private:
     void recordFill();
     void fillStatistics(const PayerSelection& payers);
     void fillLedger(const PayerSelection& payers);
-    // Widens each of `cols` to the widest text of rows [first, last) in the screen's font plus 90 twips;
-    // columns never narrow.
-    void widenColumns(const QVector<QStringList>& rows, int first, int last, const QList<int>& cols);
+    // Widens each of `cols` to the widest text of the data rows [first, last) (counted below the header
+    // rows) in the screen's font plus 90 twips; columns never narrow.
+    void widenColumns(int first, int last, const QList<int>& cols);
 
     // One header row from a format string, the last column hidden; the grid is left undrawn.
     void setupOneHeaderGrid(const QString& format);

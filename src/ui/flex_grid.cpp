@@ -14,7 +14,16 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -23,11 +32,11 @@ namespace {
 constexpr int kDefaultColTwips = 960;
 constexpr int kCaptionPaddingPx = 8;  // room either side of a format-string caption
 
-Qt::Alignment toQt(FlexGrid::Alignment a, const QString& text) {
+Qt::Alignment toQt(FlexGrid::Alignment a, QStringView text) {
     int v = int(a);
     if (a == FlexGrid::flexAlignGeneral) {
         bool number = false;
-        text.trimmed().toDouble(&number);
+        static_cast<void>(text.trimmed().toDouble(&number));
         v = number ? FlexGrid::flexAlignRightCenter : FlexGrid::flexAlignLeftCenter;
     }
     static const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -39,16 +48,81 @@ Qt::Alignment toQt(FlexGrid::Alignment a, const QString& text) {
 
 // --- the cells -----------------------------------------------------------------------------------------
 
+// The texts of one row in one block: how many cells it holds, where each ends, then the characters of
+// them all. A row of a long report costs one allocation and a few hundred bytes, not a string (with an
+// allocation of its own) and a pair of colours per cell. Trailing empty cells are not stored.
+class RowTexts {
+public:
+    RowTexts() = default;
+    RowTexts(const QStringView* cells, int n) {
+        while (n > 0 && cells[n - 1].isEmpty())
+            --n;
+        if (n == 0)
+            return;
+        size_t chars = 0;
+        for (int c = 0; c < n; ++c)
+            chars += size_t(cells[c].size());
+        p_ = static_cast<quint32*>(std::malloc(sizeof(quint32) * size_t(n + 1) + sizeof(char16_t) * chars));
+        if (!p_)
+            throw std::bad_alloc();
+        p_[0] = quint32(n);
+        char16_t* out = reinterpret_cast<char16_t*>(p_ + 1 + n);
+        quint32 at = 0;
+        for (int c = 0; c < n; ++c) {
+            const qsizetype len = cells[c].size();
+            if (len)
+                std::memcpy(out + at, cells[c].utf16(), sizeof(char16_t) * size_t(len));
+            at += quint32(len);
+            p_[1 + c] = at;
+        }
+    }
+    RowTexts(RowTexts&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    RowTexts& operator=(RowTexts&& o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    RowTexts(const RowTexts&) = delete;
+    RowTexts& operator=(const RowTexts&) = delete;
+    ~RowTexts() { std::free(p_); }
+
+    int count() const { return p_ ? int(p_[0]) : 0; }
+    QStringView at(int c) const {
+        if (c < 0 || c >= count())
+            return {};
+        const quint32 begin = c ? p_[c] : 0;
+        return QStringView(reinterpret_cast<const char16_t*>(p_ + 1 + p_[0]) + begin, qsizetype(p_[1 + c] - begin));
+    }
+    // The same texts with cell `col` set to `text` (or only the first `keep` cells).
+    RowTexts with(int col, QStringView text) const {
+        const int n = std::max(count(), col + 1);
+        QVarLengthArray<QStringView, 32> cells(n);
+        for (int c = 0; c < n; ++c)
+            cells[c] = c == col ? text : at(c);
+        return RowTexts(cells.constData(), n);
+    }
+    RowTexts first(int keep) const {
+        const int n = std::min(count(), keep);
+        QVarLengthArray<QStringView, 32> cells(n);
+        for (int c = 0; c < n; ++c)
+            cells[c] = at(c);
+        return RowTexts(cells.constData(), n);
+    }
+
+private:
+    quint32* p_ = nullptr;
+};
+
 class FlexGridModel : public QAbstractTableModel {
 public:
-    struct Cell {
-        QString text;
+    // What a cell may have besides its text; few cells do (header cells, a marked column).
+    struct CellStyle {
         QColor back;
         QColor fore;
         int align = -1;  // -1: the column's alignment
     };
     struct RowData {
-        QVector<Cell> cells;  // may be shorter than the column count; missing cells are empty
+        RowTexts texts;
+        std::unique_ptr<std::vector<CellStyle>> styles;  // by column, as far as a cell has a style
         int heightTwips = -1;  // -1: the default height
     };
 
@@ -58,28 +132,38 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols_; }
 
     bool fixedCell(int r, int c) const { return r < grid_->fixedRows_ || c < grid_->fixedCols_; }
+    bool inRange(int r, int c) const { return r >= 0 && r < int(rows_.size()) && c >= 0 && c < cols_; }
 
-    const Cell* cell(int r, int c) const {
-        if (r < 0 || r >= rows_.size() || c < 0 || c >= cols_)
+    QStringView text(int r, int c) const { return inRange(r, c) ? rows_[size_t(r)].texts.at(c) : QStringView(); }
+    const CellStyle* style(int r, int c) const {
+        if (!inRange(r, c))
             return nullptr;
-        const auto& cells = rows_[r].cells;
-        return c < cells.size() ? &cells[c] : nullptr;
+        const auto& styles = rows_[size_t(r)].styles;
+        return styles && size_t(c) < styles->size() ? &(*styles)[size_t(c)] : nullptr;
     }
-    Cell& cellRef(int r, int c) {
-        auto& cells = rows_[r].cells;
-        if (cells.size() <= c)
-            cells.resize(c + 1);
-        return cells[c];
+    CellStyle& styleRef(int r, int c) {
+        auto& styles = rows_[size_t(r)].styles;
+        if (!styles)
+            styles = std::make_unique<std::vector<CellStyle>>();
+        if (styles->size() <= size_t(c))
+            styles->resize(size_t(c) + 1);
+        return (*styles)[size_t(c)];
+    }
+    void setText(int r, int c, QStringView t) {
+        RowTexts& texts = rows_[size_t(r)].texts;
+        if (c >= texts.count() && t.isEmpty())
+            return;
+        texts = texts.with(c, t);
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
         const int r = index.row(), c = index.column();
-        const Cell* x = cell(r, c);
+        const CellStyle* x = style(r, c);
         switch (role) {
         case Qt::DisplayRole:
-            return x ? x->text : QString();
+            return text(r, c).toString();
         case Qt::BackgroundRole:
             if (x && x->back.isValid())
                 return x->back;
@@ -94,7 +178,7 @@ public:
             return {};
         case Qt::TextAlignmentRole: {
             const int a = x && x->align >= 0 ? x->align : int(colAlign_.value(c, FlexGrid::flexAlignGeneral));
-            return QVariant::fromValue(toQt(FlexGrid::Alignment(a), x ? x->text : QString()));
+            return QVariant::fromValue(toQt(FlexGrid::Alignment(a), text(r, c)));
         }
         default:
             return {};
@@ -115,11 +199,11 @@ public:
         const int now = int(rows_.size());
         if (n > now) {
             beginInsertRows({}, now, n - 1);
-            rows_.resize(n);
+            rows_.resize(size_t(n));
             endInsertRows();
         } else if (n < now) {
             beginRemoveRows({}, n, now - 1);
-            rows_.resize(n);
+            rows_.resize(size_t(n));
             endRemoveRows();
         }
     }
@@ -135,44 +219,46 @@ public:
             beginRemoveColumns({}, n, cols_ - 1);
             cols_ = n;
             colAlign_.resize(n);
-            for (auto& row : rows_)
-                if (row.cells.size() > n)
-                    row.cells.resize(n);
+            for (auto& row : rows_) {
+                if (row.texts.count() > n)
+                    row.texts = row.texts.first(n);
+                if (row.styles && row.styles->size() > size_t(n))
+                    row.styles->resize(size_t(n));
+            }
             endRemoveColumns();
         }
     }
 
     void insertRow(int at, const QStringList& texts) {
-        beginInsertRows({}, at, at);
-        RowData row;
         const int n = std::min(int(texts.size()), cols_);
-        row.cells.resize(n);
+        QVarLengthArray<QStringView, 32> cells(n);
         for (int c = 0; c < n; ++c)
-            row.cells[c].text = texts[c];
-        rows_.insert(at, row);
+            cells[c] = texts[c];
+        beginInsertRows({}, at, at);
+        rows_.insert(rows_.begin() + at, RowData{RowTexts(cells.constData(), n), nullptr, -1});
         endInsertRows();
     }
 
-    void appendRows(const QVector<QStringList>& rows) {
-        if (rows.isEmpty())
+    // Appends rows made beforehand, taking them over.
+    void appendRows(std::vector<RowData>&& rows) {
+        if (rows.empty())
             return;
         const int at = int(rows_.size());
         beginInsertRows({}, at, at + int(rows.size()) - 1);
-        rows_.reserve(at + rows.size());
-        for (const QStringList& texts : rows) {
-            RowData row;
-            const int n = std::min(int(texts.size()), cols_);
-            row.cells.resize(n);
-            for (int c = 0; c < n; ++c)
-                row.cells[c].text = texts[c];
-            rows_.append(std::move(row));
+        if (rows_.size() < rows.size()) {
+            // A long report after the header rows: those few move, not the report's rows.
+            rows.insert(rows.begin(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
+            rows_ = std::move(rows);
+        } else {
+            rows_.reserve(rows_.size() + rows.size());
+            std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
         }
         endInsertRows();
     }
 
     void removeRowAt(int at) {
         beginRemoveRows({}, at, at);
-        rows_.remove(at);
+        rows_.erase(rows_.begin() + at);
         endRemoveRows();
     }
 
@@ -181,23 +267,39 @@ public:
         Q_EMIT dataChanged(i, i);
     }
     void changedAll() {
-        if (rows_.isEmpty() || cols_ == 0)
+        if (rows_.empty() || cols_ == 0)
             return;
         Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, cols_ - 1));
     }
 
     void clearCells() {
-        for (auto& row : rows_)
-            row.cells.clear();
+        for (auto& row : rows_) {
+            row.texts = RowTexts();
+            row.styles.reset();
+        }
         changedAll();
     }
 
-    QVector<RowData> rows_;
+    std::vector<RowData> rows_;
     QVector<FlexGrid::Alignment> colAlign_;
     int cols_ = 0;
 
 private:
     FlexGrid* grid_;
+};
+
+// Rows handed to AddRows, made in the grid's own form; texts past the last column are dropped.
+class GridRowSink : public RowSink {
+public:
+    explicit GridRowSink(int cols) : cols_(cols) {}
+    using RowSink::add;
+    void add(const QStringView* texts, int n) override {
+        rows.push_back(FlexGridModel::RowData{RowTexts(texts, std::min(n, cols_)), nullptr, -1});
+    }
+    std::vector<FlexGridModel::RowData> rows;
+
+private:
+    int cols_;
 };
 
 // --- the fixed rows and columns ------------------------------------------------------------------------
@@ -399,15 +501,14 @@ void FlexGrid::setFormatString(const QString& format) {
 
 // --- texts ---------------------------------------------------------------------------------------------
 
-QString FlexGrid::TextMatrix(int row, int col) const {
-    const auto* x = model_->cell(row, col);
-    return x ? x->text : QString();
-}
+QString FlexGrid::TextMatrix(int row, int col) const { return model_->text(row, col).toString(); }
+
+QStringView FlexGrid::textView(int row, int col) const { return model_->text(row, col); }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     if (!validCell(row, col))
         return;
-    model_->cellRef(row, col).text = text;
+    model_->setText(row, col, text);
     model_->changed(row, col);
 }
 
@@ -427,8 +528,24 @@ void FlexGrid::AddItem(const QString& text, int index) {
 }
 
 void FlexGrid::AddRows(const QVector<QStringList>& rows) {
+    appendRows([&rows](RowSink& sink) {
+        QVarLengthArray<QStringView, 32> cells;
+        for (const QStringList& texts : rows) {
+            cells.resize(texts.size());
+            for (qsizetype c = 0; c < texts.size(); ++c)
+                cells[c] = texts[c];
+            sink.add(cells.constData(), int(cells.size()));
+        }
+    });
+}
+
+void FlexGrid::appendRows(const std::function<void(RowSink&)>& write) {
+    // The rows are made first and handed over in one insertion; a writer that fails midway leaves the
+    // grid as it was.
+    GridRowSink sink(Cols());
+    write(sink);
     syncing_ = true;
-    model_->appendRows(rows);
+    model_->appendRows(std::move(sink.rows));
     syncing_ = false;
     clampCurrent();
     layoutFrozen();
@@ -475,14 +592,14 @@ void FlexGrid::applyColumnWidth(int col) {
 int FlexGrid::RowHeight(int row) const {
     if (row < 0 || row >= Rows())
         return -1;
-    const int t = model_->rows_[row].heightTwips;
+    const int t = model_->rows_[size_t(row)].heightTwips;
     return t >= 0 ? t : defaultRowPx() * 15;
 }
 
 void FlexGrid::setRowHeight(int row, int t) {
     if (row < 0 || row >= Rows())
         return;
-    model_->rows_[row].heightTwips = std::max(0, t);
+    model_->rows_[size_t(row)].heightTwips = std::max(0, t);
     const int px = t > 0 ? std::max(1, twips(t)) : 0;
     forEachView([row, px](QTableView* v) {
         if (px == 0) {
@@ -508,7 +625,7 @@ void FlexGrid::setColAlignment(int col, Alignment a) {
 void FlexGrid::setCellAlignment(int row, int col, Alignment a) {
     if (!validCell(row, col))
         return;
-    model_->cellRef(row, col).align = int(a);
+    model_->styleRef(row, col).align = int(a);
     model_->changed(row, col);
 }
 
@@ -523,14 +640,14 @@ int FlexGrid::TextWidth(const QString& text) const { return QFontMetrics(font())
 void FlexGrid::setCellBackColor(int row, int col, quint32 bgr) {
     if (!validCell(row, col))
         return;
-    model_->cellRef(row, col).back = vbColor(bgr);
+    model_->styleRef(row, col).back = vbColor(bgr);
     model_->changed(row, col);
 }
 
 void FlexGrid::setCellForeColor(int row, int col, quint32 bgr) {
     if (!validCell(row, col))
         return;
-    model_->cellRef(row, col).fore = vbColor(bgr);
+    model_->styleRef(row, col).fore = vbColor(bgr);
     model_->changed(row, col);
 }
 
@@ -542,12 +659,12 @@ void FlexGrid::setRowBackColor(int row, quint32 bgr, int firstCol, int lastCol) 
 }
 
 QColor FlexGrid::CellBackColor(int row, int col) const {
-    const auto* x = model_->cell(row, col);
+    const auto* x = model_->style(row, col);
     return x ? x->back : QColor();
 }
 
 QColor FlexGrid::CellForeColor(int row, int col) const {
-    const auto* x = model_->cell(row, col);
+    const auto* x = model_->style(row, col);
     return x ? x->fore : QColor();
 }
 
@@ -756,8 +873,8 @@ void FlexGrid::changeEvent(QEvent* e) {
         const int rowPx = defaultRowPx();
         forEachView([rowPx](QTableView* v) { v->verticalHeader()->setDefaultSectionSize(rowPx); });
         for (int r = 0; r < Rows(); ++r)
-            if (model_->rows_[r].heightTwips >= 0)
-                setRowHeight(r, model_->rows_[r].heightTwips);
+            if (model_->rows_[size_t(r)].heightTwips >= 0)
+                setRowHeight(r, model_->rows_[size_t(r)].heightTwips);
         layoutFrozen();
     }
 }

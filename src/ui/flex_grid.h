@@ -8,10 +8,20 @@
 #include "ui/vb_color.h"
 
 #include <functional>
+#include <initializer_list>
 
 namespace ui {
 
 class FlexGridModel;
+
+// Where rows of texts go one by one, each as its texts in column order: a grid's own storage (see
+// FlexGrid::appendRows), or whatever else takes rows.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void add(const QStringView* texts, int count) = 0;
+    void add(std::initializer_list<QStringView> texts) { add(texts.begin(), int(texts.size())); }
+};
 class FlexFrozenView;
 
 // A grid of text cells addressed as the original flexible grid addressed them: row 0 is the header
@@ -66,6 +76,9 @@ public:
     // --- texts -------------------------------------------------------------------------------------
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
+    // The same text as a view into the grid's storage, valid until its row changes: for reading many
+    // cells (widths, an export) without making a string of each.
+    QStringView textView(int row, int col) const;
     QString Text() const;  // the current cell
     void setText(const QString& text);
 
@@ -74,6 +87,9 @@ public:
     // Appends rows at the end, each given as its texts in column order (texts past the last column are
     // dropped), in one insertion: a report of many rows does not pay for each row on its own.
     void AddRows(const QVector<QStringList>& rows);
+    // Appends the rows `write` hands to its sink, as AddRows does, each written straight into the grid's
+    // storage: a report of many rows builds no list of them first. A writer that throws adds nothing.
+    void appendRows(const std::function<void(RowSink&)>& write);
     // Removes a data row; fixed rows cannot be removed (returns false).
     bool RemoveItem(int row);
     // Empties the text of every cell, header cells included; rows, columns and layout stay.

@@ -71,6 +71,9 @@ void tst_rows::valuesAsTheDriverReadsThem() {
             QCOMPARE(got, want);
             QCOMPARE(r.isNull(c), want.isNull());
             QCOMPARE(r.text(c), want.toString());
+            QString appended = QStringLiteral("前");  // appended to what is there
+            r.appendText(c, appended);
+            QCOMPARE(appended, QStringLiteral("前") + want.toString());
             QCOMPARE(r.integer(c), want.toLongLong());
         }
     });

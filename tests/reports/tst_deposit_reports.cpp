@@ -22,6 +22,14 @@ PenaltyReceipt penalty(qint64 id, const QString& no, const QString& forNo, int a
     return PenaltyReceipt{id, no, forNo, core::Money::fromUnits(amount), household, contractNo};
 }
 
+// A deposit receipt asking the book for its penalty.
+struct Ask {
+    QString depositNo;
+    qint64 household = 0;
+    QString contractNo;
+    bool refunded = false;
+};
+
 } // namespace
 
 class DepositReportsTest : public QObject {
@@ -37,6 +45,8 @@ private slots:
 
     void penaltyChoice_data();
     void penaltyChoice();
+    void penaltyCountsOnce_data();
+    void penaltyCountsOnce();
     void penaltiesReadOnceNotVoided();
     void invoiceItems_data();
     void invoiceItems();
@@ -82,10 +92,45 @@ void DepositReportsTest::penaltyChoice() {
     QFETCH(QString, contractNo);
     QFETCH(QString, found);
     QFETCH(int, amount);
-    const PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()));
-    const PenaltyBook::Penalty p = book.GetPenaltyAmount(depositNo, household, contractNo);
+    PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()));
+    const PenaltyBook::Penalty p = book.GetPenaltyAmount(depositNo, household, contractNo, true);
     QCOMPARE(p.penaltyInvoiceNo, found);
     QCOMPARE(p.amount, core::Money::fromUnits(amount));
+}
+
+void DepositReportsTest::penaltyCountsOnce_data() {
+    QTest::addColumn<QList<PenaltyReceipt>>("receipts");
+    QTest::addColumn<QList<Ask>>("asks");  // deposit receipts asking in turn
+    QTest::addColumn<QStringList>("found");  // what each one gets, "" for nothing
+
+    const QList<PenaltyReceipt> own{penalty(5, "P5", "0001", 200, 7)};
+    QTest::newRow("an unrefunded deposit takes none")
+        << own << QList<Ask>{{"0001", 7, "", false}, {"0001", 7, "", true}} << QStringList{"", "P5"};
+    QTest::newRow("two refunded deposits, one penalty")
+        << own << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", ""};
+    QTest::newRow("two penalties go to two deposits in ID order")
+        << QList<PenaltyReceipt>{penalty(8, "P8", "0001", 80, 7), penalty(5, "P5", "0001", 50, 7)}
+        << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", "P8", ""};
+    QTest::newRow("one without a payer counts once")
+        << QList<PenaltyReceipt>{penalty(3, "P3", "0001", 30, 0)}
+        << QList<Ask>{{"0001", 7, "", false}, {"0001", 7, "", true}, {"0001", 8, "", true}} << QStringList{"", "P3", ""};
+    QTest::newRow("the payer's own first, then the one without a payer")
+        << QList<PenaltyReceipt>{penalty(3, "P3", "0001", 30, 0), penalty(5, "P5", "0001", 50, 7)}
+        << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", "P3"};
+    QTest::newRow("a contract's counts once")
+        << QList<PenaltyReceipt>{penalty(2, "P2", "0001", 60, 0, "HT1")}
+        << QList<Ask>{{"0001", 0, "HT1", true}, {"0001", 0, "HT1", true}} << QStringList{"P2", ""};
+}
+
+void DepositReportsTest::penaltyCountsOnce() {
+    QFETCH(QList<PenaltyReceipt>, receipts);
+    QFETCH(QList<Ask>, asks);
+    QFETCH(QStringList, found);
+    PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()));
+    QStringList got;
+    for (const Ask& a : asks)
+        got << book.GetPenaltyAmount(a.depositNo, a.household, a.contractNo, a.refunded).penaltyInvoiceNo;
+    QCOMPARE(got, found);
 }
 
 void DepositReportsTest::penaltiesReadOnceNotVoided() {
@@ -101,6 +146,11 @@ void DepositReportsTest::penaltiesReadOnceNotVoided() {
     // The voided paper invoice 00000012 is not among them.
     QCOMPARE(numbers, (QStringList{"00000010>00000001", "00000011>00000001", "00000013>100000001", "00000014>00000002",
                                    "00000015>00000001"}));
+    // Read for contracts' deposits, the households' penalties are left out.
+    numbers.clear();
+    for (const PenaltyReceipt& r : reports::penaltyReceipts(true))
+        numbers << r.receiptNo + u'>' + r.depositReceiptNo;
+    QCOMPARE(numbers, QStringList{"00000015>00000001"});
 }
 
 void DepositReportsTest::invoiceItems_data() {
@@ -143,14 +193,14 @@ void DepositReportsTest::manyPayersStayUnderTheValueLimit() {
     // Ticking more payers changes nothing, and the rows come in the order of one statement.
     QStringList numbers;
     for (const auto& l : lines)
-        numbers << l.receiptNo;
+        numbers << l.receiptNo().toString();
     QCOMPARE(numbers, (QStringList{"00000003", "00000001", "00000002", "00000002", "00000002", "00000005", "00000009", "00000002"}));
     numbers.clear();
     for (const auto& r : records)
-        numbers << r.stockInNo + u'/' + r.receiptNo;
+        numbers << r.stockInNo().toString() + u'/' + r.receiptNo().toString();
     QCOMPARE(numbers, (QStringList{"SJ1/00000001", "SJ1/00000002", "SJ1/00000002", "SJ1/00000005"}));
     QCOMPARE(receiptLines.size(), size_t(1));
-    QCOMPARE(receiptLines.front().receiptNo, QStringLiteral("00000009"));
+    QCOMPARE(receiptLines.front().receiptNo().toString(), QStringLiteral("00000009"));
 }
 
 QTEST_MAIN(DepositReportsTest)

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <array>
 #include <memory>
 
 using reports::ReportScreen;
@@ -103,6 +104,8 @@ private slots:
     void selectAll();
     void statisticsRowClick();
     void ledgerRowClick();
+    void penaltyCountsOnce_data();
+    void penaltyCountsOnce();
     void columnWidths();
     void resizeKeepsDistances();
 };
@@ -522,6 +525,71 @@ void ReportScreensTest::ledgerRowClick() {
     QCOMPARE(g.Col(), 0);
     QCOMPARE(g.RowSel(), 2);
     QCOMPARE(g.ColSel(), 12);
+}
+
+// Household 7 also holds K, SJ6/00000001 (600, issued 03-08): A's number in another book. A's penalty
+// receipt 00000011 names the number only, and it counts against A alone.
+void ReportScreensTest::penaltyCountsOnce_data() {
+    QTest::addColumn<int>("kind");  // 0 statistics, 1 ledger, 2 the receipt-based ledger
+    QTest::addColumn<QDate>("refundK");
+    QTest::addColumn<bool>("penaltyNamesNoPayer");
+    QTest::addColumn<QStringList>("k");      // K's 退 amount, 说明 and balance
+    QTest::addColumn<QStringList>("total");  // the refunds' and the balances' totals
+
+    const QStringList open{"", "", "600.00"}, refunded{"600.00", "", "0.00"};
+    QTest::newRow("statistics, K open") << 0 << QDate() << false << open << QStringList{"2200.00", "600.00"};
+    QTest::newRow("statistics, K open, a penalty without payer") << 0 << QDate() << true << open << QStringList{"2200.00", "600.00"};
+    QTest::newRow("statistics, K refunded too") << 0 << QDate(2025, 3, 25) << false << refunded << QStringList{"2800.00", "0.00"};
+    QTest::newRow("ledger, K open") << 1 << QDate() << false << open << QStringList{"800.00", "1500.00"};
+    QTest::newRow("ledger, K open, a penalty without payer") << 1 << QDate() << true << open << QStringList{"800.00", "1500.00"};
+    QTest::newRow("ledger, K refunded too") << 1 << QDate(2025, 3, 25) << false << refunded << QStringList{"1400.00", "900.00"};
+    QTest::newRow("receipt ledger, K open") << 2 << QDate() << false << open << QStringList{"1750.00", "1300.00"};
+    QTest::newRow("receipt ledger, K open, a penalty without payer") << 2 << QDate() << true << open << QStringList{"1750.00", "1300.00"};
+    QTest::newRow("receipt ledger, K refunded too") << 2 << QDate(2025, 3, 25) << false << refunded << QStringList{"2350.00", "700.00"};
+}
+
+void ReportScreensTest::penaltyCountsOnce() {
+    QFETCH(int, kind);
+    QFETCH(QDate, refundK);
+    QFETCH(bool, penaltyNamesNoPayer);
+    QFETCH(QStringList, k);
+    QFETCH(QStringList, total);
+    testsupport::depositReceipt({.stockInNo = "SJ6", .receiptNo = "00000001", .office = "R1", .household = 7, .payer = "王五",
+                                 .address = "一号楼101", .issueDate = QDate(2025, 3, 8),
+                                 .lines = {testsupport::DepositLineSpec{.item = "01", .itemName = "装修押金", .summary = "装修押金",
+                                                                        .price = core::Money::fromUnits(600)}},
+                                 .refundDate = refundK});
+    if (penaltyNamesNoPayer)
+        data::execute(QStringLiteral("UPDATE 票据 SET ZH_ID = NULL WHERE 入库单编号 = 'SJ2' AND 票据编号 = '00000011'"));
+    auto s = make(kind != 0);
+    chooseOffice(*s, "R1");
+    tick(*s, "L1S11Z7");
+    s->DTPicker1->setValue(QDate(2025, 3, 1));
+    s->DTPicker2->setValue(QDate(2025, 3, 31));
+    if (kind == 2)
+        s->FillInvoiceLedger({7});
+    else
+        s->Command5_Click();
+    // Statistics: 退押金 金额, 说明, 结存额; the ledgers: 支出金额, 支出说明, 押金结余.
+    const std::array<int, 3> cols = kind == 0 ? std::array<int, 3>{9, 11, 13} : std::array<int, 3>{8, 10, 11};
+    const Rows rows = reportfixture::dataRows(*s->MSFlexGrid1, 14);
+    auto cellsOf = [&cols](const QStringList& row) {
+        QStringList out;
+        for (int c : cols)
+            out << row[c].trimmed();
+        return out;
+    };
+    QStringList kCells, aRemark;
+    for (const QStringList& row : rows) {
+        if (row[1] == "SJ6" && row[2] == "00000001")
+            kCells = cellsOf(row);
+        if (row[1] == "SJ1" && row[2] == "00000001")
+            aRemark << row[cols[1]];
+    }
+    QCOMPARE(kCells, k);
+    QCOMPARE(aRemark, QStringList{kind == 0 ? "00000011，违约金:200.00" : "违约金:200.00"});
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE((QStringList{rows.back()[cols[0]], rows.back()[cols[2]]}), total);
 }
 
 void ReportScreensTest::columnWidths() {

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <stdexcept>
+
 using ui::FlexGrid;
 
 namespace {
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void outOfRangeIsHarmless();
     void rowsCutBackToHeader();
     void addAndRemoveItems();
+    void rowsWrittenIntoStorage();
     void clearEmptiesTextsKeepsShape();
     void mergedHeaderRows();
     void vbColors_data();
@@ -263,6 +266,56 @@ void TestFlexGrid::addAndRemoveItems() {
     QCOMPARE(g.TextMatrix(6, 0), QString());
     g.AddRows({});
     QCOMPARE(g.Rows(), 7);
+}
+
+// Rows handed to a sink land in the grid as AddRows would put them; the cells stay writable one by one.
+void TestFlexGrid::rowsWrittenIntoStorage() {
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setCols(3);
+    g.setRows(1);
+    g.setTextMatrix(0, 1, QStringLiteral("头"));
+    const QString kept = QStringLiteral("b");
+    g.appendRows([&kept](ui::RowSink& rows) {
+        rows.add({u"a", kept, u"c", u"past the last column"});
+        rows.add({QStringView(), u"中文 2025-03-05"});  // trailing cells left out are empty
+        rows.add({});
+    });
+    QCOMPARE(g.Rows(), 4);
+    QCOMPARE(g.TextMatrix(0, 1), QStringLiteral("头"));
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("b"));
+    QCOMPARE(g.textView(1, 2), QStringView(u"c"));
+    QCOMPARE(g.TextMatrix(1, 3), QString());
+    QCOMPARE(g.TextMatrix(2, 0), QString());
+    QCOMPARE(g.TextMatrix(2, 1), QStringLiteral("中文 2025-03-05"));
+    QCOMPARE(g.TextMatrix(3, 2), QString());
+    QCOMPARE(g.textView(9, 0), QStringView());
+
+    // One cell changes, the others of its row stay; a colour survives its text changing.
+    g.setCellForeColor(2, 2, 0xFF0000u);
+    g.setTextMatrix(2, 2, QStringLiteral("右"));
+    g.setTextMatrix(2, 1, QString());
+    g.setTextMatrix(3, 1, QStringLiteral("x"));
+    QCOMPARE(g.TextMatrix(2, 1), QString());
+    QCOMPARE(g.TextMatrix(2, 2), QStringLiteral("右"));
+    QCOMPARE(g.CellForeColor(2, 2), QColor(0, 0, 255));
+    QCOMPARE(g.TextMatrix(3, 1), QStringLiteral("x"));
+    QCOMPARE(g.model()->data(g.model()->index(2, 2)).toString(), QStringLiteral("右"));
+
+    // Fewer columns drop the texts beyond them for good.
+    g.setCols(2);
+    g.setCols(3);
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("b"));
+    QCOMPARE(g.TextMatrix(1, 2), QString());
+    QCOMPARE(g.TextMatrix(2, 2), QString());
+    QVERIFY(!g.CellForeColor(2, 2).isValid());
+
+    // A writer that fails midway adds nothing.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.appendRows([](ui::RowSink& rows) {
+        rows.add({u"half"});
+        throw std::runtime_error("failed");
+    }));
+    QCOMPARE(g.Rows(), 4);
 }
 
 void TestFlexGrid::clearEmptiesTextsKeepsShape() {
