@@ -36,23 +36,27 @@ void insertEntry(const QString& officeCode, const TaxSettingEntry& e) {
                         1, QStringLiteral("开票项目设置"));
 }
 
+// The columns a setting row stores, as both the screen's read and the save's check read them.
+ChargeItemTaxSetting storedColumnsOf(const QSqlRecord& r) {
+    ChargeItemTaxSetting s;
+    s.Id = r.value(QStringLiteral("ID")).toLongLong();
+    s.OfficeCode = text(r, "管理处");
+    s.ChargeItemCode = text(r, "DH");
+    s.TaxItemCode = text(r, "SKDH");
+    s.TaxItemName = text(r, "SKXM");
+    s.TaxRate = text(r, "税率");
+    s.TaxAccountCode = text(r, "应税科目");
+    return s;
+}
+
 // The office's rows without the account join, read for update inside a save's transaction.
 std::vector<ChargeItemTaxSetting> storedOfficeRows(const QString& officeCode) {
     const QString sql = QStringLiteral("SELECT ID, 管理处, DH, SKDH, SKXM, 税率, 应税科目 FROM 税控盘收费项目设置%1 "
                                        "WHERE 管理处 = ?")
                             .arg(data::dialect::holdLock());
     std::vector<ChargeItemTaxSetting> rows;
-    for (const QSqlRecord& r : data::select(sql, {officeCode})) {
-        ChargeItemTaxSetting s;
-        s.Id = r.value(QStringLiteral("ID")).toLongLong();
-        s.OfficeCode = text(r, "管理处");
-        s.ChargeItemCode = text(r, "DH");
-        s.TaxItemCode = text(r, "SKDH");
-        s.TaxItemName = text(r, "SKXM");
-        s.TaxRate = text(r, "税率");
-        s.TaxAccountCode = text(r, "应税科目");
-        rows.push_back(std::move(s));
-    }
+    for (const QSqlRecord& r : data::select(sql, {officeCode}))
+        rows.push_back(storedColumnsOf(r));
     return rows;
 }
 
@@ -71,14 +75,7 @@ std::vector<ChargeItemTaxSetting> officeTaxSettings(const QString& officeCode) {
         "WHERE t.管理处 = ?");
     std::vector<ChargeItemTaxSetting> rows;
     for (const QSqlRecord& r : data::select(sql, {officeCode})) {
-        ChargeItemTaxSetting s;
-        s.Id = r.value(QStringLiteral("ID")).toLongLong();
-        s.OfficeCode = text(r, "管理处");
-        s.ChargeItemCode = text(r, "DH");
-        s.TaxItemCode = text(r, "SKDH");
-        s.TaxItemName = text(r, "SKXM");
-        s.TaxRate = text(r, "税率");
-        s.TaxAccountCode = text(r, "应税科目");
+        ChargeItemTaxSetting s = storedColumnsOf(r);
         s.accountFound = !r.value(QStringLiteral("科目代号")).isNull();
         s.AccountCode = text(r, "科目代号");
         s.AccountName = text(r, "科目名称");
