@@ -128,7 +128,9 @@ int& Stage::offscreenUnlessNamed(int& argc) {
 }
 
 // The platform is chosen before the application exists: the first member to be made asks for it.
-Stage::Stage(int& argc, char** argv) : app_(offscreenUnlessNamed(argc), argv) {}
+// The test database checks the SQL Server form of every statement; a benchmark fills its data with
+// SQLite's own statements and times the program's, so the check, which belongs to the tests, is off.
+Stage::Stage(int& argc, char** argv) : app_(offscreenUnlessNamed(argc), argv) { data::setServerFormWatch({}); }
 
 qint64 elapsedMs(const std::function<void()>& f) {
     QElapsedTimer t;
