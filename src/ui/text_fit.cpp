@@ -17,38 +17,28 @@ const QString kFitName = QStringLiteral("ui::TextFit");
 // A control may grow to two pixels inside its container's border.
 constexpr int kEdgeGap = 2;
 
-// How wide the control may grow from its own rectangle: up to the nearest visible control that lies
-// wholly on its right within its rows, or the container's edge. Controls it already overlaps (a panel
-// behind it) do not count.
-int roomRight(const QWidget& w, const QRect& own) {
+// How far the control may grow from its own rectangle, rightwards (Qt::Horizontal) or downwards: up to
+// the nearest visible control that lies wholly beyond it within its rows (or columns), or the container's
+// edge. Controls it already overlaps (a panel behind it) do not count.
+int room(const QWidget& w, const QRect& own, Qt::Orientation towards) {
+    const bool right = towards == Qt::Horizontal;
+    // Positions along the growth and across it, so that one walk serves both directions.
+    const auto near = [right](const QRect& r) { return right ? r.left() : r.top(); };
+    const auto far = [right](const QRect& r) { return right ? r.right() : r.bottom(); };
+    const auto crossNear = [right](const QRect& r) { return right ? r.top() : r.left(); };
+    const auto crossFar = [right](const QRect& r) { return right ? r.bottom() : r.right(); };
     const QWidget* parent = w.parentWidget();
-    int right = parent->contentsRect().right() + 1 - kEdgeGap;
+    int edge = far(parent->contentsRect()) + 1 - kEdgeGap;
     for (const QObject* o : parent->children()) {
         const auto* s = qobject_cast<const QWidget*>(o);
         if (!s || s == &w || s->isWindow() || s->isHidden())
             continue;
         const QRect g = s->geometry();
-        if (g.intersects(own) || g.left() < own.right() || g.bottom() < own.top() || g.top() > own.bottom())
+        if (g.intersects(own) || near(g) < far(own) || crossFar(g) < crossNear(own) || crossNear(g) > crossFar(own))
             continue;
-        right = std::min(right, g.left() - kEdgeGap);
+        edge = std::min(edge, near(g) - kEdgeGap);
     }
-    return std::max(own.width(), right - own.left());
-}
-
-// How high it may grow: down to the nearest visible control below it within its columns, or the edge.
-int roomBelow(const QWidget& w, const QRect& own) {
-    const QWidget* parent = w.parentWidget();
-    int bottom = parent->contentsRect().bottom() + 1 - kEdgeGap;
-    for (const QObject* o : parent->children()) {
-        const auto* s = qobject_cast<const QWidget*>(o);
-        if (!s || s == &w || s->isWindow() || s->isHidden())
-            continue;
-        const QRect g = s->geometry();
-        if (g.intersects(own) || g.top() < own.bottom() || g.right() < own.left() || g.left() > own.right())
-            continue;
-        bottom = std::min(bottom, g.top() - kEdgeGap);
-    }
-    return std::max(own.height(), bottom - own.top());
+    return right ? std::max(own.width(), edge - own.left()) : std::max(own.height(), edge - own.top());
 }
 
 // The width a text box needs to show this text whole, with its frame and margins.
@@ -127,7 +117,7 @@ private:
         QRect r = own_;
         bool wrap = ownWrap_;
         if (!ownWrap_ && !label.text().isEmpty() && measuredWidth_ > own_.width()) {
-            r.setWidth(std::min(measuredWidth_, roomRight(label, own_)));
+            r.setWidth(std::min(measuredWidth_, room(label, own_, Qt::Horizontal)));
             wrap = r.width() < measuredWidth_;
         }
         if (label.wordWrap() != wrap)
@@ -135,7 +125,7 @@ private:
         if (wrap && !ownWrap_) {
             const int high = label.heightForWidth(r.width());
             if (high > r.height())
-                r.setHeight(std::min(high, roomBelow(label, r)));
+                r.setHeight(std::min(high, room(label, r, Qt::Vertical)));
         }
         return r;
     }
@@ -144,7 +134,7 @@ private:
         QRect r = own_;
         const int wide = boxWidthFor(box, box.displayText());
         if (wide > own_.width())
-            r.setWidth(std::min(wide, roomRight(box, own_)));
+            r.setWidth(std::min(wide, room(box, own_, Qt::Horizontal)));
         return r;
     }
 
