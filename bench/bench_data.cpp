@@ -139,13 +139,6 @@ qint64 elapsedMs(const std::function<void()>& f) {
     return t.elapsed();
 }
 
-double wallMs(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 namespace {
 
 double processCpuMs() {

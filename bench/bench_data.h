@@ -54,8 +54,6 @@ void generateDeposits(const DataSize& size);
 
 // The time f takes in milliseconds.
 qint64 elapsedMs(const std::function<void()>& f);
-// The same to the microsecond.
-double wallMs(const std::function<void()>& f);
 // The processor time the process spends in f, in milliseconds: what a busy machine disturbs least.
 double cpuMs(const std::function<void()>& f);
 

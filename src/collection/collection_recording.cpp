@@ -19,12 +19,6 @@ QVariant numberOrZero(const QString& cell) {
     return Money::parse(cell).toPlainText();
 }
 
-// Payer, staff and payment method are stored as texts even when empty: a list left without a choice
-// gives a null text, which would otherwise be stored as null.
-QString storedText(const QString& text) {
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 std::vector<data::DepositRecord> depositRecords(const DepositCollection& c) {
     std::vector<data::DepositRecord> records;
     for (const ItemRowCells& row : c.rows) {
@@ -39,10 +33,10 @@ std::vector<data::DepositRecord> depositRecords(const DepositCollection& c) {
         r.ChargeItemCode = row[itemcol::ItemCode];
         r.CollectionDate = c.collectionDate;
         r.UpdateDate = c.recordedOn;
-        r.PaymentMethodName = storedText(c.paymentMethodName);
+        r.PaymentMethodName = data::emptyIfNull(c.paymentMethodName);
         r.PropertyNatureCode = c.propertyNature;
         r.OfficeCode = c.officeCode;
-        r.CollectorName = storedText(c.collectorName);
+        r.CollectorName = data::emptyIfNull(c.collectorName);
         r.Remark = data::words::DepositRemark;
         r.Income = r.Amount;
         r.ContractNo = c.contractNo;
@@ -81,20 +75,20 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
                                   {
                                       {QStringLiteral("开票部门编号"), c.deptCode},
                                       {QStringLiteral("开票日期"), data::dateValue(c.issueDate)},
-                                      {QStringLiteral("付款人"), storedText(c.payerName)},
+                                      {QStringLiteral("付款人"), data::emptyIfNull(c.payerName)},
                                       {QStringLiteral("税号"), nullIfEmpty(c.payerTaxId)},
                                       {QStringLiteral("地址"), nullIfEmpty(c.payerAddress)},
                                       {QStringLiteral("账号"), nullIfEmpty(c.payerAccount)},
                                       {QStringLiteral("备注"), data::depositReceiptRemark(c.remark)},
-                                      {QStringLiteral("开票人"), storedText(c.issuerName)},
+                                      {QStringLiteral("开票人"), data::emptyIfNull(c.issuerName)},
                                       {QStringLiteral("金额"), numberOrZero(c.totalText)},
                                       {QStringLiteral("税额"), 0},
                                       {QStringLiteral("管理处"), c.officeCode},
                                       {QStringLiteral("ZH_ID"), data::householdIdValue(c.householdId)},
                                       {QStringLiteral("合同编号"), data::contractNoValue(c.contractNo)},
                                       {QStringLiteral("收款日期"), data::dateValue(c.collectionDate)},
-                                      {QStringLiteral("收款人"), storedText(c.collectorName)},
-                                      {QStringLiteral("收款方式"), storedText(c.paymentMethodName)},
+                                      {QStringLiteral("收款人"), data::emptyIfNull(c.collectorName)},
+                                      {QStringLiteral("收款方式"), data::emptyIfNull(c.paymentMethodName)},
                                       {QStringLiteral("预开"), 0},
                                   });
         if (!claimed)

@@ -1,11 +1,11 @@
 #include "data/connection.h"
 
+#include "core/ini.h"
 #include "data/schema_indexes.h"
 #include "data/sql.h"
 #include "ui/host.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,19 +160,10 @@ bool freeTdsVersionGiven(const QString& server) {
     else
         files << QDir::homePath() + QStringLiteral("/.freetds.conf") << QStringLiteral("/etc/freetds/freetds.conf")
               << QStringLiteral("/usr/local/etc/freetds.conf");
-    for (const QString& path : files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        bool inSection = false;
-        for (QString line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-            line = line.trimmed();
-            if (line.startsWith(u'[') && line.endsWith(u']'))
-                inSection = names.contains(line.mid(1, line.size() - 2).trimmed().toLower());
-            else if (inSection && line.section(u'=', 0, 0).simplified().toLower() == QLatin1String("tds version"))
+    for (const QString& path : files)
+        for (const QString& name : names)
+            if (!core::readIniValue(path, name, QStringLiteral("tds version")).isEmpty())
                 return true;
-        }
-    }
     return false;
 }
 

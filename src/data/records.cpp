@@ -41,10 +41,11 @@ QDate dateFromDb(const QVariant& v) {
         return v.toDateTime().date();
     const QString t = v.toString().trimmed();
     QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString day = t.section(u' ', 0, 0).section(u'T', 0, 0);
     if (!d.isValid())
-        d = QDate::fromString(t.section(u' ', 0, 0).section(u'T', 0, 0), QStringLiteral("yyyy/M/d"));
+        d = QDate::fromString(day, QStringLiteral("yyyy/M/d"));
     if (!d.isValid())
-        d = QDate::fromString(t.section(u' ', 0, 0).section(u'T', 0, 0), QStringLiteral("yyyy-M-d"));
+        d = QDate::fromString(day, QStringLiteral("yyyy-M-d"));
     if (!d.isValid())
         d = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
     return d;

@@ -361,7 +361,7 @@ QVariant insertReturningId(const QString& sql, const QVariantList& params) {
         if (idq.exec(QStringLiteral("SELECT last_insert_rowid()")) && idq.next())
             id = idq.value(0);
     }
-    if (id.isNull() || !id.isValid())
+    if (id.isNull())
         throw DbError(QStringLiteral("未能读取新记录的编号"));
     return id;
 }
@@ -376,6 +376,7 @@ QString placeholders(int n) {
 QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
 
 QVariant nullIfEmpty(const QString& text) { return text.isEmpty() ? nullText() : QVariant(text); }
+QString emptyIfNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
 void setStatementHook(StatementHook h) { hook() = std::move(h); }
 

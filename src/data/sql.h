@@ -109,6 +109,9 @@ QString placeholders(int n);
 
 // A null of text type for optional columns: empty text is stored as null.
 QVariant nullIfEmpty(const QString& text);
+// The text itself, but never a null one: a column meant to hold a text, even an empty one, gets "" (a
+// null QString binds as NULL).
+QString emptyIfNull(const QString& text);
 QVariant nullText();
 
 // Tests inject failures here: the hook sees every statement before it runs and may throw DbError.

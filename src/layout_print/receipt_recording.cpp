@@ -60,7 +60,7 @@ bool 更新票据信息(qint64 receiptId, const PendingReceipt& r, const LoadedL
         columns.emplace_back(QStringLiteral("预开"), 1);
     for (const QString& keyword : {QStringLiteral("付款人"), QStringLiteral("地址"), QStringLiteral("备注")})
         if (const auto text = fieldText(layout, keyword))  // an empty field is an empty text here, not null
-            columns.emplace_back(keyword, text->isNull() ? QStringLiteral("") : *text);
+            columns.emplace_back(keyword, data::emptyIfNull(*text));
     columns.emplace_back(QStringLiteral("金额"), r.Amount.toPlainText());
     columns.emplace_back(QStringLiteral("开票人"), who.CurrentUserName);
     columns.emplace_back(QStringLiteral("收款人"), who.CurrentUserName);

@@ -50,11 +50,15 @@ void fillTaxItemTree(ui::KeyedTree& tree, const std::vector<TaxItem>& items) {
             node->setExpanded(false);
 }
 
-void recomputePenaltyTotals(const ui::FlexGrid& grid, const PenaltyTotalBoxes& boxes) {
+PenaltyTotals penaltyTotalsOf(const ui::FlexGrid& grid) {
     std::vector<AmountAndTax> lines;
     for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
         lines.push_back({grid.TextMatrix(r, penaltycol::Amount), grid.TextMatrix(r, penaltycol::Tax)});
-    const PenaltyTotals t = computeTotals(lines);
+    return computeTotals(lines);
+}
+
+void recomputePenaltyTotals(const ui::FlexGrid& grid, const PenaltyTotalBoxes& boxes) {
+    const PenaltyTotals t = penaltyTotalsOf(grid);
     if (boxes.amount)
         boxes.amount->setText(t.amount);
     if (boxes.tax)

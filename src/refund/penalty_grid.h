@@ -1,6 +1,7 @@
 #pragma once
 
 #include "refund/penalty_recording.h"
+#include "refund/penalty_tax.h"
 #include "refund/tax_items.h"
 
 #include <array>
@@ -35,6 +36,8 @@ struct PenaltyTotalBoxes {
     QLineEdit* income = nullptr;  // Text5(6)
     QLineEdit* tax = nullptr;     // Text5(7)
 };
+// The totals of the penalty lines: what a recording or an invoice request carries, whatever the boxes show.
+PenaltyTotals penaltyTotalsOf(const ui::FlexGrid& grid);
 void recomputePenaltyTotals(const ui::FlexGrid& grid, const PenaltyTotalBoxes& boxes);
 
 // What choosing an invoicing item does to a penalty line: rate, tax, amounts without tax, accounts,

@@ -8,8 +8,8 @@
 #include "data/login_context.h"
 #include "data/receipt_books.h"
 #include "invoicing/invoicing_screen.h"
+#include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
-#include "refund/penalty_tax.h"
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 #include "ui/host.h"
@@ -47,15 +47,13 @@ invoicing::PenaltyInvoiceRequest frm押金退款处理::PenaltyInvoiceRequestOfP
     r.BuyerAddressPhone = Text5[2]->text();
     r.BuyerBankAccount = Text5[3]->text();
     // The request's totals are those of its lines, as the invoice's are, never a totals box.
-    std::vector<refund::AmountAndTax> amounts;
     for (int row = 1; row < MSFlexGrid2->Rows(); ++row) {
         const auto cell = [&](int c) { return MSFlexGrid2->TextMatrix(row, c); };
         r.Items.push_back({cell(col::TaxItemName), cell(col::Summary), cell(col::Unit), cell(col::Quantity),
                            cell(col::UnitPriceExTax), cell(col::AmountExTax), cell(col::TaxRate), cell(col::Tax),
                            cell(col::TaxItemCode)});
-        amounts.push_back({cell(col::Amount), cell(col::Tax)});
     }
-    const refund::PenaltyTotals totals = refund::computeTotals(amounts);
+    const refund::PenaltyTotals totals = refund::penaltyTotalsOf(*MSFlexGrid2);
     r.TotalWithTax = totals.amount;
     r.TotalAmount = totals.income;
     r.TotalTax = totals.tax;

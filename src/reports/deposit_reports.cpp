@@ -72,20 +72,6 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
     return key;
 }
 
-// Rows as lists of texts, for those who want them so.
-class ListSink : public ui::RowSink {
-public:
-    using RowSink::add;
-    void add(const QStringView* texts, int count) override {
-        QStringList row;
-        row.reserve(count);
-        for (int c = 0; c < count; ++c)
-            row << texts[c].toString();
-        rows << row;
-    }
-    QVector<QStringList> rows;
-};
-
 template <class Texts>
 QString joinDistinctOf(const Texts& texts, QChar separator) {
     QString out;
@@ -209,13 +195,6 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
     return counts;
 }
 
-ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
-                          PenaltyBook penalties) {
-    ListSink sink;
-    statisticsRows(std::vector<StatisticsLine>(lines), depositItemCodes, std::move(penalties), sink);
-    return {std::move(sink.rows), 0};
-}
-
 RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<LedgerEntry>&& takenLines,
                      const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out) {
     // Each entry's texts are let go once its row is written: the rows take their place.
@@ -268,14 +247,6 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
     counts.dataRows = int(n);
     totalRow(out, 12, {{6, received}, {8, paid}, {11, balanceSum}});
     return counts;
-}
-
-ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
-                      const QDate& periodEnd, PenaltyBook penalties) {
-    ListSink sink;
-    const RowCounts counts = ledgerRows(std::vector<LedgerEntry>(records), std::vector<LedgerEntry>(receiptLines),
-                                        periodEnd, std::move(penalties), sink);
-    return {std::move(sink.rows), counts.recordRows};
 }
 
 } // namespace reports

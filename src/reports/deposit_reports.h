@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
-#include <QVector>
 
 #include <vector>
 
@@ -52,12 +51,6 @@ QString joinDistinct(const QStringList& texts, QChar separator);
 // A receipt's item names for the statistics' 备注 and the receipt-based ledger: joined by ",".
 inline QString GetInvoiceItems(const QStringList& itemNames) { return joinDistinct(itemNames, u','); }
 
-// The grid rows of a report: data rows, then the 合计 row; empty when the report found nothing.
-struct ReportRows {
-    QVector<QStringList> rows;
-    int recordRows = 0;  // ledger: how many leading rows come from deposit records
-};
-
 // How many rows a report wrote before its 合计 row (none at all when it found nothing).
 struct RowCounts {
     int dataRows = 0;
@@ -70,8 +63,6 @@ struct RowCounts {
 // The lines are taken: their texts go as their rows are written.
 RowCounts statisticsRows(std::vector<StatisticsLine>&& lines, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out);
-ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStringList& depositItemCodes,
-                          PenaltyBook penalties);
 
 // The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then
 // 合计. A record counts as refunded when its refund date is not after `periodEnd`. The penalty of a
@@ -79,7 +70,5 @@ ReportRows statisticsRows(const std::vector<StatisticsLine>& lines, const QStrin
 // The entries are taken: their texts go as their rows are written.
 RowCounts ledgerRows(std::vector<LedgerEntry>&& records, std::vector<LedgerEntry>&& receiptLines,
                      const QDate& periodEnd, PenaltyBook penalties, ui::RowSink& out);
-ReportRows ledgerRows(const std::vector<LedgerEntry>& records, const std::vector<LedgerEntry>& receiptLines,
-                      const QDate& periodEnd, PenaltyBook penalties);
 
 } // namespace reports

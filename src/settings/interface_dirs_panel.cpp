@@ -86,12 +86,11 @@ void InterfaceDirsPanel::Command5_Click() {
     }
     // A pasted line break would split the box's line in the file and hand its second half to the next
     // role: the write-back directory is emptied by the interface-file invoicing.
-    for (int i = 0; i < 4; ++i) {
-        if (HoldsControlCharacter(Text2[i]->text())) {
-            ui::msgBox(QStringLiteral("%1中含有换行等控制字符，请重新输入或选择目录").arg(kCaptions[i]));
-            Text2[i]->setFocus();
-            return;
-        }
+    const InterfaceDirectories typed{Text2[0]->text(), Text2[1]->text(), Text2[2]->text(), Text2[3]->text()};
+    if (const auto i = FirstDirectoryWithControlCharacter(typed)) {
+        ui::msgBox(QStringLiteral("%1中含有换行等控制字符，请重新输入或选择目录").arg(kCaptions[*i]));
+        Text2[*i]->setFocus();
+        return;
     }
     InterfaceDirectories dirs{NormaliseDirectory(Text2[0]->text()), NormaliseDirectory(Text2[1]->text()),
                               NormaliseDirectory(Text2[2]->text()), NormaliseDirectory(Text2[3]->text())};

@@ -92,7 +92,7 @@ public:
         const quint32 begin = c ? p_[c] : 0;
         return QStringView(reinterpret_cast<const char16_t*>(p_ + 1 + p_[0]) + begin, qsizetype(p_[1 + c] - begin));
     }
-    // The same texts with cell `col` set to `text` (or only the first `keep` cells).
+    // The same texts with cell `col` set to `text`.
     RowTexts with(int col, QStringView text) const {
         const int n = std::max(count(), col + 1);
         QVarLengthArray<QStringView, 32> cells(n);
@@ -100,6 +100,7 @@ public:
             cells[c] = c == col ? text : at(c);
         return RowTexts(cells.constData(), n);
     }
+    // Only the first `keep` cells.
     RowTexts first(int keep) const {
         const int n = std::min(count(), keep);
         QVarLengthArray<QStringView, 32> cells(n);

@@ -17,7 +17,7 @@ QString twoOf(char16_t a, char16_t b) {
 } // namespace
 
 TextWidths::TextWidths(const QFont& font)
-    : font_(font), metrics_(font), exact_(font), beside_(std::make_unique<std::uint8_t[]>(0x10000)) {
+    : metrics_(font), exact_(font), beside_(std::make_unique<std::uint8_t[]>(0x10000)) {
     // A digit stands for another when they are drawn equally wide alone and beside every digit: the
     // width of a text is then the same whichever of them it holds. Compared unrounded, so that no
     // difference hides in the rounding of one pair.

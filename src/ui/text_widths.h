@@ -32,7 +32,6 @@ private:
     bool digitsAlikeBeside(char16_t c);
     int measured();  // of key_
 
-    QFont font_;
     QFontMetrics metrics_;
     QFontMetricsF exact_;
     std::array<char16_t, 10> standIn_{};  // per digit, the digit measured for it
