@@ -15,6 +15,8 @@ namespace {
 
 const QString kConnectionName = QStringLiteral("velmorin");
 constexpr int kLoginTimeoutSeconds = 30;
+constexpr int kLockTimeoutMs = 30 * 1000;
+constexpr int kNoCountOption = 512;  // @@OPTIONS' bit for SET NOCOUNT ON
 constexpr int kSqliteCacheKiB = 32 * 1024;
 
 // The kept connection text, the engine and the driver it is meant for. The SQLite engine is reached through
@@ -24,6 +26,7 @@ struct Kept {
     bool sqlite = false;
     bool odbc = true;
     QString file;
+    int codePage = 0;  // the SQL Server database's, once the session is checked
 };
 
 Kept& kept() {
@@ -57,9 +60,36 @@ QString applySessionSetting(const QString& sql) {
     }
 }
 
+// Reads back what the SQL Server session's settings were meant to set, and the database's code page; on a
+// setting that did not take, closes the connection (nothing then runs without it) and says which.
+QString checkServerSession() {
+    QVariantList row;
+    try {
+        row = executeSessionSetting(serverSessionCheck());
+    } catch (const DbError& e) {
+        DbConnection().close();
+        return e.text();
+    }
+    const QStringList settings = serverSessionSettings();
+    QStringList notTaken;
+    if (row.value(1).toInt() != 0)
+        notTaken << settings[0] + QStringLiteral("（服务器仍不返回语句影响的行数）");
+    if (row.value(0).isNull() || row.value(0).toInt() != kLockTimeoutMs)
+        notTaken << settings[1] + QStringLiteral("（服务器报告的锁等候时限为 %1 毫秒）").arg(row.value(0).toString());
+    if (!notTaken.isEmpty()) {
+        DbConnection().close();
+        return QStringLiteral("数据库会话设置未生效：%1。连接已关闭：记录可能无限等候另一操作员，或被误判为已被他人修改。"
+                              "请数据库管理员检查服务器和登录账号的设置")
+            .arg(notTaken.join(QStringLiteral("；")));
+    }
+    kept().codePage = row.value(2).toInt();
+    return {};
+}
+
 // Opens a new connection object from the kept text; returns the driver's description on failure.
 QString openFromKept() {
     dropConnection();
+    kept().codePage = 0;
     const Kept& k = kept();
     QSqlDatabase db = QSqlDatabase::addDatabase(k.odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"),
                                                 kConnectionName);
@@ -96,6 +126,7 @@ QString openFromKept() {
         for (const QString& setting : serverSessionSettings())
             if (const QString why = applySessionSetting(setting); !why.isEmpty())
                 return why;
+        return checkServerSession();
     }
     return {};
 }
@@ -135,8 +166,17 @@ QStringList serverSessionSettings() {
     // Row counts are what every checked write compares: a login whose user options include NOCOUNT would
     // report none, and every recording would fail as changed by another operator. A recording waits for
     // another operator's up to 30 seconds and then fails with nothing saved, instead of waiting for ever.
-    return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET LOCK_TIMEOUT %1").arg(kLoginTimeoutSeconds * 1000)};
+    return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET LOCK_TIMEOUT %1").arg(kLockTimeoutMs)};
 }
+
+QString serverSessionCheck() {
+    // The collation's code page is that of the database the login opened (SQL Server 2000 has both functions).
+    return QStringLiteral("SELECT @@LOCK_TIMEOUT, @@OPTIONS & %1, CAST(COLLATIONPROPERTY(CAST(DATABASEPROPERTYEX("
+                          "DB_NAME(), 'Collation') AS nvarchar(128)), 'CodePage') AS int)")
+        .arg(kNoCountOption);
+}
+
+int serverCodePage() { return kept().sqlite ? 0 : kept().codePage; }
 
 QString tdsVersionFor(const QString& edition) {
     const int year = edition.trimmed().left(4).toInt();
@@ -169,7 +209,8 @@ bool freeTdsVersionGiven(const QString& server) {
 
 QString odbcConnectionText(const QString& user, const QString& password, const QString& database,
                            const QString& server, const QString& edition) {
-    // Chinese names and Unicode values need TDS 7.x, whatever protocol an older FreeTDS set-up defaults to.
+    // Chinese table and column names need TDS 7.x (statements go in UTF-16), whatever protocol an older
+    // FreeTDS set-up defaults to.
     const QString tds =
         freeTdsVersionGiven(server) ? QString() : QStringLiteral(";TDS_Version=") + tdsVersionFor(edition);
     return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;ClientCharset=UTF-8%5")

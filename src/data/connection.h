@@ -44,8 +44,16 @@ QString tdsVersionFor(const QString& edition);
 // True when FreeTDS's own configuration names the TDS version for this server.
 bool freeTdsVersionGiven(const QString& server);
 
-// What a new SQL Server session is set to before its first statement, in this order.
+// What a new SQL Server session is set to before its first statement, in this order. They are sent as plain
+// batches and then read back (serverSessionCheck): a connection on which one did not take is closed again,
+// with a message naming it.
 QStringList serverSessionSettings();
+// The query that reads the settings back: @@LOCK_TIMEOUT, the NOCOUNT bit of @@OPTIONS (0 when row counts
+// are returned), and the code page of the database's collation.
+QString serverSessionCheck();
+// The code page texts reach the SQL Server database in (see dialect::textNotHeld); 0 on SQLite, or while
+// no checked session is open.
+int serverCodePage();
 // One ODBC attribute value: wrapped in braces, with "}" doubled, when it holds anything the
 // attribute syntax would otherwise read (";", "{", "}", "=", "'", blanks at either end).
 QString odbcQuote(const QString& value);

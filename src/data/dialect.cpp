@@ -7,7 +7,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace data::dialect {
 namespace {
@@ -39,18 +44,32 @@ QString formOf(const QString& name, const QStringList& a, Engine e) {
     return x;
 }
 
-// Qt's ODBC driver binds a text of more than 254 bytes (127 UTF-16 characters) as ntext.
-bool bindsAsNtext(const QVariant& v) { return v.typeId() == QMetaType::QString && v.toString().size() * 2 > 254; }
+// Qt's ODBC driver gives FreeTDS a text as its UTF-8 bytes (it binds no Unicode for FreeTDS), declared a long
+// text when there are more than 254 of them: SQL Server 2000 then receives text, later editions
+// varchar(max). 85 Chinese characters are 255 bytes.
+constexpr qsizetype kLongestShortText = 254;
+
+bool bindsAsLongText(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString s = v.toString();
+    if (s.size() > kLongestShortText)
+        return true;
+    if (s.size() * 3 <= kLongestShortText)  // no UTF-16 unit takes more than 3 bytes
+        return false;
+    return s.toUtf8().size() > kLongestShortText;
+}
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#'; }
 
 // Casts the long texts that a condition compares: a "?" after WHERE, ON, HAVING, WHEN, AND, OR, LIKE,
 // BETWEEN or IN, until SELECT, SET, VALUES, THEN or ELSE starts a list of values again (where a long text
-// may go to an ntext column as it is).
+// may go to a column as it is). The value comes in the database's code page, as varchar does: varchar(8000)
+// is the longest SQL Server 2000 compares.
 QString castLongTexts(const QString& sql, const QVariantList& params) {
     bool any = false;
     for (const QVariant& v : params)
-        any = any || bindsAsNtext(v);
+        any = any || bindsAsLongText(v);
     if (!any)
         return sql;
     static const QSet<QString> conditions{QStringLiteral("WHERE"), QStringLiteral("ON"),      QStringLiteral("HAVING"),
@@ -84,7 +103,7 @@ QString castLongTexts(const QString& sql, const QVariantList& params) {
             i = j;
         } else if (c == u'?') {
             const QVariant v = params.value(param++);
-            out += inCondition && bindsAsNtext(v) ? QStringLiteral("CAST(? AS nvarchar(4000))") : QStringLiteral("?");
+            out += inCondition && bindsAsLongText(v) ? QStringLiteral("CAST(? AS varchar(8000))") : QStringLiteral("?");
             ++i;
         } else {
             out += c;
@@ -144,7 +163,204 @@ std::optional<QString> misspelt(const QString& table, const QString& name) {
     return QStringLiteral("%1.%2 (the schema spells %3)").arg(table, name, spelt);
 }
 
+// Whether a code page gives every character its own form: the character converted there and back is itself
+// again (iconv, as FreeTDS converts). One per code page, with what it learnt of each character.
+class CodePage {
+public:
+    explicit CodePage(int number) : number_(number) {
+        const QByteArray name = number == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(number);
+        to_ = iconv_open(name.constData(), "UTF-8");
+        from_ = iconv_open("UTF-8", name.constData());
+    }
+    ~CodePage() {
+        if (to_ != iconv_t(-1))
+            iconv_close(to_);
+        if (from_ != iconv_t(-1))
+            iconv_close(from_);
+    }
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+    int number() const { return number_; }
+
+    bool holds(char32_t c) {
+        if (c < 0x80)
+            return true;
+        const auto known = known_.constFind(c);
+        if (known != known_.cend())
+            return *known;
+        const bool held = roundTrips(QString::fromUcs4(&c, 1).toUtf8());
+        known_.insert(c, held);
+        return held;
+    }
+
+private:
+    // A code page that iconv does not know holds ASCII alone, which every code page holds alike.
+    bool roundTrips(const QByteArray& utf8) {
+        if (to_ == iconv_t(-1) || from_ == iconv_t(-1))
+            return false;
+        const QByteArray there = convert(to_, utf8);
+        return !there.isEmpty() && convert(from_, there) == utf8;
+    }
+    // Empty when some byte could not be converted.
+    static QByteArray convert(iconv_t cd, const QByteArray& in) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        QByteArray out(in.size() * 4 + 8, '\0');
+        char* src = const_cast<char*>(in.constData());
+        size_t srcLeft = size_t(in.size());
+        char* dst = out.data();
+        size_t dstLeft = size_t(out.size());
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft != 0)
+            return {};
+        out.truncate(out.size() - qsizetype(dstLeft));
+        return out;
+    }
+
+    int number_;
+    iconv_t to_ = iconv_t(-1);
+    iconv_t from_ = iconv_t(-1);
+    QHash<char32_t, bool> known_;
+};
+
+// The first character of `text` the code page lacks, or an empty text.
+QString firstNotHeld(const QString& text, CodePage& codePage) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (!codePage.holds(c))
+            return text.mid(i, width);
+        i += width - 1;
+    }
+    return {};
+}
+
+// A statement's words, "?" and marks, its quoted literals left out. A qualified name (t.col) is one word.
+QStringList tokens(const QString& sql) {
+    QStringList out;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < sql.size() && sql[j] != u'\'')
+                ++j;
+            out << QStringLiteral("''");
+            i = j + 1;
+        } else if (isWordChar(c) || c == u'[' || c == u'.') {
+            qsizetype j = i;
+            while (j < sql.size() && (isWordChar(sql[j]) || sql[j] == u'.' || sql[j] == u'[' || sql[j] == u']'))
+                ++j;
+            out << sql.mid(i, j - i);
+            i = j;
+        } else if ((c == u'<' || c == u'>' || c == u'!') && i + 1 < sql.size() &&
+                   (sql[i + 1] == u'=' || sql[i + 1] == u'>')) {
+            out << sql.mid(i, 2);
+            i += 2;
+        } else {
+            out << QString(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The column name of a (possibly qualified, bracketed) word.
+QString columnName(const QString& word) {
+    QString name = word.section(u'.', -1);
+    name.remove(u'[').remove(u']');
+    return name;
+}
+
+bool isWord(const QString& token) { return !token.isEmpty() && isWordChar(token.front()); }
+
+// The column the `index`-th (0-based) "?" goes to or is compared with, as the statement names it; empty when
+// the statement does not say.
+QString columnOfValue(const QString& sql, int index) {
+    const QStringList t = tokens(sql);
+    std::vector<qsizetype> marks;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t[i] == u'?')
+            marks.push_back(i);
+    if (index < 0 || size_t(index) >= marks.size())
+        return {};
+    const qsizetype at = marks[size_t(index)];
+    const auto upper = [&t](qsizetype i) { return i >= 0 && i < t.size() ? t[i].toUpper() : QString(); };
+    // INSERT INTO table (columns) VALUES (values): the column in the value's place.
+    if (upper(0) == QLatin1String("INSERT")) {
+        qsizetype values = -1;
+        for (qsizetype i = 0; i < at; ++i)
+            if (upper(i) == QLatin1String("VALUES"))
+                values = i;
+        if (values >= 0) {
+            QStringList columns;
+            for (qsizetype i = 0; i < values; ++i)
+                if (t[i] == u'(') {
+                    for (qsizetype j = i + 1; j < values && t[j] != u')'; ++j)
+                        if (isWord(t[j]))
+                            columns << columnName(t[j]);
+                    break;
+                }
+            int place = 0;
+            int depth = 0;
+            for (qsizetype i = values + 2; i < at; ++i) {
+                depth += t[i] == u'(' ? 1 : t[i] == u')' ? -1 : 0;
+                if (depth == 0 && t[i] == u',')
+                    ++place;
+            }
+            return columns.value(place);
+        }
+    }
+    // column = ?, rtrim(column) = rtrim(?), column LIKE ?, column IN (?, ?), column BETWEEN ? AND ?
+    static const QSet<QString> comparisons{QStringLiteral("="),    QStringLiteral("<>"), QStringLiteral("!="),
+                                           QStringLiteral("<"),    QStringLiteral(">"),  QStringLiteral("<="),
+                                           QStringLiteral(">="),   QStringLiteral("LIKE"), QStringLiteral("IN"),
+                                           QStringLiteral("BETWEEN")};
+    qsizetype op = at - 1;
+    while (op >= 0 && !comparisons.contains(upper(op))) {
+        const bool betweenAnd = upper(op) == QLatin1String("AND") && t.value(op - 1) == u'?' &&
+                                upper(op - 2) == QLatin1String("BETWEEN");
+        const bool passable = t[op] == u'(' || t[op] == u',' || t[op] == u'?' || betweenAnd ||
+                              (isWord(t[op]) && t.value(op + 1) == u'(');  // a function around the value
+        if (!passable)
+            return {};
+        --op;
+    }
+    for (qsizetype i = op - 1; i >= 0; --i) {
+        if (t[i] == u')')
+            continue;
+        if (isWord(t[i]) && t.value(i + 1) != u'(')
+            return columnName(t[i]);
+        if (t[i] != u'(')
+            break;
+    }
+    return {};
+}
+
 } // namespace
+
+QString textNotHeld(const QString& sql, const QVariantList& params, int codePage) {
+    static std::unique_ptr<CodePage> known;
+    if (!known || known->number() != codePage)
+        known = std::make_unique<CodePage>(codePage);
+    for (int i = 0; i < params.size(); ++i) {
+        if (params[i].typeId() != QMetaType::QString)
+            continue;
+        const QString c = firstNotHeld(params[i].toString(), *known);
+        if (c.isEmpty())
+            continue;
+        const QString column = columnOfValue(sql, i);
+        const QString field = column.isEmpty() ? QStringLiteral("第 %1 项内容").arg(i + 1) : u'“' + column + u'”';
+        return QStringLiteral("%1中的“%2”是数据库的字符集（代码页 %3）里没有的字，存入后会变成别的字：本次未保存任何内容，"
+                              "请改写后重试")
+            .arg(field, c)
+            .arg(codePage);
+    }
+    return {};
+}
 
 Engine engine() { return isSqlite() ? Engine::Sqlite : Engine::SqlServer; }
 

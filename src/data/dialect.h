@@ -33,10 +33,18 @@ QString holdLock();
 // (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
 // values, so that a fixed clock fixes them everywhere.)
 
-// The statement as `engine` reads it, for the values bound to it. On SQL Server, a text value longer than
-// Qt's ODBC driver binds as nvarchar goes as ntext, which neither "=" nor rtrim() takes: such a value
-// compared in a condition is cast back to nvarchar(4000), the longest a SQL Server 2000 text can be.
+// The statement as `engine` reads it, for the values bound to it. On SQL Server, a text value of more than
+// 254 bytes in UTF-8 (the bytes Qt's ODBC driver hands FreeTDS) goes as a long text (text on SQL Server
+// 2000), which neither "=" nor rtrim() takes there: such a value compared in a condition is cast to
+// varchar(8000).
 QString render(const QString& sql, Engine engine, const QVariantList& params = {});
+
+// Qt's ODBC driver binds no Unicode for FreeTDS: a text reaches SQL Server in the database's code page, and a
+// character the code page lacks arrives as another one. For the first bound text holding such a character,
+// what the operator reads: the field (the column the value goes to or is compared with, as the statement
+// names it) and the character. Empty when every text can be held. `codePage` is the database's (936 for
+// Chinese_PRC collations).
+QString textNotHeld(const QString& sql, const QVariantList& params, int codePage);
 
 // What the statement would send to SQL Server that SQL Server cannot read: SQLite-only words, a new
 // identity read from the session rather than from the statement, and column names spelled otherwise than

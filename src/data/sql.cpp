@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/odbc_diagnostics.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace data {
@@ -28,14 +30,30 @@ ServerFormWatch& watch() {
     return w;
 }
 
-// SQL Server's "Lock request time out period exceeded": the session's lock time-out ran out while another
-// operator's recording held the rows. The statement alone is cancelled; the caller's transaction rolls back.
-bool isLockTimeout(const QSqlError& e) {
-    return e.nativeErrorCode() == QLatin1String("1222") ||
-           e.text().contains(QLatin1String("Lock request time out period exceeded"), Qt::CaseInsensitive);
+// SQL Server's error numbers the program words itself. Its messages come in the login's language, and the
+// cause comes first, followed by 3621 ("The statement has been terminated"): a failure is known by the
+// numbers of all its records.
+constexpr int kLockTimeout = 1222;   // the session's lock time-out ran out while another operator's
+                                     // recording held the rows; the caller's transaction rolls back
+constexpr int kDeadlockVictim = 1205;  // the server rolled this session's transaction back
+constexpr int kDuplicateKey = 2627;    // a primary key or unique constraint
+constexpr int kDuplicateIndexKey = 2601;  // a unique index
+// SQLite's, through Qt's SQLite driver (extended result codes): a unique constraint, a primary key.
+constexpr int kSqliteUnique = 2067;
+constexpr int kSqlitePrimaryKey = 1555;
+
+// The error numbers in a QSqlError's own code: one, or (newer Qt ODBC drivers) every record's, joined by ";".
+std::vector<int> numbersIn(const QString& nativeCode) {
+    std::vector<int> out;
+    for (const QString& part : nativeCode.split(u';', Qt::SkipEmptyParts))
+        if (const int n = part.trimmed().toInt(); n != 0)
+            out.push_back(n);
+    return out;
 }
 
 [[noreturn]] void fail(const QSqlError& e) { throw dbErrorFrom(e); }
+// A statement's failure, with the numbers of every record the driver holds for it.
+[[noreturn]] void fail(const QSqlQuery& q) { throw dbErrorFrom(q.lastError(), odbcErrorNumbers(q)); }
 
 // Some ODBC drivers (the SQLite one among them) give a column name's length in bytes rather than in
 // characters, and Qt then reads past the name into whatever follows it: a name ends at its first NUL.
@@ -55,11 +73,11 @@ QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        fail(q.lastError());
+        fail(q);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
-        fail(q.lastError());
+        fail(q);
     return q;
 }
 
@@ -72,6 +90,11 @@ QString toSend(const QString& sql, const QVariantList& params, const QString& se
         watch()(dialect::render(forServer, Engine::SqlServer, params));
     const Engine engine = dialect::engine();
     const QString sent = dialect::render(engine == Engine::SqlServer ? forServer : sql, engine, params);
+    // A text the database's code page cannot hold would be stored as other characters: it is refused before
+    // it is sent, and the caller's transaction rolls back whatever it wrote before.
+    if (const int codePage = serverCodePage(); codePage > 0 && engine == Engine::SqlServer)
+        if (const QString why = dialect::textNotHeld(forServer, params, codePage); !why.isEmpty())
+            throw DbError(why);
     if (hook())
         hook()(sent, params);
     return sent;
@@ -178,7 +201,7 @@ std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params) {
     while (q.next())
         rows.push_back(withCleanNames(q.record()));
     if (q.lastError().isValid())
-        fail(q.lastError());
+        fail(q);
     return rows;
 }
 
@@ -306,7 +329,7 @@ void forEachRow(const QString& sql, const QVariantList& params, const std::funct
     while (q.next())
         each(row);
     if (q.lastError().isValid())
-        fail(q.lastError());
+        fail(q);
 }
 
 std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& params) {
@@ -314,7 +337,7 @@ std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& pa
     if (q.next())
         return withCleanNames(q.record());
     if (q.lastError().isValid())
-        fail(q.lastError());
+        fail(q);
     return std::nullopt;
 }
 
@@ -351,7 +374,7 @@ QVariant insertReturningId(const QString& sql, const QVariantList& params) {
         if (q.isSelect() && q.next())
             id = q.value(0);
         else if (q.lastError().isValid())
-            fail(q.lastError());
+            fail(q);
     } else if (q.driver()->hasFeature(QSqlDriver::LastInsertId)) {
         // SQLite's own last_insert_rowid(), which a trigger's inserts leave unchanged once the statement ends.
         id = q.lastInsertId();
@@ -382,23 +405,56 @@ void setStatementHook(StatementHook h) { hook() = std::move(h); }
 
 void setServerFormWatch(ServerFormWatch w) { watch() = std::move(w); }
 
-DbError dbErrorFrom(const QSqlError& e) {
-    QString text = isLockTimeout(e) ? lockWaitText() : e.text().trimmed();
+DbError::DbError(const QString& text, const QString& nativeCode, std::vector<int> numbers)
+    : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode),
+      numbers_(numbers.empty() ? numbersIn(nativeCode) : std::move(numbers)) {}
+
+bool DbError::hasNumber(int n) const { return std::find(numbers_.begin(), numbers_.end(), n) != numbers_.end(); }
+
+DbError dbErrorFrom(const QSqlError& e, const std::vector<int>& numbers) {
+    const DbError raw(e.text().trimmed(), e.nativeErrorCode(), numbers);
+    QString text = raw.text();
+    if (raw.hasNumber(kLockTimeout))
+        text = lockWaitText();
+    else if (raw.hasNumber(kDeadlockVictim))
+        text = deadlockText();
     if (text.isEmpty())
         text = QStringLiteral("数据库操作失败");
-    return DbError(text, e.nativeErrorCode());
+    return DbError(text, e.nativeErrorCode(), raw.numbers());
 }
 
-void executeSessionSetting(const QString& sql) {
+bool isDuplicateKey(const DbError& e) {
+    // SQLite's own messages are the engine's, in English whatever the system's language.
+    return e.hasNumber(kDuplicateKey) || e.hasNumber(kDuplicateIndexKey) || e.hasNumber(kSqliteUnique) ||
+           e.hasNumber(kSqlitePrimaryKey) || e.text().contains(QLatin1String("UNIQUE constraint failed"));
+}
+
+QVariantList executeSessionSetting(const QString& sql) {
     if (hook())
         hook()(sql, {});
+    // Forward-only, so that it goes to the server as a plain batch: a scrollable query is run inside a
+    // server cursor's procedure (sp_cursoropen), and a SET made inside a procedure ends with it.
     QSqlQuery q(openConnection());
+    q.setForwardOnly(true);
     if (!q.exec(sql))
-        fail(q.lastError());
+        fail(q);
+    QVariantList row;
+    // Read to the end: a result left unread would be cancelled on the wire when the query closes.
+    while (q.isSelect() && q.next())
+        if (row.isEmpty())
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+    if (q.lastError().isValid())
+        fail(q);
+    return row;
 }
 
 QString lockWaitText() {
     return QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试");
+}
+
+QString deadlockText() {
+    return QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试");
 }
 
 namespace {
@@ -428,7 +484,7 @@ Transaction::Transaction() {
         if (!runControl(db, QStringLiteral("BEGIN IMMEDIATE"), &e))
             fail(e);
     } else if (!db.transaction()) {
-        fail(db.lastError());
+        throw dbErrorFrom(db.lastError(), odbcErrorNumbers(db));
     }
     open_ = true;
 }
@@ -448,6 +504,7 @@ void Transaction::commit() {
         return;
     QSqlDatabase db = DbConnection();
     QSqlError e;
+    std::vector<int> numbers;
     bool committed = false;
     if (isSqlite()) {
         committed = runControl(db, QStringLiteral("COMMIT"), &e);
@@ -457,12 +514,13 @@ void Transaction::commit() {
         committed = db.commit();
         if (!committed) {
             e = db.lastError();
+            numbers = odbcErrorNumbers(db);  // before the rollback replaces the connection's records
             db.rollback();
         }
     }
     open_ = false;
     if (!committed)
-        fail(e);
+        throw dbErrorFrom(e, numbers);
 }
 
 } // namespace data

@@ -21,20 +21,29 @@ namespace data {
 // A statement that failed, with the driver's own text. Screens catch it and tell the operator.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text, const QString& nativeCode = {})
-        : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode) {}
+    explicit DbError(const QString& text, const QString& nativeCode = {}, std::vector<int> numbers = {});
     const QString& text() const { return text_; }
     const QString& nativeCode() const { return nativeCode_; }
-    // The driver's error number when it gives one, else 0 (for "错误码: " boxes).
-    int number() const { return nativeCode_.toInt(); }
+    // The error number of the failure's cause when the driver gives one, else 0 (for "错误码: " boxes): of
+    // SQL Server's records the first, not the "statement has been terminated" that follows it.
+    int number() const { return numbers_.empty() ? 0 : numbers_.front(); }
+    // Every error number the driver reported for the failure, in its order.
+    const std::vector<int>& numbers() const { return numbers_; }
+    bool hasNumber(int n) const;
 
 private:
     QString text_;
     QString nativeCode_;
+    std::vector<int> numbers_;
 };
 
-// The DbError for a driver's error, in words for the operator where the cause is known (see lockWaitText).
-DbError dbErrorFrom(const QSqlError& e);
+// The DbError for a driver's error, in words for the operator where the cause is known (see lockWaitText),
+// decided by the error numbers, whatever the language of the login's messages. `numbers` are those of every
+// record the driver holds for the failure (see QSqlError's own code, which may carry only the last one).
+DbError dbErrorFrom(const QSqlError& e, const std::vector<int>& numbers = {});
+
+// True when a statement failed on a unique key or index: a second operator inserted the same key first.
+bool isDuplicateKey(const DbError& e);
 
 // Runs a query on the shared connection with bound values and reads every row. Throws DbError.
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params = {});
@@ -123,12 +132,16 @@ void setStatementHook(StatementHook hook);
 using ServerFormWatch = std::function<void(const QString& serverSql)>;
 void setServerFormWatch(ServerFormWatch watch);
 
-// Runs one of a newly opened session's own settings (SET ..., PRAGMA ...) as it is written: the hook sees it,
-// the watch does not. Throws DbError.
-void executeSessionSetting(const QString& sql);
+// Runs one of a newly opened session's own settings (SET ..., PRAGMA ...), or the check of them, as it is
+// written and as a plain batch (no server cursor, inside whose procedure a SET would not outlast the call):
+// the hook sees it, the watch does not. Returns the first row's values when it gives one. Throws DbError.
+QVariantList executeSessionSetting(const QString& sql);
 
 // What the operator reads when a statement waited for another operator's locks until the time-out.
 QString lockWaitText();
+// What the operator reads when the server chose this session's transaction to end a deadlock with
+// another operator's.
+QString deadlockText();
 
 // Rolls back unless committed: every step that writes more than one statement runs inside one.
 class Transaction {

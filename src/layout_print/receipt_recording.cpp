@@ -16,14 +16,6 @@ QVariant textOrNull(const QString& text) {
     return data::nullIfEmpty(text);
 }
 
-// A second screen that inserted the same number first makes the insert fail on the unique key.
-bool isDuplicateKey(const data::DbError& e) {
-    const QString code = e.nativeCode();
-    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("2627") ||
-           code == QLatin1String("2601") || e.text().contains(QLatin1String("UNIQUE constraint failed")) ||
-           e.text().contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
-}
-
 // The screen's dates come as the texts it shows ("2024/3/6"); the receipt records them as dates. A text
 // that is no date is refused rather than stored as null: an issue date of null would leave the number
 // looking unused. A collection date may be left empty, and is then null.
@@ -114,7 +106,8 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
             state.SelectedReceiptNo = number;
             return QString::number(id);
         } catch (const data::DbError& e) {
-            if (!isDuplicateKey(e) || attempt >= 9)
+            // A second screen that inserted the same number first makes the insert fail on the unique key.
+            if (!data::isDuplicateKey(e) || attempt >= 9)
                 throw;
         }
     }

@@ -44,7 +44,8 @@ QString firstStatementOf(const Routine& routine) {
     return sent;
 }
 
-const QString kLong = QString(128, u'密'); // one character more than Qt's ODBC driver sends as nvarchar
+// 255 bytes in UTF-8: one byte more than Qt's ODBC driver hands FreeTDS as varchar rather than as a long text.
+const QString kLong = QString(85, u'密');
 
 } // namespace
 Q_DECLARE_METATYPE(Routine)
@@ -67,7 +68,10 @@ private Q_SLOTS:
     void serverBranchSends_data();
     void serverBranchSends();
     void sessionSettings();
-    void lockTimeoutWording();
+    void errorsByNumber_data();
+    void errorsByNumber();
+    void textsNotHeld_data();
+    void textsNotHeld();
     void tdsVersion_data();
     void tdsVersion();
     void failedForeignKeysLeaveTheConnectionClosed();
@@ -98,16 +102,24 @@ void tst_server_forms::statementForms_data() {
     QTest::newRow("long text compared")
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?" << QVariantList{kLong, "007"}
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?"
-        << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(CAST(? AS nvarchar(4000))) "
+        << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(CAST(? AS varchar(8000))) "
            "AND 工号 = ?";
+    QTest::newRow("long Latin text compared")
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = ?" << QVariantList{QString(255, u'p')}
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = ?"
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = CAST(? AS varchar(8000))";
+    QTest::newRow("short Latin text as it is")
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = ?" << QVariantList{QString(254, u'p')}
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = ?"
+        << "SELECT 工号 FROM 员工档案 WHERE 帐号密码 = ?";
     QTest::newRow("short text as it is") << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"
-                                         << QVariantList{QString(127, u'密')}
+                                         << QVariantList{QString(84, u'密')}
                                          << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"
                                          << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)";
     QTest::newRow("long text stored as it is")
         << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = ? AND ID = ?" << QVariantList{kLong, kLong, 1}
         << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = ? AND ID = ?"
-        << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = CAST(? AS nvarchar(4000)) AND ID = ?";
+        << "UPDATE 票据 SET 备注 = ? WHERE 付款人 = CAST(? AS varchar(8000)) AND ID = ?";
     QTest::newRow("long text inserted as it is")
         << "INSERT INTO 票据 (备注, 付款人) VALUES (?, ?)" << QVariantList{kLong, kLong}
         << "INSERT INTO 票据 (备注, 付款人) VALUES (?, ?)"
@@ -115,7 +127,7 @@ void tst_server_forms::statementForms_data() {
     QTest::newRow("a literal's ? is no value")
         << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE ?" << QVariantList{kLong}
         << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE ?"
-        << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE CAST(? AS nvarchar(4000))";
+        << "SELECT 1 FROM 票据 WHERE 备注 <> 'x?' AND 付款人 LIKE CAST(? AS varchar(8000))";
 }
 
 void tst_server_forms::statementForms() {
@@ -194,7 +206,7 @@ void tst_server_forms::serverBranchSends_data() {
         << QStringList{"Gyd_name", "length("};
     QTest::newRow("long password") << Routine([] {
         app::queries::passwordMatches(QStringLiteral("007"), kLong);
-    }) << QStringList{"rtrim(帐号密码) = rtrim(CAST(? AS nvarchar(4000)))", "rtrim(工号) = rtrim(?)"}
+    }) << QStringList{"rtrim(帐号密码) = rtrim(CAST(? AS varchar(8000)))", "rtrim(工号) = rtrim(?)"}
                                    << QStringList{};
 }
 
@@ -222,18 +234,85 @@ void tst_server_forms::sessionSettings() {
     QCOMPARE(data::serverSessionSettings(), (QStringList{"SET NOCOUNT OFF", "SET LOCK_TIMEOUT 30000"}));
 }
 
-void tst_server_forms::lockTimeoutWording() {
-    // SQL Server's lock time-out, as Qt's ODBC driver reports it.
-    const QSqlError timeout(QStringLiteral("[FreeTDS][SQL Server]Lock request time out period exceeded."),
-                            QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
-                            QStringLiteral("1222"));
-    const data::DbError e = data::dbErrorFrom(timeout);
-    QCOMPARE(e.text(), QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试"));
-    QCOMPARE(e.number(), 1222);
-    const QSqlError other(QStringLiteral("Invalid column name 'x'."),
-                          QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
-                          QStringLiteral("207"));
-    QVERIFY(data::dbErrorFrom(other).text().contains(QStringLiteral("Invalid column name")));
+void tst_server_forms::errorsByNumber_data() {
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("code");          // QSqlError's own code
+    QTest::addColumn<QList<int>>("records");    // every diagnostic record's number, as the driver holds them
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");          // empty: the driver's own
+    QTest::addColumn<bool>("duplicate");
+    const QString lockWait = QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试");
+    const QString deadlock = QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试");
+    const QString cnLock = QStringLiteral("[FreeTDS][SQL Server]已超过了锁请求超时时段。 [FreeTDS][SQL Server]语句已终止。");
+    const QString cnDup = QStringLiteral("[FreeTDS][SQL Server]违反了 PRIMARY KEY 约束 'PK_票据'。不能在对象 'dbo.票据' "
+                                         "中插入重复键。 [FreeTDS][SQL Server]语句已终止。");
+    QTest::newRow("lock time-out, Chinese login") << cnLock << "3621" << QList<int>{1222, 3621} << 1222 << lockWait
+                                                  << false;
+    QTest::newRow("lock time-out, codes joined by the driver")
+        << cnLock << "1222;3621" << QList<int>{} << 1222 << lockWait << false;
+    QTest::newRow("lock time-out of a read") << "[FreeTDS][SQL Server]已超过了锁请求超时时段。" << "1222"
+                                             << QList<int>{} << 1222 << lockWait << false;
+    QTest::newRow("deadlock victim") << "[FreeTDS][SQL Server]事务(进程 ID 55)……已被选作死锁牺牲品。" << "1205"
+                                     << QList<int>{1205} << 1205 << deadlock << false;
+    QTest::newRow("duplicate key, Chinese login") << cnDup << "3621" << QList<int>{2627, 3621} << 2627 << QString()
+                                                  << true;
+    QTest::newRow("duplicate index key") << "[FreeTDS][SQL Server]不能在具有唯一索引的对象中插入重复键的行。" << "3621"
+                                         << QList<int>{2601, 3621} << 2601 << QString() << true;
+    QTest::newRow("English text alone decides nothing")
+        << "[FreeTDS][SQL Server]Lock request time out period exceeded. Cannot insert duplicate key row" << "3621"
+        << QList<int>{3621} << 3621 << QString() << false;
+    QTest::newRow("SQLite unique constraint") << "UNIQUE constraint failed: 票据.票据编号 Unable to fetch row"
+                                              << "2067" << QList<int>{} << 2067 << QString() << true;
+    QTest::newRow("other") << "Invalid column name 'x'." << "207" << QList<int>{207} << 207 << QString() << false;
+}
+
+void tst_server_forms::errorsByNumber() {
+    QFETCH(QString, driverText);
+    QFETCH(QString, code);
+    QFETCH(QList<int>, records);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QFETCH(bool, duplicate);
+    const QSqlError error(driverText, QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
+                          code);
+    const data::DbError e = data::dbErrorFrom(error, std::vector<int>(records.begin(), records.end()));
+    QCOMPARE(e.number(), number);
+    QCOMPARE(e.text(), text.isEmpty() ? error.text().trimmed() : text);
+    QCOMPARE(data::isDuplicateKey(e), duplicate);
+}
+
+void tst_server_forms::textsNotHeld_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("message");  // empty: sent
+    const QString tail = QStringLiteral("是数据库的字符集（代码页 936）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+    QTest::newRow("Chinese in code page 936") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
+                                             << QVariantList{"张三", "押金退还，￥100"} << 936 << "";
+    QTest::newRow("emoji in an insert") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
+                                        << QVariantList{"张三", "押金😀"} << 936 << "“备注”中的“😀”" + tail;
+    QTest::newRow("a rare name character in an update")
+        << "UPDATE 票据 SET 付款人 = ?, 地址 = ? WHERE ID = ?" << QVariantList{"𠀀先生", "", 1} << 936
+        << "“付款人”中的“𠀀”" + tail;
+    QTest::newRow("compared in a condition")
+        << "SELECT 工号 FROM 员工档案 WHERE rtrim(工号) = rtrim(?) AND rtrim(帐号密码) = rtrim(?)"
+        << QVariantList{"007", "密😀"} << 936 << "“帐号密码”中的“😀”" + tail;
+    QTest::newRow("one of a list") << "SELECT 1 FROM 票据 WHERE t.付款人 IN (?, ?)" << QVariantList{"甲", "乙😀"}
+                                   << 936 << "“付款人”中的“😀”" + tail;
+    QTest::newRow("after a value in a function") << "INSERT INTO 票据 (金额, 备注) VALUES (CAST(? AS money), ?)"
+                                                 << QVariantList{"1.00", "😀"} << 936 << "“备注”中的“😀”" + tail;
+    QTest::newRow("no field named") << "SELECT ?" << QVariantList{"😀"} << 936 << "第 1 项内容中的“😀”" + tail;
+    QTest::newRow("Chinese in a Latin code page")
+        << "INSERT INTO 票据 (备注) VALUES (?)" << QVariantList{"押金"} << 1252
+        << QStringLiteral("“备注”中的“押”是数据库的字符集（代码页 1252）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+}
+
+void tst_server_forms::textsNotHeld() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(int, codePage);
+    QFETCH(QString, message);
+    QCOMPARE(data::dialect::textNotHeld(sql, params, codePage), message);
 }
 
 void tst_server_forms::tdsVersion_data() {

@@ -1,0 +1,244 @@
+// What the program sends to SQL Server as it goes over the wire: Qt's ODBC driver and FreeTDS, the program's
+// own driver stack, talking to a stand-in server on loopback (tds_listener.py beside this file), which logs
+// every request and answers with canned replies: the session settings, errors worded for a Chinese-language
+// login, a database in code page 936.
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "support/scripted_host.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::ScriptedHost;
+
+namespace {
+
+// The stand-in server, for as long as the object lives.
+class Listener {
+public:
+    explicit Listener(const QStringList& options = {}) {
+        log_ = dir_.filePath(QStringLiteral("wire.log"));
+        process_.setProgram(QStringLiteral("python3"));
+        process_.setArguments(QStringList{QStringLiteral(DEP_SOURCE_DIR "/tests/data/tds_listener.py"), log_} + options);
+        process_.start();
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(10000))
+            port_ = QString::fromLatin1(process_.readLine()).trimmed();
+    }
+    ~Listener() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool listening() const { return !port_.isEmpty(); }
+    QString server() const { return QStringLiteral("127.0.0.1,") + port_; }
+    // The requests so far, one a line.
+    QStringList requests() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Opens the program's connection on it, as the login does with the suite's settings.
+    bool open() const {
+        return data::OpenConnection(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("wy"), server(),
+                                    QStringLiteral("2000"));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString log_;
+    QString port_;
+    QProcess process_;
+};
+
+bool anyHolds(const QStringList& lines, const QString& text) {
+    for (const QString& l : lines)
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+int indexOf(const QStringList& lines, const QString& text) {
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(text))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class tst_server_wire : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QFAIL("python3 is needed for the stand-in server (scripts/setup installs it)");
+    }
+    void cleanup() { data::setStatementHook({}); }
+
+    void sessionSettingsGoAsPlainBatches();
+    void sessionSettingsThatDidNotTake_data();
+    void sessionSettingsThatDidNotTake();
+    void errorsReadByNumber_data();
+    void errorsReadByNumber();
+    void textsTheDatabaseCannotHoldAreNotSent_data();
+    void textsTheDatabaseCannotHoldAreNotSent();
+    void longTextsComparedAreCast_data();
+    void longTextsComparedAreCast();
+};
+
+void tst_server_wire::sessionSettingsGoAsPlainBatches() {
+    ScriptedHost host;
+    Listener server;
+    QVERIFY(server.listening());
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    // And what a recording sends: a read, a write, a transaction.
+    {
+        data::Transaction t;
+        data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1});
+        data::execute(QStringLiteral("UPDATE 票据 SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
+        data::execute(QStringLiteral("DELETE FROM 票据明细 WHERE 票据ID = 0"));
+        t.commit();
+    }
+    const QStringList sent = server.requests();
+    // A SET inside sp_cursoropen (or any procedure) is undone when the procedure returns, and nothing the
+    // program sends needs a server cursor. (Qt's ODBC driver sends a SET QUOTED_IDENTIFIER ON of its own in one
+    // when it connects; the program relies on no quoted identifier.)
+    for (const QString& line : sent)
+        QVERIFY2(!line.contains(QStringLiteral("sp_cursor")) || line.endsWith(QStringLiteral("SET QUOTED_IDENTIFIER ON")),
+                 qPrintable(sent.join(u'\n')));
+    QVERIFY2(!anyHolds(sent, QStringLiteral("ATTENTION")), qPrintable(sent.join(u'\n')));
+    const int nocount = indexOf(sent, QStringLiteral("BATCH SET NOCOUNT OFF"));
+    const int lockTimeout = indexOf(sent, QStringLiteral("BATCH SET LOCK_TIMEOUT 30000"));
+    const int check = indexOf(sent, QStringLiteral("@@LOCK_TIMEOUT"));
+    QVERIFY2(nocount >= 0 && lockTimeout > nocount && check > lockTimeout, qPrintable(sent.join(u'\n')));
+    QVERIFY2(sent[check].startsWith(QStringLiteral("BATCH ")), qPrintable(sent[check]));
+    QVERIFY(data::DbConnection().isOpen());
+}
+
+void tst_server_wire::sessionSettingsThatDidNotTake_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("lock time-out") << QStringList{"--lock-timeout", "-1"} << "SET LOCK_TIMEOUT 30000";
+    QTest::newRow("row counts") << QStringList{"--nocount", "512"} << "SET NOCOUNT OFF";
+}
+
+void tst_server_wire::sessionSettingsThatDidNotTake() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, says);
+    ScriptedHost host;
+    host.expectAny();
+    Listener server(options);
+    QVERIFY(server.listening());
+    QVERIFY(!server.open());
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    QVERIFY2(host.last().text.contains(says), qPrintable(host.last().text));
+    QVERIFY2(host.last().text.contains(QStringLiteral("未生效")), qPrintable(host.last().text));
+    QVERIFY(!data::DbConnection().isOpen());
+}
+
+void tst_server_wire::errorsReadByNumber_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("duplicate");
+    const QString lockWait = data::lockWaitText();
+    QTest::newRow("lock time-out, then statement terminated")
+        << "UPDATE LOCKWAIT SET 备注 = ? WHERE ID = ?" << QVariantList{"x", 1} << 1222 << lockWait << false;
+    QTest::newRow("lock time-out of a statement without values")
+        << "DELETE FROM LOCKWAIT" << QVariantList{} << 1222 << lockWait << false;
+    QTest::newRow("duplicate key") << "INSERT INTO DUPKEY (票据编号) VALUES (?)" << QVariantList{"00000001"} << 2627
+                                   << QString() << true;
+    QTest::newRow("deadlock victim") << "UPDATE DEADLOCK SET 备注 = ? WHERE ID = ?" << QVariantList{"x", 1} << 1205
+                                     << data::deadlockText() << false;
+}
+
+void tst_server_wire::errorsReadByNumber() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QFETCH(bool, duplicate);
+    ScriptedHost host;
+    Listener server;
+    QVERIFY(server.listening());
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    try {
+        data::execute(sql, params);
+        QFAIL("the statement did not fail");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.number(), number);
+        QVERIFY(e.hasNumber(number));
+        if (!text.isEmpty())
+            QCOMPARE(e.text(), text);
+        QCOMPARE(data::isDuplicateKey(e), duplicate);
+    }
+}
+
+void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent_data() {
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("refused");  // the character named, empty when the text is sent
+    QTest::newRow("Chinese") << "押金退还 张三" << "";
+    QTest::newRow("emoji") << "押金😀退还" << "😀";
+    QTest::newRow("character outside the code page") << "𠀀先生" << "𠀀";
+}
+
+void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent() {
+    QFETCH(QString, remark);
+    QFETCH(QString, refused);
+    ScriptedHost host;
+    Listener server;
+    QVERIFY(server.listening());
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    const QString sql = QStringLiteral("INSERT INTO 票据 (入库单编号, 备注) VALUES (?, ?)");
+    if (refused.isEmpty()) {
+        QCOMPARE(data::execute(sql, {QStringLiteral("ZD01"), remark}), 1);
+        QVERIFY(anyHolds(server.requests(), QStringLiteral("INSERT INTO 票据")));
+        return;
+    }
+    try {
+        data::execute(sql, {QStringLiteral("ZD01"), remark});
+        QFAIL("the text was sent");
+    } catch (const data::DbError& e) {
+        QVERIFY2(e.text().contains(QStringLiteral("备注")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(refused), qPrintable(e.text()));
+    }
+    QVERIFY(!anyHolds(server.requests(), QStringLiteral("INSERT INTO 票据")));
+}
+
+void tst_server_wire::longTextsComparedAreCast_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("cast");
+    QTest::newRow("84 Chinese characters: 252 bytes") << QString(84, u'密') << false;
+    QTest::newRow("85 Chinese characters: 255 bytes") << QString(85, u'密') << true;
+    QTest::newRow("254 Latin letters") << QString(254, u'p') << false;
+    QTest::newRow("255 Latin letters") << QString(255, u'p') << true;
+}
+
+void tst_server_wire::longTextsComparedAreCast() {
+    QFETCH(QString, password);
+    QFETCH(bool, cast);
+    ScriptedHost host;
+    Listener server;
+    QVERIFY(server.listening());
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    data::select(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"), {password});
+    const QStringList sent = server.requests();
+    const int at = indexOf(sent, QStringLiteral("FROM 员工档案"));
+    QVERIFY2(at >= 0, qPrintable(sent.join(u'\n')));
+    // What the driver declares the value as: text (SQL Server 2000's long text) above 254 bytes.
+    const bool sentAsText = sent[at].contains(QRegularExpression(QStringLiteral("@P1 (TEXT|VARCHAR\\(MAX\\))"),
+                                                                 QRegularExpression::CaseInsensitiveOption));
+    QCOMPARE(sentAsText, cast);
+    QCOMPARE(sent[at].contains(QStringLiteral("rtrim(CAST(@P1 AS varchar(8000)))")), cast);
+}
+
+QTEST_MAIN(tst_server_wire)
+#include "tst_server_wire.moc"
