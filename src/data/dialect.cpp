@@ -354,9 +354,12 @@ QString textNotHeld(const QString& sql, const QVariantList& params, int codePage
             continue;
         const QString column = columnOfValue(sql, i);
         const QString field = column.isEmpty() ? QStringLiteral("第 %1 项内容").arg(i + 1) : u'“' + column + u'”';
-        return QStringLiteral("%1中的“%2”是数据库的字符集（代码页 %3）里没有的字，存入后会变成别的字：本次未保存任何内容，"
-                              "请改写后重试")
-            .arg(field, c)
+        // A password's characters are never shown, not even one of them.
+        const bool secret = column.contains(QStringLiteral("密码")) ||
+                            column.contains(QLatin1String("password"), Qt::CaseInsensitive);
+        const QString which = secret ? QStringLiteral("中有") : QStringLiteral("中的“%1”是").arg(c);
+        return QStringLiteral("%1%2数据库的字符集（代码页 %3）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试")
+            .arg(field, which)
             .arg(codePage);
     }
     return {};

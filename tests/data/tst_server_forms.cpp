@@ -296,7 +296,10 @@ void tst_server_forms::textsNotHeld_data() {
         << "“付款人”中的“𠀀”" + tail;
     QTest::newRow("compared in a condition")
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(工号) = rtrim(?) AND rtrim(帐号密码) = rtrim(?)"
-        << QVariantList{"007", "密😀"} << 936 << "“帐号密码”中的“😀”" + tail;
+        << QVariantList{"007", "密😀"} << 936
+        << QStringLiteral("“帐号密码”中有数据库的字符集（代码页 936）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+    QTest::newRow("compared with a column in a condition") << "SELECT 1 FROM 票据 WHERE 付款人 = ? AND ID = ?"
+                                                        << QVariantList{"😀", 1} << 936 << "“付款人”中的“😀”" + tail;
     QTest::newRow("one of a list") << "SELECT 1 FROM 票据 WHERE t.付款人 IN (?, ?)" << QVariantList{"甲", "乙😀"}
                                    << 936 << "“付款人”中的“😀”" + tail;
     QTest::newRow("after a value in a function") << "INSERT INTO 票据 (金额, 备注) VALUES (CAST(? AS money), ?)"
