@@ -136,7 +136,7 @@ def reply(text, rpc):
     return (done(0xff, 0x11, 0xc5, 1) + done(0xfe, 0, 0xe0, 0)) if rpc else done(0xfd, 0x10, 0xc1, 1)
 
 
-def serve(c, n):
+def serve(c):
     typ, data = recv_msg(c)
     if typ == 0x12:  # PRELOGIN
         opts = [(0, PRODVER + b'\x00\x00'), (1, b'\x02'), (2, b'\x00'), (3, b''), (4, b'\x00')]
@@ -196,4 +196,4 @@ s.listen(8)
 print(s.getsockname()[1], flush=True)
 while True:
     conn, _ = s.accept()
-    threading.Thread(target=serve, args=(conn, 0), daemon=True).start()
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()

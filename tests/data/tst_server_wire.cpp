@@ -43,9 +43,8 @@ public:
         return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     // Opens the program's connection on it, as the login does with the suite's settings.
-    bool open() const {
-        return data::OpenConnection(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("wy"), server(),
-                                    QStringLiteral("2000"));
+    bool open(const QString& edition = QStringLiteral("2000")) const {
+        return data::OpenConnection(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("wy"), server(), edition);
     }
 
 private:
@@ -214,26 +213,30 @@ void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent() {
 }
 
 void tst_server_wire::longTextsComparedAreCast_data() {
+    QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("cast");
-    QTest::newRow("84 Chinese characters: 252 bytes") << QString(84, u'密') << false;
-    QTest::newRow("85 Chinese characters: 255 bytes") << QString(85, u'密') << true;
-    QTest::newRow("254 Latin letters") << QString(254, u'p') << false;
-    QTest::newRow("255 Latin letters") << QString(255, u'p') << true;
+    QTest::newRow("84 Chinese characters: 252 bytes") << "2000" << QString(84, u'密') << false;
+    QTest::newRow("85 Chinese characters: 255 bytes") << "2000" << QString(85, u'密') << true;
+    QTest::newRow("254 Latin letters") << "2000" << QString(254, u'p') << false;
+    QTest::newRow("255 Latin letters") << "2000" << QString(255, u'p') << true;
+    QTest::newRow("85 Chinese characters to 2008") << "2008" << QString(85, u'密') << true;
 }
 
 void tst_server_wire::longTextsComparedAreCast() {
+    QFETCH(QString, edition);
     QFETCH(QString, password);
     QFETCH(bool, cast);
     ScriptedHost host;
-    Listener server;
+    Listener server({QStringLiteral("--tds"), edition == QLatin1String("2008") ? QStringLiteral("73") : QStringLiteral("71")});
     QVERIFY(server.listening());
-    QVERIFY2(server.open(), qPrintable(host.report()));
+    QVERIFY2(server.open(edition), qPrintable(host.report()));
     data::select(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?)"), {password});
     const QStringList sent = server.requests();
     const int at = indexOf(sent, QStringLiteral("FROM 员工档案"));
     QVERIFY2(at >= 0, qPrintable(sent.join(u'\n')));
-    // What the driver declares the value as: text (SQL Server 2000's long text) above 254 bytes.
+    // What the driver declares the value as above 254 bytes: text (SQL Server 2000's long text), or
+    // varchar(max) in the TDS of later editions.
     const bool sentAsText = sent[at].contains(QRegularExpression(QStringLiteral("@P1 (TEXT|VARCHAR\\(MAX\\))"),
                                                                  QRegularExpression::CaseInsensitiveOption));
     QCOMPARE(sentAsText, cast);
