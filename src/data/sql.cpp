@@ -38,9 +38,6 @@ constexpr int kLockTimeout = 1222;   // the session's lock time-out ran out whil
 constexpr int kDeadlockVictim = 1205;  // the server rolled this session's transaction back
 constexpr int kDuplicateKey = 2627;    // a primary key or unique constraint
 constexpr int kDuplicateIndexKey = 2601;  // a unique index
-// SQLite's, through Qt's SQLite driver (extended result codes): a unique constraint, a primary key.
-constexpr int kSqliteUnique = 2067;
-constexpr int kSqlitePrimaryKey = 1555;
 
 // The error numbers in a QSqlError's own code: one, or (newer Qt ODBC drivers) every record's, joined by ";".
 std::vector<int> numbersIn(const QString& nativeCode) {
@@ -424,9 +421,10 @@ DbError dbErrorFrom(const QSqlError& e, const std::vector<int>& numbers) {
 }
 
 bool isDuplicateKey(const DbError& e) {
-    // SQLite's own messages are the engine's, in English whatever the system's language.
-    return e.hasNumber(kDuplicateKey) || e.hasNumber(kDuplicateIndexKey) || e.hasNumber(kSqliteUnique) ||
-           e.hasNumber(kSqlitePrimaryKey) || e.text().contains(QLatin1String("UNIQUE constraint failed"));
+    // SQLite's messages are the engine's own, in English whatever the system's language, and the same through
+    // either driver; its numbers are not SQL Server's, so they decide nothing here.
+    return e.hasNumber(kDuplicateKey) || e.hasNumber(kDuplicateIndexKey) ||
+           e.text().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
 QVariantList executeSessionSetting(const QString& sql) {
