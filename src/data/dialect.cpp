@@ -9,7 +9,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
