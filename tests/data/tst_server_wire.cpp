@@ -202,14 +202,22 @@ void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent() {
         QVERIFY(anyHolds(server.requests(), QStringLiteral("INSERT INTO 票据")));
         return;
     }
+    // Within a recording: what it wrote before is rolled back, nothing is committed.
     try {
+        data::Transaction t;
+        data::execute(QStringLiteral("UPDATE 票据 SET 收款人 = ? WHERE ID = ?"), {QStringLiteral("李四"), 1});
         data::execute(sql, {QStringLiteral("ZD01"), remark});
+        t.commit();
         QFAIL("the text was sent");
     } catch (const data::DbError& e) {
-        QVERIFY2(e.text().contains(QStringLiteral("备注")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("“备注”")), qPrintable(e.text()));
         QVERIFY2(e.text().contains(refused), qPrintable(e.text()));
     }
-    QVERIFY(!anyHolds(server.requests(), QStringLiteral("INSERT INTO 票据")));
+    const QStringList sent = server.requests();
+    QVERIFY2(anyHolds(sent, QStringLiteral("UPDATE 票据")), qPrintable(sent.join(u'\n')));
+    QVERIFY2(!anyHolds(sent, QStringLiteral("INSERT INTO 票据")), qPrintable(sent.join(u'\n')));
+    QVERIFY2(!anyHolds(sent, QStringLiteral("COMMIT")) && anyHolds(sent, QStringLiteral("ROLLBACK")),
+             qPrintable(sent.join(u'\n')));
 }
 
 void tst_server_wire::longTextsComparedAreCast_data() {
