@@ -620,6 +620,30 @@ private slots:
         QCOMPARE(r.value("退款说明").toString(), QStringLiteral("押金退款"));
     }
 
+    // A deposit receipt without issuer or payment method: the records the refund writes for it keep empty
+    // texts, not nulls, where they store a text.
+    void backFillStoresEmptyTextsAsEmpty() {
+        testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100"), line("Y1", "50")});
+        r.household = 7;
+        r.issuer = r.paymentMethod = QString();
+        depositReceipt(r);
+        auto s = open();
+        chooseOffice(*s, "2");
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+        clickReceipt(*s, 1);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+        QCOMPARE(testsupport::nullColumns("WYZJ",
+                                          {"票据入库单编号", "发票号码", "ZJ_CNY", "ZJ_LX", "收款方式", "GYD", "收款人",
+                                           "备注", "退款说明"},
+                                          "1 = 1"),
+                 QStringList());
+    }
+
     void failureMidwayLeavesTablesUnchanged() {
         auto s = open();
         loadHouseholdReceipt(*s, false);
