@@ -13,10 +13,10 @@ using data::nullIfEmpty;
 namespace {
 
 QVariant numberOrNull(const QString& cell) {
-    return cell.isEmpty() ? data::nullText() : QVariant(Money::parse(cell).toPlainText());
+    return cell.isEmpty() ? data::nullText() : data::amountValue(Money::parse(cell));
 }
 QVariant numberOrZero(const QString& cell) {
-    return Money::parse(cell).toPlainText();
+    return data::amountValue(Money::parse(cell));
 }
 
 std::vector<data::DepositRecord> depositRecords(const DepositCollection& c) {
@@ -73,7 +73,7 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
         const bool claimed =
             data::claimFreeNumber(c.stockInNo, c.receiptNo,
                                   {
-                                      {QStringLiteral("开票部门编号"), c.deptCode},
+                                      {QStringLiteral("开票部门编号"), data::emptyIfNull(c.deptCode)},
                                       {QStringLiteral("开票日期"), data::dateValue(c.issueDate)},
                                       {QStringLiteral("付款人"), data::emptyIfNull(c.payerName)},
                                       {QStringLiteral("税号"), nullIfEmpty(c.payerTaxId)},
@@ -83,7 +83,7 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
                                       {QStringLiteral("开票人"), data::emptyIfNull(c.issuerName)},
                                       {QStringLiteral("金额"), numberOrZero(c.totalText)},
                                       {QStringLiteral("税额"), 0},
-                                      {QStringLiteral("管理处"), c.officeCode},
+                                      {QStringLiteral("管理处"), data::emptyIfNull(c.officeCode)},
                                       {QStringLiteral("ZH_ID"), data::householdIdValue(c.householdId)},
                                       {QStringLiteral("合同编号"), data::contractNoValue(c.contractNo)},
                                       {QStringLiteral("收款日期"), data::dateValue(c.collectionDate)},

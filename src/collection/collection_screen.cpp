@@ -355,9 +355,13 @@ void frm押金收款处理::Command4_Click() {
         info(QStringLiteral("押金收款金额不能小于零！请重新输入押金数据！"));
         return;
     }
-    // Such a number would be recorded as 0: the row is put right first.
+    // Such a number would be recorded as 0, or as another number: the row is put right first.
     if (const int row = firstRowOutOfRange()) {
         info(QStringLiteral("第%1行押金项目的数量、单价或押金超出允许的范围，请重新输入！").arg(row));
+        return;
+    }
+    if (!data::isStorableAmount(total)) {
+        info(QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！"));
         return;
     }
     const auto ask = [](const QString& question) {

@@ -3,6 +3,7 @@
 #include "collection/collection_screen.h"
 
 #include "core/money.h"
+#include "data/records.h"
 #include "data/shared_loaders.h"
 #include "data/sql.h"
 #include "ui/cell_item_chooser.h"
@@ -29,13 +30,22 @@ const QString kAmountOutOfRange = QStringLiteral("数量乘以单价超出允许
 const QString kUnitPriceOutOfRange = QStringLiteral("押金除以数量得出的单价超出允许的范围，请检查输入的押金和数量！");
 const QString kTotalOutOfRange = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
 
-// A cell's number by the leading-number rule. A number too large for an amount throws MoneyOverflow
-// instead of reading as 0, which would compute, show and record a wrong amount without a word.
+// A number the receipt can record: one of more digits than the database keeps exactly throws
+// MoneyOverflow, as one past the range does; it would be stored as another number.
+Money storable(Money m) {
+    if (!data::isStorableAmount(m))
+        throw core::MoneyOverflow();
+    return m;
+}
+
+// A cell's number by the leading-number rule. A number too large for an amount (or to be stored exactly)
+// throws MoneyOverflow instead of reading as 0, which would compute, show and record a wrong amount
+// without a word.
 Money numberOf(const QString& text) {
     const core::LeadingNumber n = core::readLeadingNumber(text);
     if (n.overflow)
         throw core::MoneyOverflow();
-    return n.found ? Money::fromRaw(n.raw) : Money();
+    return storable(n.found ? Money::fromRaw(n.raw) : Money());
 }
 
 // An entry the grid does not take; `message` tells the operator which number is past the range.
@@ -170,7 +180,7 @@ void frm押金收款处理::Text3_Enter() {
         case col::Quantity: {
             const Money quantity = number(col::Quantity), price = number(col::UnitPrice);
             if (!quantity.isZero() && !price.isZero()) {
-                const Money amount = within(kAmountOutOfRange, [&] { return price.times(quantity, 2); });
+                const Money amount = within(kAmountOutOfRange, [&] { return storable(price.times(quantity, 2)); });
                 MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
                 if (!RecomputeTotal())
                     throw Refusal{kTotalOutOfRange};
@@ -182,7 +192,7 @@ void frm押金收款处理::Text3_Enter() {
             // The amount is worked out from the price as the cell shows it, to cents.
             const Money price = within(kNumberOutOfRange, [&] { return number(col::UnitPrice).rounded(2); });
             const Money quantity = number(col::Quantity);
-            const Money amount = within(kAmountOutOfRange, [&] { return price.times(quantity, 2); });
+            const Money amount = within(kAmountOutOfRange, [&] { return storable(price.times(quantity, 2)); });
             MSFlexGrid2->setTextMatrix(r, col::UnitPrice, price.toText2());
             MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
             if (!RecomputeTotal())
@@ -196,7 +206,7 @@ void frm押金收款处理::Text3_Enter() {
             const bool noQuantity = quantity.isZero();
             if (noQuantity)
                 quantity = Money::fromUnits(1);
-            const Money price = within(kUnitPriceOutOfRange, [&] { return amount.dividedBy(quantity, 2); });
+            const Money price = within(kUnitPriceOutOfRange, [&] { return storable(amount.dividedBy(quantity, 2)); });
             MSFlexGrid2->setTextMatrix(r, col::Amount, amount.toText2());
             if (noQuantity)
                 MSFlexGrid2->setTextMatrix(r, col::Quantity, QStringLiteral("1"));
@@ -237,6 +247,7 @@ bool frm押金收款处理::RecomputeTotal() {
         for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
             if (!MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
                 total += numberOf(MSFlexGrid2->TextMatrix(r, col::Amount));
+        storable(total);
     } catch (const core::MoneyOverflow&) {
         return false;
     }
@@ -248,9 +259,11 @@ int frm押金收款处理::firstRowOutOfRange() const {
     for (int r = 1; r < MSFlexGrid2->Rows(); ++r) {
         if (MSFlexGrid2->TextMatrix(r, col::Item).isEmpty())
             continue;
-        for (int c : {int(col::Quantity), int(col::UnitPrice), int(col::Amount)})
-            if (core::readLeadingNumber(MSFlexGrid2->TextMatrix(r, c)).overflow)
+        for (int c : {int(col::Quantity), int(col::UnitPrice), int(col::Amount), int(col::TaxRate), int(col::Tax)}) {
+            const core::LeadingNumber n = core::readLeadingNumber(MSFlexGrid2->TextMatrix(r, c));
+            if (n.overflow || !data::isStorableAmount(Money::fromRaw(n.raw)))
                 return r;
+        }
     }
     return 0;
 }

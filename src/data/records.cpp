@@ -3,6 +3,7 @@
 #include "data/sql.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 namespace data {
 
@@ -26,6 +27,40 @@ QVariant householdIdValue(qint64 householdId) {
 }
 
 QVariant contractNoValue(const QString& contractNo) { return nullIfEmpty(contractNo); }
+
+bool isStorableAmount(core::Money amount) {
+    // Significant digits: those of the value in ten-thousandths, less its trailing zeros.
+    qint64 raw = amount.raw();
+    if (raw == 0)
+        return true;
+    quint64 digits = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
+    while (digits % 10 == 0)
+        digits /= 10;
+    int count = 0;
+    for (; digits != 0; digits /= 10)
+        ++count;
+    return count <= kStoredAmountDigits;
+}
+
+QString amountNotStorableText(core::Money amount) {
+    return QStringLiteral("金额 %1 的有效数字超过 %2 位，数据库不能准确保存，未保存任何数据")
+        .arg(amount.toPlainText())
+        .arg(kStoredAmountDigits);
+}
+
+AmountNotStorable::AmountNotStorable(core::Money amount) : DbError(amountNotStorableText(amount)) {}
+
+QString numberText(const QVariant& stored) {
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
+        return QString::number(stored.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return stored.toString();
+}
+
+QVariant amountValue(core::Money amount) {
+    if (!isStorableAmount(amount))
+        throw AmountNotStorable(amount);
+    return amount.toPlainText();
+}
 
 QString monthText(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -57,12 +92,15 @@ void insertDepositRecords(const std::vector<DepositRecord>& records, const QStri
         "FWXZ_DH, GYD, 收款人, 备注, 收入, 单价, 实耗数, 合同编号) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const DepositRecord& r : records) {
-        const QVariant unitPrice = r.UnitPrice ? QVariant(r.UnitPrice->toPlainText()) : QVariant(QMetaType::fromType<QString>());
+        const QVariant unitPrice = r.UnitPrice ? amountValue(*r.UnitPrice) : QVariant(QMetaType::fromType<QString>());
+        // Only the columns a record leaves null when empty take nulls; every other text, even an empty
+        // one read from a list without a choice, is stored as a text.
+        const auto text = emptyIfNull;
         executeExpect(sql,
-                      {r.StockInNo, r.ReceiptNo, householdIdValue(r.HouseholdId), r.CollectionMonth, r.Amount.toPlainText(),
-                       r.ChargeItemCode, dateValue(r.CollectionDate), dateValue(r.UpdateDate), r.PaymentMethodName, nullIfEmpty(r.PropertyNatureCode),
-                       r.OfficeCode, r.CollectorName, r.Remark, r.Income.toPlainText(), unitPrice, nullIfEmpty(r.Quantity),
-                       contractNoValue(r.ContractNo)},
+                      {text(r.StockInNo), text(r.ReceiptNo), householdIdValue(r.HouseholdId), text(r.CollectionMonth),
+                       amountValue(r.Amount), text(r.ChargeItemCode), dateValue(r.CollectionDate), dateValue(r.UpdateDate),
+                       text(r.PaymentMethodName), nullIfEmpty(r.PropertyNatureCode), text(r.OfficeCode), text(r.CollectorName),
+                       text(r.Remark), amountValue(r.Income), unitPrice, nullIfEmpty(r.Quantity), contractNoValue(r.ContractNo)},
                       1, QStringLiteral("%1 %2 %3").arg(what, r.StockInNo, r.ReceiptNo));
     }
 }

@@ -117,6 +117,29 @@ bool isFreeNumber(const QVariant& issueDate, const QVariant& voidDate);
 QVariant householdIdValue(qint64 householdId);
 QVariant contractNoValue(const QString& contractNo);
 
+// Amounts (and the decimal numbers stored beside them: quantities, rates) go to their columns as plain
+// decimal texts. SQLite keeps such a number as a double, which holds 15 significant digits exactly; a
+// number of more digits would be stored as another (922337203685477.58 as 922337203685477.6, past what
+// an amount holds) and read back wrong. The program takes only amounts that every database it writes to
+// keeps exactly: at most 15 significant digits, whatever the engine.
+constexpr int kStoredAmountDigits = 15;
+bool isStorableAmount(core::Money amount);
+// The value bound for an amount column. Throws AmountNotStorable (a DbError, so that the caller's
+// transaction is rolled back and the operator told) for an amount that would not be stored exactly;
+// screens refuse such amounts before anything is written, this is the last guard.
+QVariant amountValue(core::Money amount);
+
+class AmountNotStorable : public DbError {
+public:
+    explicit AmountNotStorable(core::Money amount);
+};
+// What the operator reads when an amount has more digits than can be stored exactly.
+QString amountNotStorableText(core::Money amount);
+// A number read back from an amount or decimal column as a plain decimal text. A double (SQLite's own
+// form of such a number) gives the shortest plain text that reads back as it: Qt's own text of 0.0005 is
+// "5e-04", which the leading-number rule reads as 5. Anything else gives its text.
+QString numberText(const QVariant& stored);
+
 // Text forms used where a column receives text rather than a bound date.
 QString monthText(const QDate& d);  // "yyyymm"
 QString dateText(const QDate& d);   // "yyyy-mm-dd"

@@ -1,6 +1,7 @@
 #include "invoicing/invoicing_queries.h"
 
 #include "data/dialect.h"
+#include "data/records.h"
 #include "core/money.h"
 #include "data/sql.h"
 
@@ -89,7 +90,7 @@ bool RequestSerialExists(const QString &serial) {
 namespace {
 
 QVariant amountOrNull(const QString &text) {
-    return text.trimmed().isEmpty() ? data::nullText() : QVariant(core::Money::parse(text).toPlainText());
+    return text.trimmed().isEmpty() ? data::nullText() : data::amountValue(core::Money::parse(text));
 }
 
 } // namespace
@@ -148,8 +149,8 @@ void CompleteInvoiceRequest(const IssuedRequest &r) {
                        "购方银行账号 = ?, 合计金额 = ?, 合计税额 = ? WHERE 发票请求流水号 = ?"),
         {r.requestedAt, data::nullIfEmpty(r.stockInNo), r.invoiceCode, r.invoiceNo, r.issueKind, r.reversedCode, r.reversedNo,
          data::nullIfEmpty(r.buyerName), data::nullIfEmpty(r.buyerTaxId), data::nullIfEmpty(r.buyerAddressPhone),
-         data::nullIfEmpty(r.buyerBankAccount), core::Money::parse(r.totalAmount).toPlainText(),
-         core::Money::parse(r.totalTax).toPlainText(), r.serial},
+         data::nullIfEmpty(r.buyerBankAccount), data::amountValue(core::Money::parse(r.totalAmount)),
+         data::amountValue(core::Money::parse(r.totalTax)), r.serial},
         1, QStringLiteral("发票请求流水号"));
 }
 
@@ -165,14 +166,18 @@ void DeleteInvoiceRequest(const QString &serial) {
 }
 
 bool InvoiceTitleExists(const QString &taxId) {
-    return data::selectFirst(QStringLiteral("SELECT ID FROM 发票抬头库 WHERE 纳税人识别号 = ?"), {taxId}).has_value();
+    // An empty number is looked up as the empty text it is stored as: a null one would match no row, and
+    // every issue for a buyer without a number would add the title again.
+    return data::selectFirst(QStringLiteral("SELECT ID FROM 发票抬头库 WHERE 纳税人识别号 = ?"), {data::emptyIfNull(taxId)})
+        .has_value();
 }
 
 void AddIssuedBuyerTitle(const QString &name, const QString &taxId, const QString &addressPhone,
                          const QString &bankAccount) {
     data::executeExpect(QStringLiteral("INSERT INTO 发票抬头库 (纳税人名称, 纳税人识别号, 拼音, 地址电话, 银行账号) "
                                        "VALUES (?, ?, ?, ?, ?)"),
-                        {name, taxId, data::nullText(), data::nullIfEmpty(addressPhone), data::nullIfEmpty(bankAccount)},
+                        {data::emptyIfNull(name), data::emptyIfNull(taxId), data::nullText(), data::nullIfEmpty(addressPhone),
+                         data::nullIfEmpty(bankAccount)},
                         1, QStringLiteral("发票抬头库"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/records.h"
 #include "data/sql.h"
 
 #include <QStringList>
@@ -120,7 +121,7 @@ void deleteReceiptLines(qint64 receiptId) {
 
 void insertReceiptLine(qint64 receiptId, const QString& receiptNo, const QString& stockInNo,
                        const data::ReceiptLine& l) {
-    const auto money = [](core::Money m) { return QVariant(m.toPlainText()); };
+    const auto money = data::amountValue;
     data::executeExpect(
         QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 票据编号, 入库单编号, 项目, 摘要, 单位, 数量, 单价, 金额, 税率, "
                        "税额, 科目代号, 应税科目, 收费项目代号, 非日常) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -44,7 +44,7 @@ std::optional<QString> fieldText(const LoadedLayout& layout, const QString& keyw
 bool 更新票据信息(qint64 receiptId, const PendingReceipt& r, const LoadedLayout& layout) {
     const data::LoginContext& who = data::login();
     const bool preIssued = r.PreIssued != 0;
-    Columns columns{{QStringLiteral("开票部门编号"), who.CurrentDeptCode},
+    Columns columns{{QStringLiteral("开票部门编号"), data::emptyIfNull(who.CurrentDeptCode)},
                     {QStringLiteral("开票日期"), recordedDate(r.IssueDate, QStringLiteral("开票日期"))},
                     {QStringLiteral("收款日期"), preIssued ? data::dateValue({})
                                                            : recordedDate(r.CollectionDate, QStringLiteral("收款日期"), true)}};
@@ -53,10 +53,10 @@ bool 更新票据信息(qint64 receiptId, const PendingReceipt& r, const LoadedL
     for (const QString& keyword : {QStringLiteral("付款人"), QStringLiteral("地址"), QStringLiteral("备注")})
         if (const auto text = fieldText(layout, keyword))  // an empty field is an empty text here, not null
             columns.emplace_back(keyword, data::emptyIfNull(*text));
-    columns.emplace_back(QStringLiteral("金额"), r.Amount.toPlainText());
-    columns.emplace_back(QStringLiteral("开票人"), who.CurrentUserName);
-    columns.emplace_back(QStringLiteral("收款人"), who.CurrentUserName);
-    columns.emplace_back(QStringLiteral("收款方式"), r.PaymentMethodName);
+    columns.emplace_back(QStringLiteral("金额"), data::amountValue(r.Amount));
+    columns.emplace_back(QStringLiteral("开票人"), data::emptyIfNull(who.CurrentUserName));
+    columns.emplace_back(QStringLiteral("收款人"), data::emptyIfNull(who.CurrentUserName));
+    columns.emplace_back(QStringLiteral("收款方式"), data::emptyIfNull(r.PaymentMethodName));
     data::Transaction t;
     const int rows = updateReceipt(receiptId, columns);
     if (rows > 1)
@@ -81,7 +81,7 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
             const QString number = eightDigits(candidate);
             Columns columns{{QStringLiteral("入库单编号"), typeCode},
                             {QStringLiteral("票据编号"), number},
-                            {QStringLiteral("开票部门编号"), who.CurrentDeptCode},
+                            {QStringLiteral("开票部门编号"), data::emptyIfNull(who.CurrentDeptCode)},
                             {QStringLiteral("开票日期"), issued}};
             if (r.PreIssued == 1) {
                 columns.emplace_back(QStringLiteral("收款日期"), data::dateValue({}));
@@ -91,12 +91,12 @@ QString 获取编号(const LoadedLayout& layout, PrintingState& state) {
             }
             columns.emplace_back(QStringLiteral("付款人"), textOrNull(fieldText(layout, QStringLiteral("付款人")).value_or(QString())));
             columns.emplace_back(QStringLiteral("备注"), textOrNull(fieldText(layout, QStringLiteral("备注")).value_or(QString())));
-            columns.emplace_back(QStringLiteral("金额"), r.Amount.toPlainText());
-            columns.emplace_back(QStringLiteral("开票人"), who.CurrentUserName);
-            columns.emplace_back(QStringLiteral("收款人"), who.CurrentUserName);
+            columns.emplace_back(QStringLiteral("金额"), data::amountValue(r.Amount));
+            columns.emplace_back(QStringLiteral("开票人"), data::emptyIfNull(who.CurrentUserName));
+            columns.emplace_back(QStringLiteral("收款人"), data::emptyIfNull(who.CurrentUserName));
             columns.emplace_back(QStringLiteral("流水号"), candidate);
-            columns.emplace_back(QStringLiteral("收款方式"), r.PaymentMethodName);
-            columns.emplace_back(QStringLiteral("税额"), r.TaxAmount.toPlainText());
+            columns.emplace_back(QStringLiteral("收款方式"), data::emptyIfNull(r.PaymentMethodName));
+            columns.emplace_back(QStringLiteral("税额"), data::amountValue(r.TaxAmount));
             columns.emplace_back(QStringLiteral("地址"), textOrNull(r.PayerAddress));
             columns.emplace_back(QStringLiteral("ZH_ID"), textOrNull(r.HouseholdId));
             columns.emplace_back(QStringLiteral("DJ_ID"), data::nullText());

@@ -10,6 +10,7 @@
 namespace refund {
 
 using core::Money;
+using data::emptyIfNull;
 using data::nullIfEmpty;
 namespace col = penaltycol;
 
@@ -22,9 +23,9 @@ void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::I
 
 // A cell read as a number by the leading-number rule; null (or 0) when the cell is empty.
 QVariant amountOrNull(const QString& cell) {
-    return cell.isEmpty() ? data::nullText() : QVariant(Money::parse(cell).toPlainText());
+    return cell.isEmpty() ? data::nullText() : data::amountValue(Money::parse(cell));
 }
-QVariant amountOrZero(const QString& cell) { return Money::parse(cell).toPlainText(); }
+QVariant amountOrZero(const QString& cell) { return data::amountValue(Money::parse(cell)); }
 
 // The unit price without tax carries six decimals, more than a Money holds: its number is kept as written.
 QVariant decimalOrZero(const QString& cell) {
@@ -61,7 +62,7 @@ void insertLines(const PenaltyRecording& r) {
         data::executeExpect(sql,
                             {r.receiptNo, r.stockInNo, qlonglong(r.receiptId), c[col::Item], nullIfEmpty(c[col::Summary]),
                              nullIfEmpty(c[col::Unit]), amountOrNull(c[col::Quantity]), amountOrNull(c[col::UnitPrice]),
-                             amountOrNull(c[col::Amount]), rate.toPlainText(), amountOrZero(c[col::Tax]),
+                             amountOrNull(c[col::Amount]), data::amountValue(rate), amountOrZero(c[col::Tax]),
                              decimalOrZero(c[col::UnitPriceExTax]), amountOrZero(c[col::AmountExTax]),
                              nullIfEmpty(c[col::Account]), nullIfEmpty(c[col::TaxAccount]),
                              nullIfEmpty(c[col::ChargeItem])},
@@ -137,9 +138,10 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         const bool claimed = data::claimFreeNumber(
             r.stockInNo, r.receiptNo,
             {
-                {QStringLiteral("开票部门编号"), r.deptCode},
+                {QStringLiteral("开票部门编号"), emptyIfNull(r.deptCode)},
                 {QStringLiteral("开票日期"), r.issueDate},
-                {QStringLiteral("开票人"), r.issuerName},
+                // A list left without a choice gives a null text; the names are stored as the empty text.
+                {QStringLiteral("开票人"), emptyIfNull(r.issuerName)},
                 {QStringLiteral("付款人"), nullIfEmpty(r.buyerName)},
                 {QStringLiteral("税号"), nullIfEmpty(r.buyerTaxId)},
                 {QStringLiteral("地址"), nullIfEmpty(r.buyerAddress)},
@@ -152,8 +154,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                 {QStringLiteral("税额"), amountOrZero(totals.tax)},
                 {QStringLiteral("收款日期"), r.collectionDate},
                 {QStringLiteral("预开"), 0},
-                {QStringLiteral("收款人"), r.collectorName},
-                {QStringLiteral("收款方式"), r.paymentMethodName},
+                {QStringLiteral("收款人"), emptyIfNull(r.collectorName)},
+                {QStringLiteral("收款方式"), emptyIfNull(r.paymentMethodName)},
             });
         if (!claimed)
             return {PenaltyOutcome::NumberTaken, {}};
@@ -205,26 +207,26 @@ PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
         const bool claimed = data::claimFreeNumber(
             r.stockInNo, r.receiptNo,
             {
-                {QStringLiteral("开票部门编号"), r.deptCode},
+                {QStringLiteral("开票部门编号"), emptyIfNull(r.deptCode)},
                 {QStringLiteral("开票日期"), r.collectionDate},
                 // Stored as typed: an empty payer is an empty text here, not null.
-                {QStringLiteral("付款人"), r.buyerName},
+                {QStringLiteral("付款人"), emptyIfNull(r.buyerName)},
                 {QStringLiteral("税号"), nullIfEmpty(r.buyerTaxId)},
                 {QStringLiteral("地址"), nullIfEmpty(r.buyerAddress)},
                 {QStringLiteral("账号"), nullIfEmpty(r.buyerAccount)},
                 {QStringLiteral("备注"), penaltyRemark(r.depositReceiptNo)},
                 {QStringLiteral("ZH_ID"), householdValue(r.householdId)},
                 {QStringLiteral("合同编号"), nullIfEmpty(r.contractNo)},
-                {QStringLiteral("开票人"), r.issuerName},
+                {QStringLiteral("开票人"), emptyIfNull(r.issuerName)},
                 {QStringLiteral("金额"), amountOrZero(totals.amount)},
                 {QStringLiteral("税额"), amountOrZero(totals.tax)},
-                {QStringLiteral("发票代码"), r.invoiceCode},
+                {QStringLiteral("发票代码"), emptyIfNull(r.invoiceCode)},
                 {QStringLiteral("作废日期"), r.issueDate},
                 {QStringLiteral("作废原因"), data::words::VoidPaperInvoice},
-                {QStringLiteral("作废人"), r.collectorName},
+                {QStringLiteral("作废人"), emptyIfNull(r.collectorName)},
                 {QStringLiteral("收款日期"), r.collectionDate},
-                {QStringLiteral("收款人"), r.collectorName},
-                {QStringLiteral("收款方式"), r.paymentMethodName},
+                {QStringLiteral("收款人"), emptyIfNull(r.collectorName)},
+                {QStringLiteral("收款方式"), emptyIfNull(r.paymentMethodName)},
                 {QStringLiteral("预开"), 0},
             });
         if (!claimed)

@@ -50,9 +50,11 @@ DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& recei
         line.item = t("项目");
         line.summary = t("摘要");
         line.unit = t("单位");
-        line.quantity = r.value(QStringLiteral("数量")).isNull() ? QStringLiteral("0") : t("数量");
-        line.unitPrice = core::Money::parse(t("单价"));
-        line.amount = core::Money::parse(t("金额"));
+        // Numbers as stored, read in their plain decimal form.
+        const auto number = [&r](const QString& name) { return data::numberText(r.value(name)); };
+        line.quantity = r.value(QStringLiteral("数量")).isNull() ? QStringLiteral("0") : number(QStringLiteral("数量"));
+        line.unitPrice = core::Money::parse(number(QStringLiteral("单价")));
+        line.amount = core::Money::parse(number(QStringLiteral("金额")));
         line.accountCode = t("科目代号");
         line.taxAccountCode = t("应税科目");
         line.chargeItemCode = t("收费项目代号");

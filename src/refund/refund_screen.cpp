@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "data/login_context.h"
 #include "data/receipt_books.h"
+#include "data/records.h"
 #include "data/shared_loaders.h"
 #include "data/sql.h"
 #include "refund/invoice_title_library.h"
@@ -556,13 +557,17 @@ void frm押金退款处理::MSFlexGrid3_Click() {
         return;
     const int r = MSFlexGrid3->Row();
     const QString book = MSFlexGrid3->TextMatrix(r, 1), number = MSFlexGrid3->TextMatrix(r, 2);
+    // Read before the panel is cleared: a receipt the panel cannot show leaves the screen as it was.
+    const std::optional<refund::DepositReceipt> receipt = readDepositReceipt(book, number);
+    if (!receipt)
+        return;
     MSFlexGrid3->setCol(0);
     MSFlexGrid3->setColSel(MSFlexGrid3->Cols() - 1);
     Picture4->setEnabled(true);
     Command10->setEnabled(true);
     ClearRefundPanels();
     loadedPayer = listedPayer_;
-    LoadDepositReceipt(book, number);
+    LoadDepositReceipt(*receipt);
 }
 
 void frm押金退款处理::ClearRefundPanels() {
@@ -586,8 +591,23 @@ void frm押金退款处理::ClearRefundPanels() {
     MSFlexGrid2->setRows(1);
 }
 
-void frm押金退款处理::LoadDepositReceipt(const QString& stockInNo, const QString& receiptNo) {
-    const refund::DepositReceipt receipt = refund::loadDepositReceipt(stockInNo, receiptNo);
+std::optional<refund::DepositReceipt> frm押金退款处理::readDepositReceipt(const QString& stockInNo,
+                                                                           const QString& receiptNo) {
+    refund::DepositReceipt receipt = refund::loadDepositReceipt(stockInNo, receiptNo);
+    // Each line's deposit fits an amount, but their sum may not: such a receipt is refused before any of
+    // it is shown, rather than left half on the panel.
+    try {
+        Money deposit;
+        for (const refund::DepositReceiptLine& l : receipt.lines)
+            deposit += valueOf(l.amount.toText2());
+    } catch (const core::MoneyOverflow&) {
+        info(QStringLiteral("押金票据 %1 %2 的押金合计超出允许的范围，不能在此退款！").arg(stockInNo, receiptNo));
+        return std::nullopt;
+    }
+    return receipt;
+}
+
+void frm押金退款处理::LoadDepositReceipt(const refund::DepositReceipt& receipt) {
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setRedraw(false);
     const auto& h = receipt.header;
@@ -618,6 +638,7 @@ void frm押金退款处理::LoadDepositReceipt(const QString& stockInNo, const Q
         MSFlexGrid1->setCellBackColor(r, cRemainder, ui::vbButtonFace);
     }
     if (MSFlexGrid1->Rows() > 1) {
+        // The sum fits: readDepositReceipt made sure of it.
         Money deposit;
         for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
             deposit += valueOf(MSFlexGrid1->TextMatrix(r, cDeposit));
@@ -679,6 +700,13 @@ void frm押金退款处理::Text1_Enter() {
         // Compared without adding the two, whose sum may be past what a Money holds.
         if (refund > deposit || penalty > deposit - refund) {
             info(c == cRefund ? QStringLiteral("退款金额不能大押金！") : QStringLiteral("押金收入不能大于押金！"));
+            Text1->setFocus();
+            return;
+        }
+        // A penalty of more digits than the database keeps exactly would be recorded as another amount
+        // (the refund is not recorded as an amount of its own).
+        if (c == cPenalty && !data::isStorableAmount(entry)) {
+            info(kEntryOutOfRange);
             Text1->setFocus();
             return;
         }
@@ -763,7 +791,8 @@ void frm押金退款处理::Command10_Click() {
             if (!valid && badLine == 0)
                 badLine = r;
         }
-        if (!RecomputeTotals())
+        // The penalty total is recorded as the penalty receipt's amount: it must be stored as it is.
+        if (!RecomputeTotals() || !data::isStorableAmount(valueOf(Text6[12]->text())))
             throw core::MoneyOverflow();
         if (valueOf(Text6[13]->text()) > Money()) {
             info(QStringLiteral("押金必须一次性清退，不能有余额！\r\n请输入押金退款金额或违约金!"));

@@ -3,6 +3,7 @@
 #include "data/records.h"
 #include "invoicing/invoicing_screen.h"
 #include "refund/penalty_recording.h"
+#include "refund/refund_queries.h"
 #include "refund/tax_items.h"
 #include "ui/payer_panel.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -115,7 +117,11 @@ public:
     void TreeView1_NodeClick(ui::Node* node);
     void MSFlexGrid3_Click();
     void ClearRefundPanels();
-    void LoadDepositReceipt(const QString& stockInNo, const QString& receiptNo);
+    // Reads a deposit receipt for the refund panel, touching nothing on the screen; nullopt, with the
+    // operator told why, when the panel cannot show it (its deposits add up past what an amount holds).
+    std::optional<refund::DepositReceipt> readDepositReceipt(const QString& stockInNo, const QString& receiptNo);
+    // Fills the cleared refund panel with a receipt that readDepositReceipt gave.
+    void LoadDepositReceipt(const refund::DepositReceipt& receipt);
     void MSFlexGrid1_Click();
     void Text1_Enter();  // Enter pressed in the in-cell editor
     void Text1_LostFocus();

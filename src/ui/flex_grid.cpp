@@ -51,6 +51,11 @@ Qt::Alignment toQt(FlexGrid::Alignment a, QStringView text) {
 // The texts of one row in one block: how many cells it holds, where each ends, then the characters of
 // them all. A row of a long report costs one allocation and a few hundred bytes, not a string (with an
 // allocation of its own) and a pair of colours per cell. Trailing empty cells are not stored.
+//
+// A cell that holds nothing, stored or not, reads as the empty text and never as a null one: a cell's
+// text is bound as it is, and a null text would be stored as NULL.
+constexpr QStringView kEmptyCell = u"";
+
 class RowTexts {
 public:
     RowTexts() = default;
@@ -88,7 +93,7 @@ public:
     int count() const { return p_ ? int(p_[0]) : 0; }
     QStringView at(int c) const {
         if (c < 0 || c >= count())
-            return {};
+            return kEmptyCell;
         const quint32 begin = c ? p_[c] : 0;
         return QStringView(reinterpret_cast<const char16_t*>(p_ + 1 + p_[0]) + begin, qsizetype(p_[1 + c] - begin));
     }
@@ -135,7 +140,7 @@ public:
     bool fixedCell(int r, int c) const { return r < grid_->fixedRows_ || c < grid_->fixedCols_; }
     bool inRange(int r, int c) const { return r >= 0 && r < int(rows_.size()) && c >= 0 && c < cols_; }
 
-    QStringView text(int r, int c) const { return inRange(r, c) ? rows_[size_t(r)].texts.at(c) : QStringView(); }
+    QStringView text(int r, int c) const { return inRange(r, c) ? rows_[size_t(r)].texts.at(c) : kEmptyCell; }
     const CellStyle* style(int r, int c) const {
         if (!inRange(r, c))
             return nullptr;

@@ -74,6 +74,8 @@ public:
     void setFormatString(const QString& format);
 
     // --- texts -------------------------------------------------------------------------------------
+    // An empty cell (never written, emptied, or past the last text of its row) reads as the empty text,
+    // never as a null one: what a screen reads from a cell may be stored as it is.
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
     // The same text as a view into the grid's storage, valid until its row changes: for reading many

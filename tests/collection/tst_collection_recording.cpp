@@ -101,6 +101,8 @@ private slots:
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
     void failureMidwayLeavesNothing();
+    void amountsNotKeptExactlyAreRefused_data();
+    void amountsNotKeptExactlyAreRefused();
 };
 
 void tst_collection_recording::receiptColumns_data() {
@@ -304,6 +306,34 @@ void tst_collection_recording::failureMidwayLeavesNothing() {
     data::setStatementHook({});
     QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));
     QCOMPARE(result.error, QStringLiteral("磁盘已满"));
+    verifyNothingStored(book.ids[0]);
+}
+
+// An amount the database would keep as another number is refused with a message naming it, and nothing
+// of the collection is kept.
+void tst_collection_recording::amountsNotKeptExactlyAreRefused_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("total of two lines") << "461168601842738.79" << "461168601842738.79" << "922337203685477.58"
+                                        << "922337203685477.58";
+    QTest::newRow("a line's amount") << "10" << "90071992547409.93" << "1500.00" << "90071992547409.93";
+    QTest::newRow("a line's unit price") << "90071992547409.93" << "10" << "20" << "90071992547409.93";
+}
+
+void tst_collection_recording::amountsNotKeptExactlyAreRefused() {
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    QFETCH(QString, named);
+    const auto book = fixture();
+    collection::DepositCollection c = sample(book);
+    c.rows = {row("装修押金", "", "", "1", price, amount, "01"), row("门禁卡押金", "", "", "1", price, amount, "02")};
+    c.totalText = total;
+    const collection::CollectionResult result = collection::recordDepositCollection(c);
+    QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));
+    QVERIFY2(result.error.contains(named), qPrintable(result.error));
     verifyNothingStored(book.ids[0]);
 }
 

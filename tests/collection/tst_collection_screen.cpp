@@ -1019,6 +1019,17 @@ void CollectionScreenTest::numbersPastTheRangeAreRefused_data() {
         << QStringList({"", "", ""}) << int(col::Amount) << "100000000000000" << total;
     QTest::newRow("the total by a product")
         << QStringList({"2", "", "1.00"}) << int(col::UnitPrice) << "50000000000000" << total;
+    // Within the range, but of more digits than the database keeps exactly: stored, they would be read
+    // back as other amounts.
+    QTest::newRow("an amount not kept exactly")
+        << QStringList({"", "", ""}) << int(col::Amount) << "90071992547409.93" << number;
+    QTest::newRow("a price not kept exactly")
+        << QStringList({"1", "", ""}) << int(col::UnitPrice) << "90071992547409.93" << number;
+    QTest::newRow("a product not kept exactly")
+        << QStringList({"11", "", ""}) << int(col::UnitPrice) << "9999999999999.99" << product;
+    QTest::newRow("a unit price not kept exactly")
+        << QStringList({"0.3", "", ""}) << int(col::Amount) << "3000000000000.01" << unitPrice;
+    QTest::newRow("a total not kept exactly") << QStringList({"", "", ""}) << int(col::Amount) << "0.01" << total;
 }
 
 // Row 1 holds 900000000000000.00 of the at most 922337203685477.58 an amount holds; row 2 gets the

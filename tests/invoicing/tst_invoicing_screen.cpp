@@ -264,6 +264,29 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票抬头库"), 1);
     }
 
+    // A buyer without a taxpayer number: the empty cell of the buyer grid is the empty number, stored as
+    // the empty text and found again at the next issue, which adds no second title.
+    void buyerWithoutNumberAddsOneTitle() {
+        seedTaxControl();
+        // A plain VAT invoice, which asks for no buyer number, on the simulator's 007 roll.
+        const auto plain = testsupport::receiptBook({.stockInNo = "PT01", .typeCode = "04", .dept = "0101", .firstNo = 501, .count = 2});
+        const QString code = QStringLiteral("011002300111");
+        invoicing::PenaltyInvoiceRequest r = request();
+        r.InvoiceTypeName = QStringLiteral("增值税普通发票");
+        r.BuyerTaxId = r.BuyerAddressPhone = r.BuyerBankAccount = QString();
+        for (int i = 0; i < 2; ++i) {
+            auto s = open(invoicing::kPenaltyInvoicePurpose, r);
+            QCOMPARE(s->Text1[2]->text(), plain.numbers[i]);
+            expectIssueQuestions(*host, code, plain.numbers[i]);
+            host->expect(kCheckPrint, ui::Answer::Yes);
+            s->Command2_Click();
+            QCOMPARE(result(), QStringLiteral("PT01,%1,%2,打印成功,%3").arg(plain.numbers[i]).arg(plain.ids[i]).arg(code));
+        }
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票抬头库"), 1);
+        QCOMPARE(testsupport::nullColumns("发票抬头库", {"纳税人名称", "纳税人识别号"}, "1 = 1"), QStringList());
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票抬头库 WHERE 纳税人识别号 = '' AND 地址电话 IS NULL AND 银行账号 IS NULL"), 1);
+    }
+
     void declinedQuestionsSendNothing_data() {
         QTest::addColumn<bool>("paperMatches");
         QTest::newRow("paper differs") << false;

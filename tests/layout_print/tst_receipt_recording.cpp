@@ -4,6 +4,7 @@
 
 #include "data/dialect.h"
 #include "data/login_context.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "layout_print/receipt_recording.h"
 #include "support/scripted_host.h"
@@ -255,6 +256,59 @@ private slots:
         QCOMPARE(r.value("收款人").toString(), QStringLiteral("李会计"));
         QCOMPARE(r.value("收款方式").toString(), QStringLiteral("现金"));
         QVERIFY(!更新票据信息(999, state().receipt, layout()));
+    }
+
+    // No payment method handed over and a login without a name or department (the super user's): the
+    // receipt keeps empty texts where the names go, on a book number as on an own number.
+    void unsetNamesAreStoredEmpty_data() {
+        QTest::addColumn<bool>("ownNumber");
+        QTest::newRow("book number") << false;
+        QTest::newRow("own number") << true;
+    }
+    void unsetNamesAreStoredEmpty() {
+        QFETCH(bool, ownNumber);
+        data::login().CurrentDeptCode = QString();
+        data::login().CurrentUserName = QString();
+        PrintingState s = state();
+        s.receipt.PaymentMethodName = QString();
+        qlonglong id = 50;
+        if (ownNumber)
+            id = 获取编号(layout(), s).toLongLong();
+        else
+            QVERIFY(更新票据信息(50, s.receipt, layout()));
+        QCOMPARE(testsupport::nullColumns("票据", {"开票部门编号", "开票人", "收款人", "收款方式"}, "ID = ?", {id}),
+                 QStringList());
+    }
+
+    // An amount the database would keep as another number stops the recording before the receipt is
+    // written, on a book number as on an own number, and for a line's amount.
+    void amountsNotKeptExactlyAreRefused_data() {
+        QTest::addColumn<int>("where");  // 0: book number, 1: own number, 2: a line
+        QTest::newRow("book number") << 0;
+        QTest::newRow("own number") << 1;
+        QTest::newRow("a line") << 2;
+    }
+    void amountsNotKeptExactlyAreRefused() {
+        QFETCH(int, where);
+        const Money odd = Money::parse(u"90071992547409.93");
+        PrintingState s = state();
+        if (where == 0) {
+            s.receipt.Amount = odd;
+            QVERIFY_THROWS_EXCEPTION(data::AmountNotStorable, 更新票据信息(50, s.receipt, layout()));
+        } else if (where == 1) {
+            s.receipt.TaxAmount = odd;
+            QVERIFY_THROWS_EXCEPTION(data::AmountNotStorable, 获取编号(layout(), s));
+        } else {
+            std::vector<data::ReceiptLine> lines(2);
+            lines[1].ItemName = QStringLiteral("装修押金");
+            lines[1].Amount = odd;
+            data::execute("INSERT INTO 票据开票数据 (票据ID, 项目) VALUES (50, '旧行')");
+            QVERIFY_THROWS_EXCEPTION(data::AmountNotStorable, 保存票据数据(50, "0001", "Y1", lines));
+        }
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 50 AND 开票日期 IS NULL AND 金额 IS NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 项目 = '旧行'"), where == 2 ? 1 : 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), where == 2 ? 1 : 0);
     }
 
     void linesReplaced() {

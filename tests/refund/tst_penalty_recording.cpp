@@ -107,6 +107,10 @@ private slots:
     void receiptAndLinesWritten();
     void payerAndBuyerNulls_data();
     void payerAndBuyerNulls();
+    void unchosenNamesAreStoredEmpty_data();
+    void unchosenNamesAreStoredEmpty();
+    void amountsNotKeptExactlyAreRefused_data();
+    void amountsNotKeptExactlyAreRefused();
     void backFillOnlyWhenMissing_data();
     void backFillOnlyWhenMissing();
     void numberTakenMeanwhile();
@@ -224,6 +228,61 @@ void tst_penalty_recording::receiptAndLinesWritten() {
     QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 = '2024-05-08' AND 退款原因 = '押金退款'"), 1);
     // The number is no longer offered.
     QCOMPARE(data::freeReceiptNumbers("P1").front().receiptNo, QStringLiteral("0002"));
+}
+
+// 开票人, 收款人 and 收款方式 left without a choice come as null texts; the receipt keeps them as empty
+// texts, as it keeps the voided invoice's 作废人 and 付款人. Only the columns recorded as null when empty
+// (the buyer's details on a penalty receipt) are null.
+void tst_penalty_recording::unchosenNamesAreStoredEmpty_data() {
+    QTest::addColumn<bool>("voidedInvoice");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("penalty receipt") << false << QStringList{"开票部门编号", "开票人", "收款人", "收款方式", "备注"};
+    QTest::newRow("voided paper invoice")
+        << true << QStringList{"开票部门编号", "开票人", "收款人", "收款方式", "作废人", "付款人", "发票代码", "备注"};
+}
+
+void tst_penalty_recording::unchosenNamesAreStoredEmpty() {
+    QFETCH(bool, voidedInvoice);
+    QFETCH(QStringList, texts);
+    fixture(true);
+    refund::PenaltyRecording r = recording();
+    r.deptCode = r.issuerName = r.collectorName = r.paymentMethodName = r.buyerName = QString();
+    if (voidedInvoice)
+        r.invoiceCode = QStringLiteral("044001");
+    const auto result = voidedInvoice ? refund::recordVoidedPaperInvoice(r) : refund::recordPenaltyReceiptAndRefund(r, {});
+    QCOMPARE(int(result.outcome), int(PenaltyOutcome::Recorded));
+    QCOMPARE(testsupport::nullColumns("票据", texts, "ID = 11"), QStringList());
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 开票人 = '' AND 收款人 = '' AND 收款方式 = ''"), 1);
+    QCOMPARE(testsupport::nullColumns("票据开票数据", {"入库单编号", "票据编号", "项目"}, "票据ID = 11"), QStringList());
+}
+
+// An amount the database would keep as another number: the recording fails naming it, and nothing of
+// it is kept.
+void tst_penalty_recording::amountsNotKeptExactlyAreRefused_data() {
+    QTest::addColumn<bool>("voidedInvoice");
+    QTest::addColumn<QStringList>("amounts");  // of the two recorded lines
+    QTest::addColumn<QString>("named");
+    // The receipt's amount, the sum of its lines, is bound first.
+    QTest::newRow("a line of sixteen digits") << false << QStringList{"90071992547409.93", "1.00"} << "90071992547410.93";
+    QTest::newRow("lines adding up to sixteen digits") << false << QStringList{"9999999999999.99", "0.02"}
+                                                       << "10000000000000.01";
+    QTest::newRow("voided invoice") << true << QStringList{"9999999999999.99", "0.02"} << "10000000000000.01";
+}
+
+void tst_penalty_recording::amountsNotKeptExactlyAreRefused() {
+    QFETCH(bool, voidedInvoice);
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, named);
+    fixture(true);
+    refund::PenaltyRecording r = recording();
+    r.lines = {line("违约金收入", amounts[0], "0.06", "0.00", "", "", std::nullopt),
+               line("违约金二", amounts[1], "0.06", "0.00", "", "", std::nullopt)};
+    if (voidedInvoice)
+        r.invoiceCode = QStringLiteral("044001");
+    const auto result = voidedInvoice ? refund::recordVoidedPaperInvoice(r) : refund::recordPenaltyReceiptAndRefund(r, {});
+    QCOMPARE(int(result.outcome), int(PenaltyOutcome::Failed));
+    QVERIFY2(result.error.contains(named), qPrintable(result.error));
+    verifyNothingStored();
 }
 
 void tst_penalty_recording::payerAndBuyerNulls_data() {

@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE ZJ_TKRQ IS NOT NULL"), 1);
     }
 
+    // 开票人, 收款人 and 收款方式 left without a choice and the buyer fields emptied: the receipt keeps
+    // empty texts for the names and nulls for the buyer, as recorded for an empty buyer field.
+    void unchosenListsRecordEmptyTexts() {
+        auto s = penaltyPrepared();
+        for (QComboBox* c : {s->Combo3, s->Combo6, s->Combo4})
+            c->setCurrentIndex(-1);
+        for (int i = 0; i <= 3; ++i)
+            s->Text5[i]->clear();
+        chooseType(*s, "T1");
+        chooseItem(*s, 1, "XW9");
+        chooseBook(*s);
+        host->expect(kConfirmCollect, ui::Answer::Yes).expect(kDone);
+        s->Command2_Click();
+        const QString penalty = QStringLiteral("入库单编号 = 'P1' AND 票据编号 = '0001'");
+        QCOMPARE(testsupport::nullColumns("票据", {"开票部门编号", "开票人", "收款人", "收款方式", "备注"}, penalty),
+                 QStringList());
+        QCOMPARE(testsupport::nullColumns("票据", {"付款人", "税号", "地址", "账号"}, penalty),
+                 QStringList({"付款人", "税号", "地址", "账号"}));
+        QCOMPARE(testsupport::nullColumns("票据开票数据", {"入库单编号", "票据编号", "项目"}, penalty), QStringList());
+    }
+
     void numberTakenByAnotherOperator() {
         auto s = penaltyPrepared();
         chooseType(*s, "T1");

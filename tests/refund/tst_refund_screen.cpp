@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "data/login_context.h"
 #include "data/sql.h"
+#include "data/records.h"
 #include "refund/deposit_samples.h"
 #include "refund/refund_screen.h"
 #include "refund/refund_screen_drive.h"
@@ -340,6 +341,86 @@ private slots:
         QVERIFY(s->Text6[11]->text().isEmpty());
     }
 
+    // A receipt whose lines each fit an amount but whose deposits add up past what one holds is refused
+    // with a message, before the panel is touched: it keeps the receipt shown before, or stays empty.
+    void receiptWhoseSumDoesNotFitIsRefused_data() {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::newRow("another receipt on the panel") << true;
+        QTest::newRow("nothing on the panel") << false;
+    }
+    void receiptWhoseSumDoesNotFitIsRefused() {
+        QFETCH(bool, loadedBefore);
+        testsupport::DepositReceiptSpec shown = receipt("0001", {line("Y1", "100"), line("Y1", "50")});
+        shown.household = 7;
+        depositReceipt(shown);
+        testsupport::DepositReceiptSpec huge = receipt("0002", {line("Y1", "1"), line("Y1", "2")});
+        huge.household = 7;
+        depositReceipt(huge);
+        data::execute("UPDATE 票据开票数据 SET 金额 = 500000000000000 WHERE 票据编号 = '0002'");
+        auto s = open();
+        chooseOffice(*s, "2");
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 3);
+        const int hugeRow = s->MSFlexGrid3->TextMatrix(1, 2) == QStringLiteral("0002") ? 1 : 2;
+        if (loadedBefore)
+            clickReceipt(*s, 3 - hugeRow);
+        host->expect("押金票据 B1 0002 的押金合计超出允许的范围，不能在此退款！");
+        clickReceipt(*s, hugeRow);
+        QCOMPARE(s->Picture4->isEnabled(), loadedBefore);
+        QCOMPARE(s->Command10->isEnabled(), loadedBefore);
+        QCOMPARE(s->Text6[1]->text(), loadedBefore ? QStringLiteral("0001") : QString());
+        QCOMPARE(s->MSFlexGrid1->Rows(), loadedBefore ? 3 : 1);
+        QCOMPARE(s->Text6[10]->text(), loadedBefore ? QStringLiteral("150.00") : QString());
+    }
+
+    // A penalty of more digits than the database keeps exactly is refused where it is typed, and again by
+    // 确定退款 when it was left in its cell: the penalty receipt would record another amount. The refund
+    // itself is recorded as no amount and is taken.
+    void penaltyNotKeptExactlyIsRefused() {
+        testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100000000000000")});
+        r.household = 7;
+        depositReceipt(r);
+        auto s = open();
+        chooseOffice(*s, "2");
+        clickNode(*s, "L1S11Z7");
+        clickReceipt(*s, 1);
+        enter(*s, 1, 6, "9928007452590.07");
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("90071992547409.93"));
+        host->expect("输入的金额超出允许的范围！");
+        enter(*s, 1, 7, "90071992547409.93");
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("90071992547409.93"));
+        host->expect("金额合计超出允许的范围，请检查输入的押金退款金额和违约金！");
+        s->Command10_Click();
+        QVERIFY(!s->SSTab1->isEnabled());
+        QCOMPARE(s->MSFlexGrid2->Rows(), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NULL"), 1);
+    }
+
+    // Small numbers are stored as doubles and read back in their plain form: Qt's text of 0.0005 is
+    // "5e-04", which reads as 5.
+    void smallNumbersLoadAsStored_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("shownQuantity");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::newRow("ten-thousandths") << "0.0005" << "0.0006" << "0.0005" << "0.00";
+        QTest::newRow("cents") << "2.5" << "0.05" << "2.5" << "0.05";
+        QTest::newRow("whole") << "3" << "12" << "3" << "12.00";
+    }
+    void smallNumbersLoadAsStored() {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, shownQuantity);
+        QFETCH(QString, shownPrice);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        data::execute("UPDATE 票据开票数据 SET 数量 = ?, 单价 = ? WHERE 票据编号 = '0001'",
+                      {data::amountValue(core::Money::parse(quantity)), data::amountValue(core::Money::parse(price))});
+        clickReceipt(*s, 1);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 3), shownQuantity);
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 4), shownPrice);
+    }
+
     void entryWalk() {
         auto s = open();
         loadHouseholdReceipt(*s, true);
@@ -537,6 +618,30 @@ private slots:
         QVERIFY(r.value("FWXZ_DH").isNull());
         QCOMPARE(r.value("ZJ_TKRQ").toString(), kToday.toString("yyyy-MM-dd"));
         QCOMPARE(r.value("退款说明").toString(), QStringLiteral("押金退款"));
+    }
+
+    // A deposit receipt without issuer or payment method: the records the refund writes for it keep empty
+    // texts, not nulls, where they store a text.
+    void backFillStoresEmptyTextsAsEmpty() {
+        testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100"), line("Y1", "50")});
+        r.household = 7;
+        r.issuer = r.paymentMethod = QString();
+        depositReceipt(r);
+        auto s = open();
+        chooseOffice(*s, "2");
+        clickNode(*s, "L1S11Z7");
+        QCOMPARE(s->MSFlexGrid3->Rows(), 2);
+        clickReceipt(*s, 1);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        host->expect(kConfirm, ui::Answer::Yes).expect(kDone);
+        s->Command10_Click();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+        QCOMPARE(testsupport::nullColumns("WYZJ",
+                                          {"票据入库单编号", "发票号码", "ZJ_CNY", "ZJ_LX", "收款方式", "GYD", "收款人",
+                                           "备注", "退款说明"},
+                                          "1 = 1"),
+                 QStringList());
     }
 
     void failureMidwayLeavesTablesUnchanged() {

@@ -56,6 +56,15 @@ int queryInt(const QString& sql, const QVariantList &params) {
     return row ? row->value(0).toInt() : -1;
 }
 
+QStringList nullColumns(const QString& table, const QStringList& columns, const QString& condition,
+                        const QVariantList& params) {
+    QStringList found;
+    for (const QString& column : columns)
+        if (queryInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3 IS NULL").arg(table, condition, column), params) != 0)
+            found << column;
+    return found;
+}
+
 void failStatementsWith(const QString& fragment, const QString& error) {
     data::setStatementHook([fragment, error](const QString& sql, const QVariantList& params) {
         if (sql.contains(fragment) || params.contains(QVariant(fragment)))

@@ -18,6 +18,10 @@ QString demoPath();    // db/demo.sql
 void runStatements(const QStringList &statements);
 // The first column of the first row of a query (a count, a maximum) as an int; -1 when it gives no row.
 int queryInt(const QString& sql, const QVariantList &params = {});
+// The columns among `columns` that hold NULL in a row of `table` meeting `condition`: a recording that
+// stores a text, even an empty one, leaves none.
+QStringList nullColumns(const QString& table, const QStringList& columns, const QString& condition,
+                        const QVariantList& params = {});
 
 // Makes every statement whose text or bound values contain `fragment` fail with `error`, until the hook is
 // cleared (data::setStatementHook({})): a failure injected midway through a recording.

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void hiddenColumns();
     void headerRowAndTextMatrix();
     void outOfRangeIsHarmless();
+    void emptyCellsReadAsEmptyTexts_data();
+    void emptyCellsReadAsEmptyTexts();
     void rowsCutBackToHeader();
     void addAndRemoveItems();
     void rowsWrittenIntoStorage();
@@ -208,6 +210,51 @@ void TestFlexGrid::outOfRangeIsHarmless() {
     QCOMPARE(g.ColWidth(7), -1);
     g.setRow(5);
     QCOMPARE(g.Row(), 1);
+}
+
+// An empty cell is bound as it reads: a null text would be stored as NULL, an empty one as the empty text.
+void TestFlexGrid::emptyCellsReadAsEmptyTexts_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("new row, never written") << 4 << 1 << false;
+    QTest::newRow("trailing cell after a written one") << 1 << 2 << false;
+    QTest::newRow("cell between written ones") << 2 << 1 << false;
+    QTest::newRow("written, then emptied") << 3 << 1 << false;
+    QTest::newRow("row added with a trailing empty field") << 5 << 2 << false;
+    QTest::newRow("row added with fewer texts than columns") << 6 << 2 << false;
+    QTest::newRow("row written into storage") << 7 << 1 << false;
+    QTest::newRow("after Clear") << 2 << 0 << true;
+    QTest::newRow("out of range") << 40 << 9 << false;
+}
+
+void TestFlexGrid::emptyCellsReadAsEmptyTexts() {
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(bool, cleared);
+    FlexGrid g;
+    g.setFixedCols(0);
+    g.setCols(3);
+    g.setRows(5);
+    g.setTextMatrix(1, 0, QStringLiteral("a"));
+    g.setTextMatrix(2, 0, QStringLiteral("b"));
+    g.setTextMatrix(2, 2, QStringLiteral("c"));
+    g.setTextMatrix(3, 0, QStringLiteral("d"));
+    g.setTextMatrix(3, 1, QStringLiteral("x"));
+    g.setTextMatrix(3, 1, QString());
+    g.AddItem(QStringLiteral("e\tf\t"));
+    g.AddRows({{QStringLiteral("g"), QStringLiteral("h")}});
+    g.appendRows([](ui::RowSink& sink) { sink.add({u"i"}); });
+    if (cleared)
+        g.Clear();
+    QVERIFY(g.TextMatrix(row, col).isEmpty());
+    QVERIFY(!g.TextMatrix(row, col).isNull());
+    QVERIFY(!g.textView(row, col).isNull());
+    if (row < g.Rows() && col < g.Cols()) {
+        g.setRow(row);
+        g.setCol(col);
+        QVERIFY(!g.Text().isNull());
+    }
 }
 
 void TestFlexGrid::rowsCutBackToHeader() {
