@@ -234,7 +234,8 @@ void TestLogin::okAgainRebuildsPostList() {
     // A post given meanwhile, and the next click on OK lists the posts anew, though the list covers OK.
     data::execute(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) "
                                  "VALUES ('P3', '出纳复核', '0101', '02', 'tester')"));
-    data::execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 离岗日期) VALUES ('tester', 'P3', 0, NULL)"));
+    data::execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 离岗日期) "
+                                 "VALUES ('tester', 'P3', 0, NULL)"));
     data::login().CurrentDeptCode = QStringLiteral("left over");
     QTest::mouseClick(f.cmdOK, Qt::LeftButton);
     QCOMPARE(f.List1->count(), 3);

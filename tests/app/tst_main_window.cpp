@@ -460,7 +460,8 @@ void TestMainWindow::everyScreenInReach() {
     QCOMPARE(ui::controlsOverflow(*screen), QMargins());
     for (const QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
         if (view->isVisible())
-            QVERIFY2(showsALine(*view), qPrintable(view->objectName() + QStringLiteral(" %1 high").arg(view->height())));
+            QVERIFY2(showsALine(*view),
+                     qPrintable(view->objectName() + QStringLiteral(" %1 high").arg(view->height())));
     // The area's scroll bars reach the whole screen, from its left and top edges to its right and bottom.
     QScrollBar* across = w.mdiArea->horizontalScrollBar();
     QScrollBar* down = w.mdiArea->verticalScrollBar();

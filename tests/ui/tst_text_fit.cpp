@@ -142,7 +142,8 @@ void TestTextFit::textsTheOperatorMet() {
     QFETCH(QString, place);
     openScreenStage(QStringLiteral("P2"));
     const bool longNote = place == QStringLiteral("long note");
-    testsupport::office({.code = "01", .name = "东区", .noPrefix = longNote ? 999 : 888, .startNo = longNote ? 2147483647 : 1});
+    testsupport::office(
+        {.code = "01", .name = "东区", .noPrefix = longNote ? 999 : 888, .startNo = longNote ? 2147483647 : 1});
     if (place == QStringLiteral("remark")) {
         // As a deposit receipt's header fills it.
         frm押金退款处理 refund;
@@ -174,7 +175,8 @@ void TestTextFit::textsTheOperatorMet() {
     QVERIFY2(showsWhole(*note), qPrintable(QStringLiteral("%1 x %2").arg(note->width()).arg(note->height())));
     // clear of the panel's border.
     QVERIFY2(settings.Picture4->contentsRect().contains(note->geometry()),
-             qPrintable(QVariant(note->geometry()).toString() + u' ' + QVariant(settings.Picture4->contentsRect()).toString()));
+             qPrintable(QVariant(note->geometry()).toString() + u' ' +
+                        QVariant(settings.Picture4->contentsRect()).toString()));
 }
 
 QTEST_MAIN(TestTextFit)
