@@ -265,15 +265,17 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event) {
     if (watched == List1) {
         switch (event->type()) {
         case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-            // While the post list covers them, the buttons take neither the focus nor Enter: Enter on a
-            // covered 取消 would end the program. The focus leaves them for the list first, or disabling
-            // would pass it on along the tab order to the user name, which hides the list again.
-            if (!List1->isHidden() && (focusWidget() == cmdOK || focusWidget() == cmdCancel))
+        case QEvent::HideToParent: {
+            // While the post list covers them, the buttons take no focus, so no key lands on them: Enter
+            // on a covered 取消 would end the program. They stay enabled: a click on OK connects anew
+            // and lists the posts again.
+            const bool covered = !List1->isHidden();
+            if (covered && (focusWidget() == cmdOK || focusWidget() == cmdCancel))
                 List1->setFocus(Qt::OtherFocusReason);
-            cmdOK->setEnabled(List1->isHidden());
-            cmdCancel->setEnabled(List1->isHidden());
+            for (QPushButton* button : {cmdOK, cmdCancel})
+                button->setFocusPolicy(covered ? Qt::NoFocus : Qt::StrongFocus);
             break;
+        }
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
@@ -303,7 +305,11 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                (watched == TxtUser ? static_cast<QWidget*>(txtPassword) : cmdOK)->setFocus(Qt::TabFocusReason);
+                // After the password comes OK, or the post list while it covers OK.
+                QWidget* next = watched == TxtUser ? static_cast<QWidget*>(txtPassword)
+                                : List1->isHidden() ? static_cast<QWidget*>(cmdOK)
+                                                    : static_cast<QWidget*>(List1);
+                next->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }

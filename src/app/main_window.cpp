@@ -13,6 +13,7 @@
 #include "settings/deposit_item_screen.h"
 #include "ui/busy.h"
 #include "ui/host.h"
+#include "ui/screen_reach.h"
 
 #include <QCloseEvent>
 #include <QImage>
@@ -102,6 +103,8 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     // A working screen larger than the area (a small display) is scrolled to, not cut off.
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // and follows the operator's focus there, and fits its open screens again when it changes size.
+    ui::keepScreensInView(*mdiArea);
     layout->addWidget(Picture1);
     layout->addWidget(mdiArea, 1);
     setCentralWidget(central);

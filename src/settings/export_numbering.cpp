@@ -117,7 +117,17 @@ void ExportNumberingPanel::获取编号() {
     Text5_Change();
 }
 
-void ExportNumberingPanel::Text5_Change() { Label1[11]->setText(NumberingPreview(Text5[0]->text(), Text5[1]->text())); }
+void ExportNumberingPanel::Text5_Change() {
+    QLabel* note = Label1[11];
+    note->setText(NumberingPreview(Text5[0]->text(), Text5[1]->text()));
+    // A long serial makes the note wrap across the panel's width; the panel grows downwards to hold it,
+    // with the margin below it that the design gives, and keeps its design height otherwise.
+    const int across = contentsRect().right() - 1 - note->x();
+    const int high = note->fontMetrics()
+                         .boundingRect(QRect(0, 0, std::max(across, 1), 10000), Qt::TextWordWrap, note->text())
+                         .height();
+    resize(width(), std::max(twips(2115), note->y() + high + twips(2115 - 1920)));
+}
 
 bool ExportNumberingPanel::Text5_KeyPress(int index, int keyAscii) {
     if (!((keyAscii >= '0' && keyAscii <= '9') || keyAscii == 8))

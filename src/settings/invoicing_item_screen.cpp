@@ -87,9 +87,11 @@ void frm开票项目设置::buildControls() {
     Command2 =
         ui::makeControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("退出"), 10560, 6420, 1200, 390);
 
-    // Two panels the screen never writes to: left empty rather than showing a placeholder caption.
+    // Two panels captioned 状态, which the screen never changes.
     StatusBar1 = new ui::StatusPanels(2, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setPanelText(1, QStringLiteral("状态"));
+    StatusBar1->setPanelText(2, QStringLiteral("状态"));
     StatusBar1->setPanelSpring(2);
     StatusBar1->setGeometry(0, height() - StatusBar1->sizeHint().height(), width(), StatusBar1->sizeHint().height());
 

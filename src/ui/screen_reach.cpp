@@ -1,18 +1,27 @@
 #include "ui/screen_reach.h"
 
+#include "ui/flex_grid.h"
+#include "ui/screen_routines.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +45,27 @@ constexpr int kFrameSlack = 3;
 
 int cut(int beyond) { return beyond > kFrameSlack ? beyond : 0; }
 
+// A list, grid or tree squeezed by its screen's resize rules until it cannot show a line is as good as cut
+// off: the height it lacks to show a line (below a grid's header rows).
+int lineShortfall(const QWidget& w) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(&w);
+    if (!view || !view->viewport())
+        return 0;
+    const int lines = view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    int needed = 0;
+    if (const auto* table = qobject_cast<const QTableView*>(view)) {
+        // A flexible grid draws its header rows as cells of its own: those and the first line below them.
+        const auto* grid = qobject_cast<const FlexGrid*>(view);
+        const int wanted = (grid ? grid->FixedRows() : 0) + 1;
+        for (int r = 0; r < wanted; ++r)
+            needed += r < lines ? table->rowHeight(r) : table->verticalHeader()->defaultSectionSize();
+    } else {
+        // A header of a tree or list lies outside its viewport.
+        needed = lines > 0 ? std::max(view->sizeHintForRow(0), 1) : view->fontMetrics().height();
+    }
+    return std::max(0, needed - view->viewport()->height());
+}
+
 void measure(const QWidget& screen, const QWidget& container, const QRect& shown, QMargins& over) {
     for (QObject* o : container.children()) {
         auto* w = qobject_cast<QWidget*>(o);
@@ -45,7 +75,7 @@ void measure(const QWidget& screen, const QWidget& container, const QRect& shown
         over.setLeft(std::max(over.left(), cut(shown.left() - r.left())));
         over.setTop(std::max(over.top(), cut(shown.top() - r.top())));
         over.setRight(std::max(over.right(), cut(r.right() - shown.right())));
-        over.setBottom(std::max(over.bottom(), cut(r.bottom() - shown.bottom())));
+        over.setBottom(std::max({over.bottom(), cut(r.bottom() - shown.bottom()), lineShortfall(*w)}));
         if (!isControl(*w))
             measure(screen, *w, shown.intersected(r), over);
     }
@@ -95,6 +125,91 @@ private:
     bool pending_ = false;
 };
 
+// Scrolls the area as little as brings the control into view; a control larger than the view is brought
+// in from its left or top edge, and left alone along an edge where part of it is already in view.
+void scrollIntoView(QMdiArea& area, const QWidget& control) {
+    QWidget* view = area.viewport();
+    if (!view->isAncestorOf(&control) || !control.isVisible())
+        return;
+    const QRect r(control.mapTo(view, QPoint(0, 0)), control.size());
+    const QRect shown = view->rect();
+    const auto shift = [](int near, int far, int shownNear, int shownFar) {
+        if (far - near > shownFar - shownNear)
+            return near < shownFar && far > shownNear ? 0 : near - shownNear;
+        if (far > shownFar)
+            return far - shownFar;
+        return near < shownNear ? near - shownNear : 0;
+    };
+    const int dx = shift(r.left(), r.right(), shown.left(), shown.right());
+    const int dy = shift(r.top(), r.bottom(), shown.top(), shown.bottom());
+    if (dx)
+        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->value() + dx);
+    if (dy)
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->value() + dy);
+}
+
+// The watcher behind keepScreensInView.
+class ViewKeeper : public QObject {
+public:
+    explicit ViewKeeper(QMdiArea& area) : QObject(&area), area_(area) {
+        area.installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                // The style marks the focus only in a window whose focus last moved by keyboard.
+                w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                if (area_.viewport()->isAncestorOf(w))
+                    follow(w);
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            if (watched == &area_) {
+                if (event->type() == QEvent::Resize)
+                    later(&ViewKeeper::refit);
+            } else if (watched == focused_) {
+                later(&ViewKeeper::bringFocusIn);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget* w) {
+        focused_ = w;
+        later(&ViewKeeper::bringFocusIn);
+    }
+
+    // After the event at hand has run its course: the screen places its controls in its own handlers,
+    // and the area its sub-windows in its own.
+    void later(void (ViewKeeper::*step)()) {
+        QTimer::singleShot(0, this, step);
+    }
+
+    void bringFocusIn() {
+        if (focused_ && focused_->hasFocus())
+            scrollIntoView(area_, *focused_);
+    }
+
+    void refit() {
+        for (QMdiSubWindow* sub : area_.subWindowList())
+            if (!sub->isHidden() && !sub->isMaximized() && centredInMdiClient(*sub))
+                CenterInMdiClient(*sub);
+        bringFocusIn();
+    }
+
+    QMdiArea& area_;
+    QPointer<QWidget> focused_;
+};
+
 } // namespace
 
 QMargins controlsOverflow(const QWidget& screen) {
@@ -104,5 +219,7 @@ QMargins controlsOverflow(const QWidget& screen) {
 }
 
 void keepControlsInReach(QMdiSubWindow& sub, QSize designSize) { new ReachKeeper(sub, designSize); }
+
+void keepScreensInView(QMdiArea& area) { new ViewKeeper(area); }
 
 } // namespace ui

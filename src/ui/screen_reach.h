@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QSize>
 
+class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
@@ -10,7 +11,9 @@ namespace ui {
 
 // How far the screen's visible controls lie beyond its edges, in pixels per side (0 where none does). A
 // control counts as far as its containers show it, and as cut only where more than its frame is lost;
-// what a list, grid or box holds inside itself does not count.
+// what a list, grid or box holds inside itself does not count. A list, grid or tree that its screen's
+// resize rules leave too low to show one line (below a grid's header rows) is cut too: the height it
+// lacks counts at the bottom.
 QMargins controlsOverflow(const QWidget& screen);
 
 // Keeps every control of the screen in this child window within the operator's reach. Placed in twips for
@@ -19,5 +22,15 @@ QMargins controlsOverflow(const QWidget& screen);
 // is cut off, never more than the screen's design size, and the area's scroll bars reach the rest. A
 // screen that fits is left as it is.
 void keepControlsInReach(QMdiSubWindow& sub, QSize designSize);
+
+// Keeps the operator's place in view in the main window's area:
+// - wherever the focus goes in a screen of the area (the next cell's editor, a button, another panel),
+//   and wherever the focused control moves to, the area scrolls as little as brings it into view;
+// - the focus is shown as the style shows a focus reached by keyboard, on buttons and trees too: on this
+//   desk Enter moves it as often as Tab does;
+// - when the area changes size, the screens open in it are fitted again by the rule they opened with: a
+//   maximised one fills the area down to its least size (keepControlsInReach), a centred one is centred
+//   again (CenterInMdiClient).
+void keepScreensInView(QMdiArea& area);
 
 } // namespace ui

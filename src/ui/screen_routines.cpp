@@ -9,6 +9,9 @@
 #include <cmath>
 
 namespace ui {
+namespace {
+const char* const kCentred = "ui.centredInMdiClient";
+}
 
 void ShowErrorBox(int number, const QString& description, const QString& prefix) {
     msgBox(prefix + QString::number(number) + QStringLiteral(" 错误描述: ") + description, Buttons::Ok, Icon::Information,
@@ -27,7 +30,10 @@ void CenterInMdiClient(QWidget& screen) {
     const float left = (float(inner.width()) - float(outer.width())) / 2.0f;
     const float top = (float(inner.height()) - float(outer.height())) / 2.0f;
     sub->move(int(std::lround(left)), int(std::lround(top)));
+    sub->setProperty(kCentred, true);
 }
+
+bool centredInMdiClient(const QMdiSubWindow& sub) { return sub.property(kCentred).toBool(); }
 
 void ShowErrorNumber(int number, const QString& place, const QString& /*screenName*/) {
     msgBox(QString::number(number) + u' ' + place);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace ui {
@@ -12,8 +13,10 @@ void ShowErrorBox(int number, const QString& description, const QString& prefix 
 
 // Places a child window of the main window in the middle of the main window's working area (below the
 // banner). A screen larger than that area gets a negative position. Does nothing for a screen that is
-// not a child window of the main window.
+// not a child window of the main window. The child window remembers it was centred, so that the area
+// centres it again when it changes size.
 void CenterInMdiClient(QWidget& screen);
+bool centredInMdiClient(const QMdiSubWindow& sub);
 
 // The error number, a blank and the place (the failing procedure's name); OK only, no icon, the program's
 // title. The screen name is accepted for the callers' sake and not shown.

@@ -226,12 +226,23 @@ void TestLogin::okAgainRebuildsPostList() {
     staff({.posts = {PostSpec{.code = "P1", .name = "出纳"}, PostSpec{.code = "P2", .name = "会计", .main = false}}});
     frmLogin f;
     f.Form_Load();
+    f.show();
     apptest::Fixture::typeAndConfirm(f, "tester", "pw");
-    data::login().CurrentDeptCode = QStringLiteral("left over");
-    f.cmdOK_Click();
     QCOMPARE(f.List1->count(), 2);
-    QCOMPARE(f.PostChoice().size(), size_t(2));
+    QVERIFY(f.List1->isVisible());
+
+    // A post given meanwhile, and the next click on OK lists the posts anew, though the list covers OK.
+    data::execute(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) "
+                                 "VALUES ('P3', '出纳复核', '0101', '02', 'tester')"));
+    data::execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 离岗日期) "
+                                 "VALUES ('tester', 'P3', 0, NULL)"));
+    data::login().CurrentDeptCode = QStringLiteral("left over");
+    QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+    QCOMPARE(f.List1->count(), 3);
+    QCOMPARE(f.PostChoice().size(), size_t(3));
     QVERIFY(data::login().CurrentDeptCode.isEmpty());
+    QVERIFY(f.List1->isVisible());
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
 void TestLogin::superUser_data() {
@@ -340,6 +351,11 @@ void TestLogin::postChosenByKeyboard_data() {
     // Past the last post the focus stays in the list: no covered button comes next.
     QTest::newRow("down past the end") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
                                        << 1;
+    // Back to the password and on with Enter, or back past it with Shift+Tab and on with Tab: the focus
+    // comes to the list again, never to a covered button.
+    QTest::newRow("back to the password") << QList<int>{Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}
+                                          << 1;
+    QTest::newRow("tab back and forth") << QList<int>{Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Return} << 0;
 }
 
 void TestLogin::postChosenByKeyboard() {
@@ -364,9 +380,9 @@ void TestLogin::postChosenByKeyboard() {
     press(Qt::Key_Return);
     QCOMPARE(f.List1->count(), 2);
 
-    // The list lies over both buttons: it has the focus, and they take none.
+    // The list lies over both buttons: it has the focus, and they take none, yet stay enabled for a click.
     QCOMPARE(QApplication::focusWidget(), f.List1);
-    QVERIFY(!f.cmdOK->isEnabled() && !f.cmdCancel->isEnabled());
+    QVERIFY(f.cmdOK->isEnabled() && f.cmdCancel->isEnabled());
     for (int key : keys)
         press(key);
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));

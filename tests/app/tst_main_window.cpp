@@ -3,6 +3,7 @@
 #include "support/screen_drive.h"
 #include "ui/flex_grid.h"
 #include "ui/screen_reach.h"
+#include "ui/control_array.h"
 #include "data/sql.h"
 #include "platform/program_dir.h"
 #include "support/builders.h"
@@ -14,6 +15,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -34,16 +37,39 @@ public:
 
 // Lets the sub-windows and screens settle after a change of size: each resize may take another round.
 void settle() {
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 30; ++i)
         QCoreApplication::processEvents();
 }
 
 // The main window at the size a display leaves it: the display's width, and its height less a title
 // bar and a task bar.
-void sizeForDisplay(MDIForm1& w, QSize display) {
+QSize windowForDisplay(QSize display) { return {display.width(), display.height() - 70}; }
+
+void sizeWindow(MDIForm1& w, QSize size) {
     w.showNormal();
-    w.resize(display.width(), display.height() - 70);
+    w.resize(size);
     settle();
+}
+
+void sizeForDisplay(MDIForm1& w, QSize display) { sizeWindow(w, windowForDisplay(display)); }
+
+// The main window's restored size, as it opens without a window manager.
+const QSize kRestored(ui::twips(15210), ui::twips(9435));
+
+// True when the list, grid or tree shows at least one line (a grid: below its header rows).
+bool showsALine(const QAbstractItemView& view) {
+    int needed = view.fontMetrics().height();
+    if (const auto* grid = qobject_cast<const ui::FlexGrid*>(&view)) {
+        needed = 0;
+        for (int r = 0; r <= grid->FixedRows(); ++r)
+            needed += r < grid->Rows() ? grid->rowHeight(r) : grid->verticalHeader()->defaultSectionSize();
+    }
+    return view.viewport()->height() >= needed;
+}
+
+// The control's rectangle in the area's view.
+QRect inView(const MDIForm1& w, const QWidget& control) {
+    return QRect(control.mapTo(w.mdiArea->viewport(), QPoint(0, 0)), control.size());
 }
 
 QStringList captions(const QList<QAction*>& actions) {
@@ -87,6 +113,9 @@ private slots:
     void everyScreenInReach_data();
     void everyScreenInReach();
     void refundLinesStartAtTheLeft();
+    void focusFollowedIntoView();
+    void openScreensFittedAgain_data();
+    void openScreensFittedAgain();
 
 private:
     MDIForm1& loginAs(const QString& user);
@@ -405,20 +434,21 @@ void TestMainWindow::menuRightsEnableItems() {
 
 void TestMainWindow::everyScreenInReach_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSize>("window");
     for (const char* item : {"押金退款处理", "押金收退统计", "押金台账", "押金项目设置", "关于软件"}) {
-        QTest::addRow("%s at 1024x768", item) << QString::fromUtf8(item) << QSize(1024, 768);
-        QTest::addRow("%s at 1366x768", item) << QString::fromUtf8(item) << QSize(1366, 768);
+        QTest::addRow("%s at 1024x768", item) << QString::fromUtf8(item) << windowForDisplay({1024, 768});
+        QTest::addRow("%s at 1366x768", item) << QString::fromUtf8(item) << windowForDisplay({1366, 768});
+        QTest::addRow("%s at the restored size", item) << QString::fromUtf8(item) << kRestored;
     }
 }
 
 void TestMainWindow::everyScreenInReach() {
     QFETCH(QString, item);
-    QFETCH(QSize, display);
+    QFETCH(QSize, window);
     staff();
     depositItem();
     MDIForm1& w = loginAs("tester");
-    sizeForDisplay(w, display);
+    sizeWindow(w, window);
     w.findChild<QAction*>(item)->trigger();
     settle();
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
@@ -426,8 +456,12 @@ void TestMainWindow::everyScreenInReach() {
     QVERIFY(sub);
     QWidget* screen = sub->widget();
 
-    // No control lies beyond the screen's edges.
+    // No control lies beyond the screen's edges, and every list, grid and tree shows a line.
     QCOMPARE(ui::controlsOverflow(*screen), QMargins());
+    for (const QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
+        if (view->isVisible())
+            QVERIFY2(showsALine(*view),
+                     qPrintable(view->objectName() + QStringLiteral(" %1 high").arg(view->height())));
     // The area's scroll bars reach the whole screen, from its left and top edges to its right and bottom.
     QScrollBar* across = w.mdiArea->horizontalScrollBar();
     QScrollBar* down = w.mdiArea->verticalScrollBar();
@@ -443,7 +477,7 @@ void TestMainWindow::everyScreenInReach() {
              qPrintable(QStringLiteral("%1 in %2 x %3").arg(QVariant(sub->geometry()).toString())
                             .arg(viewport.width()).arg(viewport.height())));
 
-    if (display.width() >= 1366) {
+    if (window.width() >= 1366) {
         // Where the screen fits, nothing scrolls and a maximised screen fills the area as before.
         QCOMPARE(across->maximum(), 0);
         QCOMPARE(down->maximum(), 0);
@@ -468,6 +502,83 @@ void TestMainWindow::refundLinesStartAtTheLeft() {
     QCOMPARE(s->MSFlexGrid1->Rows(), 3);
     // The first column, 项目, is in view.
     QCOMPARE(s->MSFlexGrid1->horizontalScrollBar()->value(), 0);
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::focusFollowedIntoView() {
+    refunddrive::seedPenaltyParties();
+    refunddrive::seedPenaltyReceipt();
+    MDIForm1& w = loginAs("e1");
+    sizeForDisplay(w, QSize(1024, 768));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.押金退款处理->trigger();
+    settle();
+    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    QVERIFY(s);
+    testsupport::chooseOffice(*s, "2");
+    testsupport::clickNode(*s, "L1S11Z7");
+    refunddrive::clickReceipt(*s, 1);
+    settle();
+    const QRect view = w.mdiArea->viewport()->rect();
+    // The screen is wider than the area: the refund's right end lies beyond the view at first.
+    QVERIFY(!view.contains(inView(w, *s->Command10)));
+
+    // Enter on a refund moves the editor on to the line's 违约金, then to the next line's 退押金.
+    for (int line = 1; line <= 2; ++line) {
+        refunddrive::enter(*s, line, 6, "10");
+        settle();
+        QCOMPARE(s->MSFlexGrid1->Col(), 7);
+        QVERIFY(s->Text1->hasFocus());
+        QVERIFY2(view.contains(inView(w, *s->Text1)), qPrintable(QVariant(inView(w, *s->Text1)).toString()));
+        s->Text1->setText(QString());
+        s->Text1_Enter();
+        settle();
+    }
+    // Enter on the last line's 违约金 gives the focus to 确定退款.
+    QVERIFY(s->Command10->hasFocus());
+    QVERIFY2(view.contains(inView(w, *s->Command10)), qPrintable(QVariant(inView(w, *s->Command10)).toString()));
+    // shown as a focus reached by keyboard is.
+    QVERIFY(s->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+
+    // Back to a control at the left: the view follows there too.
+    s->Combo1->setFocus(Qt::TabFocusReason);
+    settle();
+    QVERIFY(view.contains(inView(w, *s->Combo1)));
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::openScreensFittedAgain_data() {
+    QTest::addColumn<QString>("item");
+    for (const char* item : {"押金退款处理", "押金台账", "押金项目设置"})
+        QTest::newRow(item) << QString::fromUtf8(item);
+}
+
+void TestMainWindow::openScreensFittedAgain() {
+    QFETCH(QString, item);
+    refunddrive::seedPenaltyParties();
+    depositItem();
+    MDIForm1& w = loginAs("e1");
+    auto open = [&] {
+        w.findChild<QAction*>(item)->trigger();
+        settle();
+        return w.mdiArea->activeSubWindow();
+    };
+    // A screen opened at a larger size and left open while the main window shrinks
+    sizeForDisplay(w, QSize(1366, 768));
+    QMdiSubWindow* sub = open();
+    QVERIFY(sub);
+    sizeWindow(w, kRestored);
+    const QRect kept = sub->geometry();
+    const QSize keptLeast = sub->minimumSize();
+    sub->close();
+    settle();
+
+    // is placed as one opened afresh at the smaller size.
+    QMdiSubWindow* fresh = open();
+    QVERIFY(fresh);
+    QCOMPARE(kept, fresh->geometry());
+    QCOMPARE(keptLeast, fresh->minimumSize());
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 

@@ -133,6 +133,7 @@ void TestTextFit::typingLeavesTheBoxAlone() {
 void TestTextFit::textsTheOperatorMet_data() {
     QTest::addColumn<QString>("place");
     QTest::newRow("numbering note") << "note";
+    QTest::newRow("numbering note, long start number") << "long note";
     QTest::newRow("refund remark") << "remark";
     QTest::newRow("invoicing-item status bar") << "status";
 }
@@ -140,7 +141,9 @@ void TestTextFit::textsTheOperatorMet_data() {
 void TestTextFit::textsTheOperatorMet() {
     QFETCH(QString, place);
     openScreenStage(QStringLiteral("P2"));
-    testsupport::office({.code = "01", .name = "东区", .noPrefix = 888, .startNo = 1});
+    const bool longNote = place == QStringLiteral("long note");
+    testsupport::office(
+        {.code = "01", .name = "东区", .noPrefix = longNote ? 999 : 888, .startNo = longNote ? 2147483647 : 1});
     if (place == QStringLiteral("remark")) {
         // As a deposit receipt's header fills it.
         frm押金退款处理 refund;
@@ -156,18 +159,24 @@ void TestTextFit::textsTheOperatorMet() {
     settings.combo1Tag = QStringLiteral("01 东区");
     settings.show();
     if (place == QStringLiteral("status")) {
-        // Panels the screen never writes to hold no placeholder captions.
-        QCOMPARE(settings.StatusBar1->panelText(1), QString());
-        QCOMPARE(settings.StatusBar1->panelText(2), QString());
+        // Both panels read 状态, whole.
+        for (int i = 1; i <= 2; ++i) {
+            QCOMPARE(settings.StatusBar1->panelText(i), QStringLiteral("状态"));
+            QVERIFY(settings.StatusBar1->panel(i)->width() >= settings.StatusBar1->panel(i)->sizeHint().width());
+        }
         return;
     }
     // The numbering panel's note, with the office's proposals, inside the panel.
     settings.Picture4->open(QStringLiteral("01"));
     settle();
     QLabel* note = settings.Picture4->Label1[11];
-    QCOMPARE(note->text(), QStringLiteral("【说明】导出文件的编号将从88800000001开始"));
+    QCOMPARE(note->text(), longNote ? QStringLiteral("【说明】导出文件的编号将从9992147483647开始")
+                                    : QStringLiteral("【说明】导出文件的编号将从88800000001开始"));
     QVERIFY2(showsWhole(*note), qPrintable(QStringLiteral("%1 x %2").arg(note->width()).arg(note->height())));
-    QVERIFY(settings.Picture4->rect().contains(note->geometry()));
+    // clear of the panel's border.
+    QVERIFY2(settings.Picture4->contentsRect().contains(note->geometry()),
+             qPrintable(QVariant(note->geometry()).toString() + u' ' +
+                        QVariant(settings.Picture4->contentsRect()).toString()));
 }
 
 QTEST_MAIN(TestTextFit)
