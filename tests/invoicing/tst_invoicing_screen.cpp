@@ -613,6 +613,59 @@ private slots:
         QCOMPARE(requestRow().value("发票号码").toString(), QStringLiteral("00000001"));
     }
 
+    // An invoice issued for the refund and left without confirming its print: the refund's next opening
+    // issues nothing. With the same content the operator is asked whether its paper is intact (Yes records
+    // it, No leaves reprint and void); with other content only the void is offered, for the invoice's own
+    // total.
+    void issuedInvoiceTakenUpOnALaterOpening_data() {
+        QTest::addColumn<QString>("later");
+        QTest::newRow("paper intact") << "intact";
+        QTest::newRow("paper spoiled, printed again") << "reprint";
+        QTest::newRow("buyer and totals changed meanwhile") << "changed";
+    }
+    void issuedInvoiceTakenUpOnALaterOpening() {
+        QFETCH(QString, later);
+        seedTaxControl();
+        {
+            auto s = openVerified();
+            issueUnconfirmed(*s);
+            host->expectAny(ui::Answer::No).expectAny(ui::Answer::Yes); // not voided, left
+            s->Command1_Click();
+            QVERIFY(!s->isVisible());
+        }
+        invoicing::PenaltyInvoiceRequest r = request();
+        if (later == QStringLiteral("changed")) {
+            r.BuyerName = QStringLiteral("乙公司");
+            r.TotalAmount = QStringLiteral("90.00");
+        }
+        auto s = open(invoicing::kPenaltyInvoicePurpose, r);
+        const int issuesBefore = int(sim->requestIds().count(QStringLiteral("10008")));
+        if (later == QStringLiteral("changed")) {
+            host->expectAny();
+            s->Command2_Click();
+            QVERIFY(host->last().text.contains(QStringLiteral("其内容（发票类型、购方、项目或金额）与本次不同")));
+            QCOMPARE(enabled(*s), QStringList{"Command8"});
+            expectVoid(*host, kCode, QStringLiteral("00000001"));
+            s->Command8_Click();
+            QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+            QVERIFY(sim->log().last().toObject().value("request").toString().contains("<hjje>100.00</hjje>"));
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+        } else {
+            host->expectAny(later == QStringLiteral("intact") ? ui::Answer::Yes : ui::Answer::No);
+            s->Command2_Click();
+            QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：1100231130 ， 号码：00000001】")));
+            if (later == QStringLiteral("reprint")) {
+                QCOMPARE(enabled(*s), (QStringList{"Command3", "Command8"}));
+                host->expect(kReprintQuestion, ui::Answer::Yes).expect(kCheckPrint, ui::Answer::Yes);
+                s->Command3_Click();
+            }
+            QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+            QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), later == QStringLiteral("intact") ? 1 : 2);
+        }
+        QCOMPARE(int(sim->requestIds().count(QStringLiteral("10008"))), issuesBefore);
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
     void cancelAfterIssueVoids() {
         seedTaxControl();
         auto s = openVerified();
