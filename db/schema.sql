@@ -488,3 +488,17 @@ CREATE TABLE 发票请求流水号 (
     作废人 TEXT,
     作废原因 TEXT
 );
+
+-- The deposit module's own table: which refund an invoice request was made for. One row per deposit
+-- receipt whose penalty is invoiced on the tax-control server: the request serial made for it last, the
+-- issue request sent under that serial, and the terminal working on it while it does.
+CREATE TABLE 押金违约金发票业务 (
+    押金入库单编号 TEXT NOT NULL,
+    押金票据编号 TEXT NOT NULL,
+    部门代号 TEXT,
+    发票请求流水号 TEXT,
+    请求报文 TEXT,
+    开票终端 TEXT,
+    占用时间 DATETIME,
+    PRIMARY KEY (押金入库单编号, 押金票据编号)
+);

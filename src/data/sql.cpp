@@ -500,6 +500,9 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!open_)
         return;
+    // The tests fail a commit here as they fail a statement; the transaction then rolls back.
+    if (hook())
+        hook()(QStringLiteral("COMMIT"), {});
     QSqlDatabase db = DbConnection();
     QSqlError e;
     std::vector<int> numbers;

@@ -123,7 +123,8 @@ QVariant nullIfEmpty(const QString& text);
 QString emptyIfNull(const QString& text);
 QVariant nullText();
 
-// Tests inject failures here: the hook sees every statement before it runs and may throw DbError.
+// Tests inject failures here: the hook sees every statement before it runs, and "COMMIT" before a
+// transaction commits, and may throw DbError.
 using StatementHook = std::function<void(const QString& sql, const QVariantList& params)>;
 void setStatementHook(StatementHook hook);
 

@@ -87,49 +87,11 @@ bool RequestSerialExists(const QString &serial) {
         .has_value();
 }
 
-namespace {
-
-QVariant amountOrNull(const QString &text) {
-    return text.trimmed().isEmpty() ? data::nullText() : data::amountValue(core::Money::parse(text));
-}
-
-} // namespace
-
 void InsertRequestSerial(const QString &serial, const QString &deptCode, const QString &typeCode, qint64 serialNo,
-                         int year, const RequestContent &content) {
-    data::executeExpect(
-        QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, 发票请求年度, "
-                       "开票类型, 购方名称, 购方税号, 购方地址电话, 购方银行账号, 合计金额, 合计税额) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {serial, deptCode, typeCode, serialNo, year, data::nullIfEmpty(content.issueKind),
-         data::nullIfEmpty(content.buyerName), data::nullIfEmpty(content.buyerTaxId),
-         data::nullIfEmpty(content.buyerAddressPhone), data::nullIfEmpty(content.buyerBankAccount),
-         amountOrNull(content.totalAmount), amountOrNull(content.totalTax)},
-        1, QStringLiteral("发票请求流水号"));
-}
-
-std::optional<PendingInvoiceRequest> FindPendingInvoiceRequest(const QString &deptCode) {
-    const auto r = data::selectFirst(
-        QStringLiteral(
-            "SELECT 发票请求流水号, 百旺发票类型代码, 开票类型, 购方名称, 购方税号, 购方地址电话, 购方银行账号, "
-            "合计金额, 合计税额 FROM 发票请求流水号 WHERE ") +
-            sameCode(QStringLiteral("部门代号")) + QStringLiteral(" AND (发票号码 IS NULL OR ") +
-            data::dialect::rtrim(QStringLiteral("发票号码")) +
-            QStringLiteral(" = '') AND 发票作废日期 IS NULL ORDER BY 流水号, 发票请求流水号"),
-        {deptCode});
-    if (!r)
-        return std::nullopt;
-    PendingInvoiceRequest p;
-    p.serial = text(*r, "发票请求流水号");
-    p.typeCode = text(*r, "百旺发票类型代码");
-    p.issueKind = text(*r, "开票类型");
-    p.buyerName = text(*r, "购方名称");
-    p.buyerTaxId = text(*r, "购方税号");
-    p.buyerAddressPhone = text(*r, "购方地址电话");
-    p.buyerBankAccount = text(*r, "购方银行账号");
-    p.totalAmount = r->value(QStringLiteral("合计金额"));
-    p.totalTax = r->value(QStringLiteral("合计税额"));
-    return p;
+                         int year) {
+    data::executeExpect(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, "
+                                       "发票请求年度) VALUES (?, ?, ?, ?, ?)"),
+                        {serial, deptCode, typeCode, serialNo, year}, 1, QStringLiteral("发票请求流水号"));
 }
 
 std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo) {
@@ -162,7 +124,12 @@ void MarkInvoiceRequestVoid(const QString &serial, const QDateTime &voidedAt, co
 }
 
 void DeleteInvoiceRequest(const QString &serial) {
+    data::Transaction tx;
+    data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 发票请求流水号 = NULL, 请求报文 = NULL "
+                                 "WHERE 发票请求流水号 = ?"),
+                  {serial});
     data::execute(QStringLiteral("DELETE FROM 发票请求流水号 WHERE 发票请求流水号 = ?"), {serial});
+    tx.commit();
 }
 
 bool InvoiceTitleExists(const QString &taxId) {

@@ -37,30 +37,12 @@ struct KeyPair {
 std::optional<KeyPair> ReadMachineKey(const QString &deptCode, const QString &machineDiskId);
 std::optional<KeyPair> ReadOfficeKey(const QString &officeCode);
 
-// What an issue request asks for, kept in its row from the moment the request is built: a request whose
-// outcome was never learnt is then known again when the same invoice is asked for.
-struct RequestContent {
-    QString issueKind;
-    QString buyerName, buyerTaxId, buyerAddressPhone, buyerBankAccount; // empty: null
-    QString totalAmount, totalTax;                                      // as the totals row shows them
-};
-
 // The largest 流水号 of a department's request rows; a null QVariant when there is none.
 QVariant MaxRequestSerialNo(const QString &deptCode);
 bool RequestSerialExists(const QString &serial);
+// The row of a new request: its five creation columns, the rest empty until the issue is answered.
 void InsertRequestSerial(const QString &serial, const QString &deptCode, const QString &typeCode, qint64 serialNo,
-                         int year, const RequestContent &content = {});
-
-// The department's oldest request that went to the server without its outcome being learnt: a row with
-// neither 发票号码 nor void date. Totals the row does not hold stay null.
-struct PendingInvoiceRequest {
-    QString serial;
-    QString typeCode;
-    QString issueKind;
-    QString buyerName, buyerTaxId, buyerAddressPhone, buyerBankAccount;
-    QVariant totalAmount, totalTax;
-};
-std::optional<PendingInvoiceRequest> FindPendingInvoiceRequest(const QString &deptCode);
+                         int year);
 
 // ---- The invoicing screen's records ----
 
@@ -88,7 +70,8 @@ struct IssuedRequest {
 // Each fails (DbError) unless exactly the request row of the serial was written.
 void CompleteInvoiceRequest(const IssuedRequest &r);
 void MarkInvoiceRequestVoid(const QString &serial, const QDateTime &voidedAt, const QString &voidedBy);
-// A refused issue leaves no request row behind.
+// A refused issue leaves no request row behind, and no refund names its serial any more (the serial may
+// be made again for another invoice).
 void DeleteInvoiceRequest(const QString &serial);
 
 // The invoice-title library as the issue uses it: a buyer is known by the taxpayer number exactly as

@@ -338,6 +338,7 @@ void frm百旺增值税发票打印::WriteRequest(const invoicing::PenaltyInvoic
     MSFlexGrid2->setTextMatrix(9, 5, r.TotalAmount);
     MSFlexGrid2->setTextMatrix(9, 7, r.TotalTax);
     ui::setTag(*MSFlexGrid3, r.OfficeCode);
+    business_ = r.Business;
 }
 
 invoicing::InvoiceForm frm百旺增值税发票打印::form() const {
@@ -446,15 +447,22 @@ void frm百旺增值税发票打印::Command1_Click() {
             return;
         }
         if (ui::msgBox(QStringLiteral("发票") + shown + QStringLiteral("已在税控服务器开具！") + kCrLf +
-                           QStringLiteral("不作废而退出，本次押金退款将不记录该发票。") + kCrLf + kCrLf +
+                           (business_.isSet()
+                                ? QStringLiteral("不作废而退出，本次不记录该发票；再次对该笔押金退款【票据打印】时将使用该发票，"
+                                                 "不会重复开具。")
+                                : QStringLiteral("不作废而退出，本次押金退款将不记录该发票。")) +
+                           kCrLf + kCrLf +
                            QStringLiteral("您确定不作废该发票而直接退出吗？"),
                        ui::Buttons::YesNo, ui::Icon::Exclamation, kTitle) != ui::Answer::Yes)
             return;
     } else if (!pendingSerial_.isEmpty()) {
         if (ui::msgBox(QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】的开具结果不明，") +
                            QStringLiteral("该发票可能已在税控服务器开具！") + kCrLf +
-                           QStringLiteral("再次对该笔业务【发票打印】时，将以同一流水号向税控服务器确认开具结果；") +
-                           QStringLiteral("确认之前不能开具其他发票。") + kCrLf + kCrLf +
+                           (business_.isSet()
+                                ? QStringLiteral("再次对该笔押金退款【票据打印】时，将以同一流水号向税控服务器确认开具结果，"
+                                                 "不会重复开具。")
+                                : QStringLiteral("请记下该流水号，并与系统管理员联系核实开具结果。")) +
+                           kCrLf + kCrLf +
                            QStringLiteral("您确定要退出吗？"),
                        ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
             return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "invoicing/invoicing_context.h"
+#include "invoicing/penalty_business.h"
+#include "invoicing/tax_messages.h"
 
 #include <QPointer>
 #include <QString>
@@ -47,6 +49,9 @@ struct PenaltyInvoiceRequest {
     QString TotalAmount;
     QString TotalTax;
     QString OfficeCode;
+    // The refund the invoice bills. Its request of unknown outcome is resumed, and its issued invoice
+    // that no receipt records is used again, only for this refund.
+    InvoiceBusiness Business;
 };
 
 // The text the screen leaves in the caller's result tag: stock-in number, invoice number, receipt row
@@ -144,8 +149,15 @@ private:
     // Issue steps.
     bool takeReceiptRowOf(const QString& invoiceNo);
     bool requeryNextNumber();
-    // `resent`: the request went out under the serial of an earlier request whose outcome was unknown.
-    void issueAccepted(const QString& typeCode, const QString& reply, bool resent);
+    // The refund's invoice issued earlier and recorded nowhere: used, never issued a second time.
+    void takeUpIssued(const invoicing::BusinessRequest& prior);
+    // `kind`: whether the request went out under the serial of an earlier request whose outcome was
+    // unknown; `sent` is the request text that went out.
+    void issueAccepted(const QString& typeCode, const QString& reply, invoicing::IssueRequestKind kind,
+                       const QString& sent);
+    // The invoice issued for this refund asked for other content than the screen shows: only a void.
+    void onlyVoidOf(const QString& why, const QString& sent);
+    bool recordedForThisRefund();
     void printIssued(const QString& typeCode);
     void issueOutcomeUnknown(const QString& why);
     void writeResult(const QString& outcome);
@@ -163,5 +175,11 @@ private:
     // stays without 发票号码, and the department's next issue attempt, on this opening or a later one,
     // resolves it with the server first.
     QString pendingSerial_;
+    QString pendingText_; // the request that went out under it
+    QString sentText_;    // the issue request sent last
     QString chosenPrinter_;
+    // The refund this opening invoices (empty when the caller named none).
+    invoicing::InvoiceBusiness business_;
+    // The total amount a void names when the issued invoice's differs from the screen's.
+    QString voidAmount_;
 };

@@ -68,6 +68,16 @@ IssueReply readIssueReply(const TaxReply& reply, QString* why) {
     return IssueReply::Accepted;
 }
 
+// The receipt row of an invoice number, or none when there is none or it cannot be read (the caller then
+// records nothing on it).
+std::optional<InvoiceReceiptRow> FindFreeInvoiceReceiptQuietly(const QString& invoiceNo) {
+    try {
+        return FindFreeInvoiceReceipt(invoiceNo);
+    } catch (const data::DbError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 // The receipt row of the invoice number: its ID and stock-in number go with the invoice. Without one
@@ -109,6 +119,21 @@ bool frm百旺增值税发票打印::requeryNextNumber() {
 void frm百旺增值税发票打印::Command2_Click() {
     ctx_.StockInNo.clear();
     hideEditors();
+    if (business_.isSet()) {
+        // The refund's invoice may stand issued already (the program ended after the issue, or its
+        // recording failed): that one is used, never a second one issued.
+        std::optional<BusinessRequest> prior;
+        try {
+            prior = ReadBusinessRequest(business_);
+        } catch (const data::DbError& e) {
+            runtimeError(e.number(), e.text());
+            return;
+        }
+        if (prior && prior->issued()) {
+            takeUpIssued(*prior);
+            return;
+        }
+    }
     if (!takeReceiptRowOf(Text1[2]->text()))
         return;
     ui::msgBox(QStringLiteral("请检查打印机是否已连接，并且电源已打开！"), ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
@@ -134,12 +159,23 @@ void frm百旺增值税发票打印::Command2_Click() {
         return;
     }
 
-    // A request of the department whose outcome was never learnt (on this opening or an earlier one) is
-    // sent again under its own serial: an invoice issued under it comes back instead of a second one.
-    bool resent = false;
-    const QString request = BuildIssueRequest(ctx_, f, *typeCode, &resent);
+    // The refund's request whose outcome was never learnt (on this opening or an earlier one) is sent again
+    // under its own serial: an invoice issued under it comes back instead of a second one.
+    IssueRequestKind kind = IssueRequestKind::New;
+    QString request;
+    if (!business_.isSet() && !pendingSerial_.isEmpty()) {
+        // No refund keeps the request beyond this opening; on it, the request goes out again as it was.
+        ctx_.RequestSerial = pendingSerial_;
+        request = pendingText_;
+        kind = request == BuildIssueRequestText(ctx_, f, *typeCode) ? IssueRequestKind::Resent
+                                                                    : IssueRequestKind::ResentEarlier;
+    } else {
+        request = BuildIssueRequest(ctx_, f, *typeCode, business_, &kind);
+    }
     if (request.isEmpty())
         return;
+    sentText_ = request;
+    const bool resent = kind != IssueRequestKind::New;
 
     TaxReply reply;
     try {
@@ -177,11 +213,12 @@ void frm百旺增值税发票打印::Command2_Click() {
         break;
     }
     pendingSerial_.clear();
-    issueAccepted(*typeCode, reply.text, resent);
+    issueAccepted(*typeCode, reply.text, kind, request);
 }
 
 void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why) {
     pendingSerial_ = ctx_.RequestSerial;
+    pendingText_ = sentText_;
     info(QStringLiteral("发票开具报文没有返回可识别的结果：") + kCrLf + QStringLiteral("【") + why + QStringLiteral("】") +
          kCrLf + kCrLf + QStringLiteral("发票【") + Text1[2]->text() + QStringLiteral("】是否已开具无法确定！") + kCrLf +
          QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】已保留，") +
@@ -192,7 +229,9 @@ void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why) {
     applyForm(f);
 }
 
-void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, const QString& reply, bool resent) {
+void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, const QString& reply, IssueRequestKind kind,
+                                          const QString& sent) {
+    const bool resent = kind != IssueRequestKind::New;
     const QString shownCode = Text1[1]->text(), shownNo = Text1[2]->text();
     ParseIssuedNumber(ctx_, reply);
     issuedOpen_ = true;
@@ -204,10 +243,11 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
         const QString why = resent ? QStringLiteral("（以原发票请求流水号【") + ctx_.RequestSerial +
                                          QStringLiteral("】重新提交，返回的是该流水号开具的发票，没有重复开具）")
                                    : QStringLiteral("（同一税控钥匙的其他开票终端可能已使用了该号码）");
-        info(QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：") + kCrLf + QStringLiteral("画面显示：") +
-             codeAndNumber(shownCode, shownNo) + kCrLf + QStringLiteral("实际开具：") +
-             codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) + kCrLf + why + kCrLf + kCrLf +
-             QStringLiteral("请将号码为【") + ctx_.InvoiceNo + QStringLiteral("】的发票放入打印机！"));
+        if (kind != IssueRequestKind::ResentEarlier)
+            info(QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：") + kCrLf + QStringLiteral("画面显示：") +
+                 codeAndNumber(shownCode, shownNo) + kCrLf + QStringLiteral("实际开具：") +
+                 codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) + kCrLf + why + kCrLf + kCrLf +
+                 QStringLiteral("请将号码为【") + ctx_.InvoiceNo + QStringLiteral("】的发票放入打印机！"));
         Text1[1]->setText(ctx_.InvoiceCode);
         Text1[2]->setText(ctx_.InvoiceNo);
         ctx_.StockInNo.clear();
@@ -228,7 +268,16 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
         }
     }
 
-    const InvoiceForm f = form();
+    InvoiceForm f = form();
+    if (kind == IssueRequestKind::ResentEarlier) {
+        // The invoice is the one the earlier request asked for: its row names that buyer and those totals.
+        const auto sentValue = [&sent](const char* name) {
+            return ReplyElement(sent, QString::fromLatin1(name)).value_or(QString());
+        };
+        f.MSFlexGrid1 = {sentValue("ghdwmc"), sentValue("ghdwsbh"), sentValue("ghdwdzdh"), sentValue("ghdwyhzh")};
+        f.MSFlexGrid2[9][5] = sentValue("hjje");
+        f.MSFlexGrid2[9][7] = sentValue("hjse");
+    }
     try {
         IssuedRequest r;
         r.serial = ctx_.RequestSerial;
@@ -253,7 +302,23 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
         r.totalTax = f.itemCell(9, 7);
         CompleteInvoiceRequest(r);
     } catch (const data::DbError& e) {
-        runtimeError(e.number(), e.text());
+        if (!business_.isSet()) {
+            runtimeError(e.number(), e.text());
+        } else {
+            // Nothing is printed or handed back on an invoice whose issue is not on record. The refund's
+            // request stays as it was sent, so the next 发票打印 asks for it again under the same serial
+            // and gets this very invoice back.
+            pendingSerial_ = ctx_.RequestSerial;
+            pendingText_ = sent;
+            issuedOpen_ = false;
+            info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
+                 QStringLiteral("已在税控服务器开具，但开票记录保存失败：") + kCrLf + QStringLiteral("错误代码：") +
+                 QString::number(e.number()) + QStringLiteral(" 错误描述：") + e.text() + kCrLf + kCrLf +
+                 QStringLiteral("请再次【发票打印】：将以同一发票请求流水号【") + ctx_.RequestSerial +
+                 QStringLiteral("】取回该发票，不会重复开具。"));
+            setCommands(true, false, false);
+            return;
+        }
     }
     try {
         if (!InvoiceTitleExists(f.MSFlexGrid1[1]))
@@ -262,7 +327,17 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
         runtimeError(e.number(), e.text());
     }
 
+    if (kind == IssueRequestKind::ResentEarlier) {
+        onlyVoidOf(QStringLiteral("该笔押金退款此前以发票请求流水号【") + ctx_.RequestSerial +
+                       QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
+                       codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
+                       QStringLiteral("，但其内容（购方、项目或金额）与本次不同，不能用于本次开票。"),
+                   sent);
+        return;
+    }
     if (!haveRow) {
+        if (business_.isSet() && recordedForThisRefund())
+            return;
         info(QStringLiteral("发票号码【") + ctx_.InvoiceNo + QStringLiteral("】") + kCrLf +
              QStringLiteral("未做票据入库及领用处理！") + kCrLf + kCrLf +
              QStringLiteral("该发票已在税控服务器开具，但无法记录到票据中，请使用【发票作废】作废该发票！"));
@@ -332,8 +407,10 @@ void frm百旺增值税发票打印::Command8_Click() {
         return;
     ReplyVerdict verdict;
     try {
-        verdict = JudgeReply(
-            SendTaxServerRequest(BuildVoidRequest(ctx_, form(), *typeCode, ctx_.InvoiceCode, ctx_.InvoiceNo)));
+        InvoiceForm f = form();
+        if (!voidAmount_.isEmpty())
+            f.MSFlexGrid2[9][5] = voidAmount_;
+        verdict = JudgeReply(SendTaxServerRequest(BuildVoidRequest(ctx_, f, *typeCode, ctx_.InvoiceCode, ctx_.InvoiceNo)));
     } catch (const platform::TaxLibraryError& e) {
         runtimeError(e.number(), e.description());
         return;
@@ -357,4 +434,92 @@ void frm百旺增值税发票打印::Command8_Click() {
     }
     writeResult(kVoided);
     closeScreen();
+}
+
+// Whether the issued invoice is already the penalty receipt of this refund (recorded on an earlier
+// opening); the operator is then told so and nothing more is done with it.
+bool frm百旺增值税发票打印::recordedForThisRefund() {
+    bool recorded = false;
+    try {
+        recorded = InvoiceRecordedFor(ctx_.InvoiceNo, business_.depositReceiptNo);
+    } catch (const data::DbError& e) {
+        runtimeError(e.number(), e.text());
+        return false;
+    }
+    if (!recorded)
+        return false;
+    issuedOpen_ = false;
+    info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
+         QStringLiteral("已记录为") + business_.shown() + QStringLiteral("的违约金票据，无需再开具或作废。") +
+         kCrLf + QStringLiteral("请取消打印并刷新该付款人的押金票据。"));
+    setCommands(false, false, false);
+    return true;
+}
+
+void frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) {
+    ctx_.RequestSerial = prior.serial;
+    ctx_.InvoiceCode = prior.invoiceCode;
+    ctx_.InvoiceNo = prior.invoiceNo;
+    ctx_.ReceiptId = 0;
+    Text1[1]->setText(prior.invoiceCode);
+    Text1[2]->setText(prior.invoiceNo);
+    ui::setTag(*Text1[2], QString());
+    if (recordedForThisRefund())
+        return;
+    issuedOpen_ = true;
+    const std::optional<QString> typeCode = IssueTypeCode(Text1[0]->text());
+    if (!typeCode || prior.requestText != BuildIssueRequestText(ctx_, form(), *typeCode)) {
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
+                       QStringLiteral("（发票请求流水号【") + prior.serial +
+                       QStringLiteral("】），尚未记录到票据中，但其内容（发票类型、购方、项目或金额）与本次不同，") +
+                       QStringLiteral("不能用于本次开票。"),
+                   prior.requestText);
+        return;
+    }
+    std::optional<InvoiceReceiptRow> row;
+    try {
+        row = FindFreeInvoiceReceipt(prior.invoiceNo);
+    } catch (const data::DbError& e) {
+        runtimeError(e.number(), e.text());
+        setCommands(true, false, false);
+        return;
+    }
+    if (!row) {
+        info(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
+             QStringLiteral("，但该号码未做票据入库及领用处理，或已被其他票据使用，无法记录到票据中！") + kCrLf + kCrLf +
+             QStringLiteral("请先进行发票入库及领用操作后重新【发票打印】，或使用【发票作废】作废该发票。"));
+        setCommands(true, false, true);
+        return;
+    }
+    ctx_.ReceiptId = row->id;
+    ctx_.StockInNo = row->stockInNo;
+    ui::setTag(*Text1[2], row->stockInNo);
+    // Nothing goes to the server: the invoice stands issued. Whether its paper came out right only the
+    // operator can tell.
+    if (ask(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
+            QStringLiteral("（发票请求流水号【") + prior.serial + QStringLiteral("】），但尚未记录到票据中。") + kCrLf +
+            QStringLiteral("本次将使用该发票，不会重复开具。") + kCrLf + kCrLf +
+            QStringLiteral("该发票的纸质发票是否已打印完好？") + kCrLf +
+            QStringLiteral("是：直接记录该发票；") + kCrLf +
+            QStringLiteral("否：请选择【发票重打】或者【发票作废】操作！"))) {
+        issuedOpen_ = false;
+        writeResult(kPrinted);
+        closeScreen();
+        return;
+    }
+    setCommands(false, true, true);
+}
+
+void frm百旺增值税发票打印::onlyVoidOf(const QString& why, const QString& sent) {
+    issuedOpen_ = true;
+    voidAmount_ = ReplyElement(sent, QStringLiteral("hjje")).value_or(QString());
+    if (ctx_.StockInNo.isEmpty()) {
+        if (const auto row = FindFreeInvoiceReceiptQuietly(ctx_.InvoiceNo)) {
+            ctx_.ReceiptId = row->id;
+            ctx_.StockInNo = row->stockInNo;
+            ui::setTag(*Text1[2], row->stockInNo);
+        }
+    }
+    info(why + kCrLf + kCrLf + QStringLiteral("请使用【发票作废】作废该发票，然后重新【票据打印】。"));
+    setCommands(false, false, true);
 }

@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 #include <limits>
 
 namespace invoicing {
@@ -24,12 +26,15 @@ QString RequestSerialText(const QString &deptCode, int year, qint64 n) {
     return deptCode + QString::number(year).rightJustified(4, u'0') + QString::number(n).rightJustified(8, u'0');
 }
 
-QString NextInvoiceRequestSerial(const QString &typeCode, const RequestContent &content) {
+QString NextInvoiceRequestSerial(const QString &typeCode, const std::function<void(const QString &serial)> &alsoRecord) {
     const QString dept = data::login().CurrentDeptCode;
     int number = 0;
     QString description;
     try {
         const int year = core::today().year();
+        std::optional<data::Transaction> tx;
+        if (alsoRecord)
+            tx.emplace();
         const QVariant max = MaxRequestSerialNo(dept);
         qint64 n = 1;
         if (!max.isNull() && !max.toString().trimmed().isEmpty())
@@ -43,8 +48,7 @@ QString NextInvoiceRequestSerial(const QString &typeCode, const RequestContent &
                 continue;
             }
             try {
-                InsertRequestSerial(serial, dept, typeCode, n, year, content);
-                return serial;
+                InsertRequestSerial(serial, dept, typeCode, n, year);
             } catch (const data::DbError &) {
                 // Another screen of the department took the same serial between the test and the insert:
                 // the serial is unique in the table, so move on to the next one.
@@ -54,6 +58,11 @@ QString NextInvoiceRequestSerial(const QString &typeCode, const RequestContent &
                 }
                 throw;
             }
+            if (alsoRecord) {
+                alsoRecord(serial);
+                tx->commit();
+            }
+            return serial;
         }
     } catch (const data::DbError &e) {
         number = e.number();

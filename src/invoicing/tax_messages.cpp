@@ -1,10 +1,10 @@
 #include "invoicing/tax_messages.h"
 
 #include "core/gbk.h"
-#include "core/money.h"
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
+#include "invoicing/penalty_business.h"
 #include "invoicing/request_serial.h"
 #include "platform/tax_control_library.h"
 #include "ui/host.h"
@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace invoicing {
@@ -530,72 +531,43 @@ bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form) {
     return false;
 }
 
-namespace {
-
-RequestContent contentOf(const InvoiceForm &form) {
-    return {form.Text1[9],       form.MSFlexGrid1[0], form.MSFlexGrid1[1], form.MSFlexGrid1[2],
-            form.MSFlexGrid1[3], form.itemCell(9, 5), form.itemCell(9, 7)};
-}
-
-bool sameTotal(const QVariant &stored, const QString &shown) {
-    if (stored.isNull() || stored.toString().trimmed().isEmpty())
-        return false;
-    const auto a = core::Money::tryParse(stored.toString().trimmed());
-    const auto b = core::Money::tryParse(shown.trimmed());
-    return a && b && *a == *b;
-}
-
-// Whether a pending request asked for this very invoice. Only then may its serial carry this request:
-// under another invoice's serial the server would answer with that invoice, or issue this one under a
-// serial whose row says otherwise, and which of the two came back could not be told.
-bool asksForTheSame(const PendingInvoiceRequest &p, const QString &typeCode, const RequestContent &c) {
-    return p.typeCode == typeCode && p.issueKind == c.issueKind && p.buyerName == c.buyerName &&
-           p.buyerTaxId == c.buyerTaxId && p.buyerAddressPhone == c.buyerAddressPhone &&
-           p.buyerBankAccount == c.buyerBankAccount && sameTotal(p.totalAmount, c.totalAmount) &&
-           sameTotal(p.totalTax, c.totalTax);
-}
-
-QString storedTotal(const QVariant &v) {
-    const auto m = core::Money::tryParse(v.toString().trimmed());
-    return v.isNull() || !m ? QString() : m->toText2();
-}
-
-} // namespace
-
-QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode, bool *resent) {
+QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode,
+                          const InvoiceBusiness &business, IssueRequestKind *kind) {
     ctx.RequestSerial.clear();
-    if (resent)
-        *resent = false;
+    if (kind)
+        *kind = IssueRequestKind::New;
     // Refuse text the server cannot take before a serial is spent on it.
     if (const auto refused = FindUnencodableField(BuildIssueRequestText(ctx, form, typeCode))) {
         info(RefusedFieldText(*refused) + QStringLiteral("，请修改后重新打印！"));
         return {};
     }
-    const RequestContent content = contentOf(form);
-    std::optional<PendingInvoiceRequest> pending;
-    try {
-        pending = FindPendingInvoiceRequest(data::login().CurrentDeptCode);
-    } catch (const data::DbError &e) {
-        info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
-        return {};
-    }
-    if (pending) {
-        if (!asksForTheSame(*pending, typeCode, content)) {
-            info(QStringLiteral("发票请求流水号【") + pending->serial + QStringLiteral("】的开具结果不明，") +
-                 QStringLiteral("该发票可能已在税控服务器开具：") + kCrLf + QStringLiteral("购方名称【") +
-                 pending->buyerName + QStringLiteral("】，合计金额【") + storedTotal(pending->totalAmount) +
-                 QStringLiteral("】，合计税额【") + storedTotal(pending->totalTax) + QStringLiteral("】") + kCrLf +
-                 kCrLf + QStringLiteral("在确认该请求的开具结果之前，不能开具新的发票！") + kCrLf +
-                 QStringLiteral("请对该笔业务重新进行【发票打印】，以同一流水号向税控服务器确认开具结果；") +
-                 QStringLiteral("或与系统管理员联系。"));
+    const QString dept = data::login().CurrentDeptCode;
+    if (business.isSet()) {
+        std::optional<BusinessRequest> prior;
+        try {
+            prior = ReadBusinessRequest(business);
+        } catch (const data::DbError &e) {
+            info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
             return {};
         }
-        ctx.RequestSerial = pending->serial;
-        if (resent)
-            *resent = true;
-        return BuildIssueRequestText(ctx, form, typeCode);
+        if (prior && prior->pending() && !prior->requestText.isEmpty()) {
+            // The refund's own request of unknown outcome goes out again exactly as it went the first
+            // time: the server answers a serial it knows with the invoice it issued under it.
+            ctx.RequestSerial = prior->serial;
+            if (kind)
+                *kind = prior->requestText == BuildIssueRequestText(ctx, form, typeCode) ? IssueRequestKind::Resent
+                                                                                         : IssueRequestKind::ResentEarlier;
+            return prior->requestText;
+        }
     }
-    ctx.RequestSerial = NextInvoiceRequestSerial(typeCode, content);
+    std::function<void(const QString &)> link;
+    if (business.isSet())
+        link = [&](const QString &serial) {
+            InvoicingContext sent = ctx;
+            sent.RequestSerial = serial;
+            LinkBusinessRequest(business, dept, serial, BuildIssueRequestText(sent, form, typeCode));
+        };
+    ctx.RequestSerial = NextInvoiceRequestSerial(typeCode, link);
     if (ctx.RequestSerial.isEmpty()) {
         info(QStringLiteral("发票请求流水号生成失败，请重新打印！"));
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "invoicing/invoicing_context.h"
+#include "invoicing/penalty_business.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,15 +91,21 @@ void ParseIssuedNumber(InvoicingContext &ctx, const QString &reply);
 // Reads the department's print margins, sends request 20003 and reports a failure; true on success.
 bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form);
 
+// How an issue request came about.
+enum class IssueRequestKind {
+    New,           // a new serial, recorded (with the refund it is made for, when there is one)
+    Resent,        // the refund's request of unknown outcome, the same invoice asked for again
+    ResentEarlier, // the refund's request of unknown outcome, which asked for other content than the form
+};
+
 // Returns request 10008 with its serial (kept in ctx.RequestSerial), or "" after telling the operator why
-// none could be built. A department's issue request whose outcome was never learnt (the reply was lost)
-// is resolved before a new serial is used: asked for again, the same invoice goes out under the pending
-// serial, which the server answers with the invoice it issued under it (or issues it now), never a second
-// one; `resent` is then set. While such a request is pending, another invoice gets no serial at all: the
-// operator is told which serial is pending and why nothing new is issued. Otherwise a new serial is
-// created and recorded with what the request asks for.
+// none could be built. For a refund (`business`) whose last request went out without its outcome being
+// learnt (the reply was lost, the program ended), that request is sent again exactly as it was, under its
+// own serial: the server answers with the invoice it issued under it, or issues it now, never a second
+// one. Otherwise a new serial is created and recorded, tied to the refund in the same transaction.
+// Requests of other refunds, and request rows that name no refund, play no part.
 QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode,
-                          bool *resent = nullptr);
+                          const InvoiceBusiness &business = {}, IssueRequestKind *kind = nullptr);
 
 // A stored margin as the 16-bit whole number the server takes: null is 0, a fraction is rounded to the
 // nearest whole number (a half to the even one); nullopt for a value that is not a number or that does

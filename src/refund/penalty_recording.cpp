@@ -91,9 +91,12 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     case PenaltyOutcome::Failed:
-        ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n"
-                                            "请与系统管理员联系。\r\n错误描述: %1")
-                                 .arg(result.error),
+        // An issued invoice is taken up again by the next 票据打印 of the same refund; a voided one is not.
+        ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
+                                 .arg(standing == QStringLiteral("已在税控服务器开具")
+                                          ? QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。")
+                                          : QStringLiteral("请与系统管理员联系。"),
+                                      result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }

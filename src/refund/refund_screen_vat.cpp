@@ -8,6 +8,7 @@
 #include "data/login_context.h"
 #include "data/receipt_books.h"
 #include "invoicing/invoicing_screen.h"
+#include "invoicing/penalty_business.h"
 #include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
 #include "ui/date_picker.h"
@@ -58,6 +59,7 @@ invoicing::PenaltyInvoiceRequest frm押金退款处理::PenaltyInvoiceRequestOfP
     r.TotalAmount = totals.income;
     r.TotalTax = totals.tax;
     r.OfficeCode = loadedPayer.officeCode;
+    r.Business = {Text6[0]->text(), Text6[1]->text()};
     return r;
 }
 
@@ -117,8 +119,15 @@ void frm押金退款处理::Command8_Click() {
         return;
     }
 
+    // One terminal at a time invoices this refund, from here until what comes back is recorded: its
+    // invoice is issued once and recorded once. Other refunds go ahead meanwhile.
+    const invoicing::PenaltyInvoiceRequest request = PenaltyInvoiceRequestOfPanel();
+    invoicing::BusinessClaim claim(request.Business);
+    if (!claim.take())
+        return;
+
     frm百旺增值税发票打印 screen;
-    screen.WriteRequest(PenaltyInvoiceRequestOfPanel());
+    screen.WriteRequest(request);
     ui::setTag(screen, invoicing::kPenaltyInvoicePurpose);
     screen.ResultControl = Command8;
 

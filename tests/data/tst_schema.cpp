@@ -175,11 +175,13 @@ private:
 void tst_schema::everyTableExists() {
     db_ = std::make_unique<TestDb>(false);
     QCOMPARE(kTables.size(), 39);
-    for (const QString& t : kTables)
+    // Beside the suite's tables, the one the module keeps for itself (which refund an invoice request bills).
+    const QStringList all = kTables + QStringList{QStringLiteral("押金违约金发票业务")};
+    for (const QString& t : all)
         QVERIFY2(queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t}) == 1,
                  qPrintable(t));
     QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")),
-             39);
+             int(all.size()));
 }
 
 void tst_schema::uniqueKeysRefuseDuplicates_data() {

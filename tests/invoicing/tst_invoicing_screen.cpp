@@ -58,6 +58,7 @@ invoicing::PenaltyInvoiceRequest request() {
     r.TotalAmount = QStringLiteral("100.00");
     r.TotalTax = QStringLiteral("6.00");
     r.OfficeCode = QStringLiteral("01");
+    r.Business = {QStringLiteral("B1"), QStringLiteral("0001")};
     return r;
 }
 
@@ -79,8 +80,8 @@ QString unknownOutcome(const QString& number, const QString& serial) {
 
 QString leaveWithUnknownOutcome(const QString& serial) {
     return QStringLiteral("发票请求流水号【") + serial +
-           QStringLiteral("】的开具结果不明，该发票可能已在税控服务器开具！\r\n再次对该笔业务【发票打印】时，将以同一流水号"
-                          "向税控服务器确认开具结果；确认之前不能开具其他发票。\r\n\r\n您确定要退出吗？");
+           QStringLiteral("】的开具结果不明，该发票可能已在税控服务器开具！\r\n再次对该笔押金退款【票据打印】时，将以同一"
+                          "流水号向税控服务器确认开具结果，不会重复开具。\r\n\r\n您确定要退出吗？");
 }
 
 QStringList enabled(const Screen& s) {
@@ -128,6 +129,10 @@ class tst_invoicing_screen : public QObject {
     QSqlRecord requestRow() const {
         const auto rows = data::select(QStringLiteral("SELECT * FROM 发票请求流水号"));
         return rows.size() == 1 ? rows.front() : QSqlRecord();
+    }
+    QSqlRecord requestRowOf(const QString& serial) const {
+        return data::selectFirst(QStringLiteral("SELECT * FROM 发票请求流水号 WHERE 发票请求流水号 = ?"), {serial})
+            .value_or(QSqlRecord());
     }
     // Issues and prints, leaving the print unconfirmed.
     void issueUnconfirmed(Screen& s) {
@@ -537,10 +542,10 @@ private slots:
         QCOMPARE(requestRow().value("发票号码").toString(), QStringLiteral("00000001"));
     }
 
-    // An issue whose reply was lost, left with 取消打印: the request stays pending in the department. Another
-    // invoice is refused a serial while it is, naming the pending one; the same invoice asked for on a
-    // later opening goes out under the pending serial, and the server answers with the invoice it issued
-    // then. One invoice on the server, and that one recorded.
+    // An issue whose reply was lost, left with 取消打印: the request stays pending for its refund alone.
+    // Another refund, for the same buyer and totals, is issued at once under a new serial; the same refund
+    // on a later opening goes out under the pending serial, and the server answers with the invoice it
+    // issued then. One invoice per refund on the server, each recorded once.
     void pendingRequestResolvedBeforeANewSerial() {
         seedTaxControl();
         const QString serial = QStringLiteral("0101202600000001");
@@ -557,33 +562,49 @@ private slots:
         QCOMPARE(result(), QString());
 
         invoicing::PenaltyInvoiceRequest other = request();
-        other.BuyerName = QStringLiteral("乙公司");
+        other.Business.depositReceiptNo = QStringLiteral("0002");
         {
             auto s = open(invoicing::kPenaltyInvoicePurpose, other);
             expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
-            host->expect(QStringLiteral("发票请求流水号【0101202600000001】的开具结果不明，该发票可能已在税控服务器开具：\r\n"
-                                        "购方名称【甲公司】，合计金额【100.00】，合计税额【6.00】\r\n\r\n在确认该请求的"
-                                        "开具结果之前，不能开具新的发票！\r\n请对该笔业务重新进行【发票打印】，以同一流水号"
-                                        "向税控服务器确认开具结果；或与系统管理员联系。"));
+            host->expect(kCheckPrint, ui::Answer::Yes);
             s->Command2_Click();
-            QCOMPARE(enabled(*s), QStringList{"Command2"});
-            s->Command1_Click();
+            QCOMPARE(result(), resultOf(1, QStringLiteral("打印成功")));
         }
-        QCOMPARE(sim->requestIds().count(QStringLiteral("10008")), 1);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号"), 1);
+        QCOMPARE(sim->requestIds().count(QStringLiteral("10008")), 2);
+        QVERIFY(sim->log()[sim->log().size() - 2].toObject().value("request").toString().contains(
+            QStringLiteral("<fpqqlsh>0101202600000002</fpqqlsh>")));
 
+        ui::setTag(*resultControl, QString());
         auto s = open();
-        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
-        host->expect(resentDrift(serial));
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000003"));
+        host->expect(resentDrift(serial).replace(QStringLiteral("00000002】\r\n实际"), QStringLiteral("00000003】\r\n实际")));
         host->expect(kCheckPrint, ui::Answer::Yes);
         s->Command2_Click();
         QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
-        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(sim->invoices().size(), 2);
         QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), 1);
-        const QSqlRecord r = requestRow();
-        QCOMPARE(r.value("发票请求流水号").toString(), serial);
+        const QSqlRecord r = requestRowOf(serial);
         QCOMPARE(r.value("发票号码").toString(), QStringLiteral("00000001"));
         QCOMPARE(r.value("入库单编号").toString(), QStringLiteral("ZP01"));
+    }
+
+    // Request rows that name no refund, as older data holds them (only their creation columns, or a
+    // serial never answered), neither block the department nor are resumed: the invoice goes out under
+    // the next serial.
+    void rowsNamingNoRefundAreLeftAlone() {
+        seedTaxControl();
+        for (const int n : {41, 42})
+            data::execute(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, "
+                                         "发票请求年度) VALUES (?, '0101', '004', ?, 2024)"),
+                          {QStringLiteral("01012024000000%1").arg(n), n});
+        auto s = openVerified();
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        s->Command2_Click();
+        QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+        const QString serial = QStringLiteral("0101") + QString::number(core::today().year()) + QStringLiteral("00000043");
+        QCOMPARE(requestRowOf(serial).value("发票号码").toString(), QStringLiteral("00000001"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票号码 IS NULL"), 2);
     }
 
     void cancelBeforeIssue() {
@@ -603,7 +624,7 @@ private slots:
         const QString warning = QStringLiteral("当前已开具发票：\r\n【代码：1100231130 ， 号码：00000001】\r\n既没有确认打印，"
                                                "也没有作废！\r\n\r\n是否现在作废该发票？");
         const QString second = QStringLiteral("发票【代码：1100231130 ， 号码：00000001】已在税控服务器开具！\r\n不作废而退出，"
-                                              "本次押金退款将不记录该发票。\r\n\r\n您确定不作废该发票而直接退出吗？");
+                                              "本次不记录该发票；再次对该笔押金退款【票据打印】时将使用该发票，不会重复开具。\r\n\r\n您确定不作废该发票而直接退出吗？");
         host->expect(warning, ui::Answer::No).expect(second, ui::Answer::No);
         s->Command1_Click();
         QVERIFY(s->isVisible());
@@ -613,6 +634,59 @@ private slots:
         QVERIFY(!s->isVisible());
         QCOMPARE(result(), QString());
         QCOMPARE(requestRow().value("发票号码").toString(), QStringLiteral("00000001"));
+    }
+
+    // An invoice issued for the refund and left without confirming its print: the refund's next opening
+    // issues nothing. With the same content the operator is asked whether its paper is intact (Yes records
+    // it, No leaves reprint and void); with other content only the void is offered, for the invoice's own
+    // total.
+    void issuedInvoiceTakenUpOnALaterOpening_data() {
+        QTest::addColumn<QString>("later");
+        QTest::newRow("paper intact") << "intact";
+        QTest::newRow("paper spoiled, printed again") << "reprint";
+        QTest::newRow("buyer and totals changed meanwhile") << "changed";
+    }
+    void issuedInvoiceTakenUpOnALaterOpening() {
+        QFETCH(QString, later);
+        seedTaxControl();
+        {
+            auto s = openVerified();
+            issueUnconfirmed(*s);
+            host->expectAny(ui::Answer::No).expectAny(ui::Answer::Yes); // not voided, left
+            s->Command1_Click();
+            QVERIFY(!s->isVisible());
+        }
+        invoicing::PenaltyInvoiceRequest r = request();
+        if (later == QStringLiteral("changed")) {
+            r.BuyerName = QStringLiteral("乙公司");
+            r.TotalAmount = QStringLiteral("90.00");
+        }
+        auto s = open(invoicing::kPenaltyInvoicePurpose, r);
+        const int issuesBefore = int(sim->requestIds().count(QStringLiteral("10008")));
+        if (later == QStringLiteral("changed")) {
+            host->expectAny();
+            s->Command2_Click();
+            QVERIFY(host->last().text.contains(QStringLiteral("其内容（发票类型、购方、项目或金额）与本次不同")));
+            QCOMPARE(enabled(*s), QStringList{"Command8"});
+            expectVoid(*host, kCode, QStringLiteral("00000001"));
+            s->Command8_Click();
+            QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+            QVERIFY(sim->log().last().toObject().value("request").toString().contains("<hjje>100.00</hjje>"));
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+        } else {
+            host->expectAny(later == QStringLiteral("intact") ? ui::Answer::Yes : ui::Answer::No);
+            s->Command2_Click();
+            QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：1100231130 ， 号码：00000001】")));
+            if (later == QStringLiteral("reprint")) {
+                QCOMPARE(enabled(*s), (QStringList{"Command3", "Command8"}));
+                host->expect(kReprintQuestion, ui::Answer::Yes).expect(kCheckPrint, ui::Answer::Yes);
+                s->Command3_Click();
+            }
+            QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+            QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), later == QStringLiteral("intact") ? 1 : 2);
+        }
+        QCOMPARE(int(sim->requestIds().count(QStringLiteral("10008"))), issuesBefore);
+        QCOMPARE(sim->invoices().size(), 1);
     }
 
     void cancelAfterIssueVoids() {

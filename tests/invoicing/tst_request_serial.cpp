@@ -43,6 +43,9 @@ InvoiceForm issueForm() {
     return form;
 }
 
+// The refund of deposit receipt B1/0001.
+const InvoiceBusiness kRefund{QStringLiteral("B1"), QStringLiteral("0001")};
+
 int rowCount() {
     return static_cast<int>(data::select(QStringLiteral("SELECT * FROM 发票请求流水号")).size());
 }
@@ -185,80 +188,106 @@ private slots:
         QVERIFY2(host_->clean(), qPrintable(host_->report()));
     }
 
+    // Without a refund the row holds its five creation columns and nothing else, until the issue is answered;
+    // for a refund the serial is tied to it, with the request that goes out, in the same transaction.
+    void issueRequestCarriesNewSerial_data() {
+        QTest::addColumn<bool>("forRefund");
+        QTest::newRow("no refund named") << false;
+        QTest::newRow("for a refund") << true;
+    }
     void issueRequestCarriesNewSerial() {
+        QFETCH(bool, forRefund);
         InvoicingContext ctx;
-        bool resent = true;
-        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), &resent);
+        IssueRequestKind kind = IssueRequestKind::Resent;
+        const InvoiceBusiness refund = forRefund ? kRefund : InvoiceBusiness{};
+        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), refund, &kind);
         QCOMPARE(ctx.RequestSerial, QStringLiteral("0101") + kYear + "00000001");
         QVERIFY(
             text.contains(QStringLiteral("\r\n  <fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>\r\n")));
-        QVERIFY(!resent);
+        QVERIFY(kind == IssueRequestKind::New);
         QCOMPARE(rowCount(), 1);
-        // The row says what was asked for from the start, while the outcome is not known yet.
         const auto r = data::selectFirst(QStringLiteral("SELECT 开票类型, 购方名称, 购方税号, 购方地址电话, 购方银行账号, "
-                                                        "合计金额, 合计税额, 发票号码 FROM 发票请求流水号"));
-        QCOMPARE(r->value(0).toString(), QStringLiteral("正数票开具"));
-        QCOMPARE(r->value(1).toString(), QStringLiteral("甲公司"));
-        QCOMPARE(r->value(2).toString(), QStringLiteral("91110105X"));
-        QVERIFY(r->value(3).isNull());
-        QCOMPARE(r->value(4).toString(), QStringLiteral("建设银行 1100"));
-        QCOMPARE(r->value(5).toDouble(), 100.0);
-        QCOMPARE(r->value(6).toDouble(), 6.0);
-        QVERIFY(r->value(7).isNull());
+                                                        "合计金额, 合计税额, 发票号码, 发票请求日期 FROM 发票请求流水号"));
+        for (int c = 0; c < 9; ++c)
+            QVERIFY2(r->value(c).isNull(), qPrintable(QString::number(c)));
+        const auto link = data::select(QStringLiteral("SELECT 押金入库单编号, 押金票据编号, 部门代号, 发票请求流水号, 请求报文 "
+                                                      "FROM 押金违约金发票业务"));
+        QCOMPARE(int(link.size()), forRefund ? 1 : 0);
+        if (forRefund) {
+            QCOMPARE(link[0].value(1).toString(), QStringLiteral("0001"));
+            QCOMPARE(link[0].value(2).toString(), QStringLiteral("0101"));
+            QCOMPARE(link[0].value(3).toString(), ctx.RequestSerial);
+            QCOMPARE(link[0].value(4).toString(), text);
+        }
     }
 
-    // A request of the department whose outcome was never learnt (no 发票号码, not voided) is resolved
-    // before a new serial is used: the same invoice goes out under its serial; any other is refused with
-    // the pending serial named, and no serial is spent.
-    void issueRequestWithPendingRow_data() {
-        QTest::addColumn<QString>("dept");
-        QTest::addColumn<QString>("buyer");
-        QTest::addColumn<QVariant>("amount");
-        QTest::addColumn<QString>("change"); // run on the row after it is written
-        QTest::addColumn<QString>("outcome"); // resent, refused or new
-        const QVariant none;
-        QTest::newRow("the same invoice again") << "0101" << "甲公司" << QVariant(100) << "" << "resent";
-        QTest::newRow("another buyer") << "0101" << "乙公司" << QVariant(100) << "" << "refused";
-        QTest::newRow("another total") << "0101" << "甲公司" << QVariant(106) << "" << "refused";
-        QTest::newRow("what it asked for not kept") << "0101" << "" << none << "" << "refused";
-        QTest::newRow("issued") << "0101" << "乙公司" << QVariant(100) << "UPDATE 发票请求流水号 SET 发票号码 = '00000007'"
-                                << "new";
-        QTest::newRow("voided") << "0101" << "乙公司" << QVariant(100)
-                                << "UPDATE 发票请求流水号 SET 发票号码 = '', 发票作废日期 = '2026-01-02'" << "new";
-        QTest::newRow("another department's") << "0202" << "乙公司" << QVariant(100) << "" << "new";
+    // The serial and the refund's tie are one write: a failure of either leaves neither.
+    void tieFailsWithTheSerial() {
+        data::setStatementHook([](const QString &sql, const QVariantList &) {
+            if (sql.startsWith(QStringLiteral("UPDATE 押金违约金发票业务")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        host_->expect(QStringLiteral("发票请求流水号函数出错！\r\n错误代码: 0 错误描述: injected"))
+            .expect(QStringLiteral("发票请求流水号生成失败，请重新打印！"));
+        InvoicingContext ctx;
+        QCOMPARE(BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), kRefund), QString());
+        data::setStatementHook({});
+        QCOMPARE(rowCount(), 0);
+        QVERIFY2(host_->clean(), qPrintable(host_->report()));
     }
-    void issueRequestWithPendingRow() {
-        QFETCH(QString, dept);
+
+    // Only the refund's own request of unknown outcome is sent again; requests of other refunds, rows that
+    // name no refund (older data) and the refund's settled requests neither stop nor steer a new serial.
+    void issueRequestForARefund_data() {
+        QTest::addColumn<QString>("tiedTo");   // the deposit receipt the earlier request is tied to, "" none
+        QTest::addColumn<QString>("buyer");    // what the earlier request asked for
+        QTest::addColumn<QString>("change");   // run on the earlier row after it is written
+        QTest::addColumn<QString>("outcome");  // resent, earlier or new
+        QTest::newRow("its request of unknown outcome") << "0001" << "甲公司" << "" << "resent";
+        QTest::newRow("its request, asked for another buyer") << "0001" << "乙公司" << "" << "earlier";
+        QTest::newRow("another refund's, same buyer and totals") << "0002" << "甲公司" << "" << "new";
+        QTest::newRow("a row naming no refund") << "" << "甲公司" << "" << "new";
+        QTest::newRow("its request issued") << "0001" << "甲公司" << "UPDATE 发票请求流水号 SET 发票号码 = '00000007'"
+                                            << "new";
+        QTest::newRow("its request voided")
+            << "0001" << "甲公司" << "UPDATE 发票请求流水号 SET 发票号码 = '00000007', 发票作废日期 = '2026-01-02'" << "new";
+        QTest::newRow("its request refused") << "0001" << "甲公司" << "DELETE FROM 发票请求流水号" << "new";
+        QTest::newRow("another refund's serial, refused and made again")
+            << "0002" << "甲公司" << "DELETE FROM 发票请求流水号" << "new";
+    }
+    void issueRequestForARefund() {
+        QFETCH(QString, tiedTo);
         QFETCH(QString, buyer);
-        QFETCH(QVariant, amount);
         QFETCH(QString, change);
         QFETCH(QString, outcome);
-        const QString pending = dept + QStringLiteral("202500000007");
-        data::execute(QStringLiteral("INSERT INTO 发票请求流水号 (发票请求流水号, 部门代号, 百旺发票类型代码, 流水号, "
-                                     "发票请求年度, 开票类型, 购方名称, 购方税号, 购方银行账号, 合计金额, 合计税额) "
-                                     "VALUES (?, ?, '004', 7, 2025, '正数票开具', ?, '91110105X', '建设银行 1100', ?, ?)"),
-                      {pending, dept, data::nullIfEmpty(buyer), amount, amount.isNull() ? QVariant() : QVariant(6)});
+        // The earlier request, made the way the program makes one.
+        InvoiceForm earlierForm = issueForm();
+        earlierForm.MSFlexGrid1[0] = buyer;
+        InvoicingContext earlier;
+        const QString earlierText =
+            BuildIssueRequest(earlier, earlierForm, QStringLiteral("004"), InvoiceBusiness{"B1", tiedTo});
+        QVERIFY(!earlierText.isEmpty());
         if (!change.isEmpty())
             data::execute(change);
-        if (outcome == QStringLiteral("refused"))
-            host_->expectAny();
 
         InvoicingContext ctx;
-        bool resent = false;
-        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), &resent);
+        IssueRequestKind kind = IssueRequestKind::New;
+        const QString text = BuildIssueRequest(ctx, issueForm(), QStringLiteral("004"), kRefund, &kind);
         QVERIFY2(host_->clean(), qPrintable(host_->report()));
-        if (outcome == QStringLiteral("refused")) {
-            QCOMPARE(text, QString());
-            QVERIFY(host_->last().text.startsWith(QStringLiteral("发票请求流水号【") + pending + QStringLiteral("】")));
-            QVERIFY(host_->last().text.contains(QStringLiteral("不能开具新的发票")));
-            QCOMPARE(rowCount(), 1);
+        if (outcome == QStringLiteral("new")) {
+            QVERIFY(kind == IssueRequestKind::New);
+            // A refused request's row is gone, so its serial may be made again; it is then this refund's.
+            const bool gone = change.startsWith(QStringLiteral("DELETE"));
+            QCOMPARE(ctx.RequestSerial, QStringLiteral("0101") + kYear + (gone ? QStringLiteral("00000001") : QStringLiteral("00000002")));
+            QCOMPARE(data::select(QStringLiteral("SELECT * FROM 押金违约金发票业务 WHERE 发票请求流水号 = ?"), {ctx.RequestSerial}).size(), size_t(1));
+            QVERIFY(text.contains(QStringLiteral("<fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>")));
+            QVERIFY(text.contains(QStringLiteral("<ghdwmc>甲公司</ghdwmc>")));
             return;
         }
-        QCOMPARE(resent, outcome == QStringLiteral("resent"));
-        const QString next = dept == QStringLiteral("0101") ? QStringLiteral("00000008") : QStringLiteral("00000001");
-        QCOMPARE(ctx.RequestSerial, resent ? pending : QStringLiteral("0101") + kYear + next);
-        QVERIFY(text.contains(QStringLiteral("<fpqqlsh>") + ctx.RequestSerial + QStringLiteral("</fpqqlsh>")));
-        QCOMPARE(rowCount(), resent ? 1 : 2);
+        QCOMPARE(ctx.RequestSerial, earlier.RequestSerial);
+        QCOMPARE(text, earlierText); // exactly what went out the first time
+        QVERIFY(kind == (outcome == QStringLiteral("resent") ? IssueRequestKind::Resent : IssueRequestKind::ResentEarlier));
+        QCOMPARE(rowCount(), 1);
     }
 };
 

@@ -47,6 +47,28 @@ const QString kCode = QStringLiteral("011002300111");
 const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗？");
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
+// An operator who goes on whatever happens: Yes and OK to everything, but never a void, and leaves the
+// invoicing screen with 取消打印 when its command stops.
+class GoingOnOperator : public ui::Host {
+public:
+    QStringList texts;
+    ui::Answer message(const ui::Message& m) override {
+        texts << m.text;
+        return m.text.contains(QStringLiteral("是否现在作废")) ? ui::Answer::No : ui::Answer::Yes;
+    }
+    void runModal(QWidget& w) override {
+        auto& screen = dynamic_cast<frm百旺增值税发票打印&>(w);
+        screen.show();
+        if (screen.Command2->isEnabled())
+            screen.Command2_Click();
+        if (screen.isVisible())
+            screen.Command1_Click();
+    }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folder(const QString&, const QString&) override { return {}; }
+    bool setupPrinter(QPrinter&) override { return false; }
+};
+
 } // namespace
 
 class tst_vat_penalty : public QObject, testsupport::TestStage {
@@ -285,6 +307,100 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号"), 1);
     }
 
+
+    // The deposit's penalty invoice as it stands: how many invoices the server issued and voided, and
+    // whether the refund and the receipt of the invoice were recorded, each whole or not at all.
+    void checkWholeOrNothing(const QString& when) {
+        const bool refunded = depositRefunded();
+        const int used = queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'PP1' AND 开票日期 IS NOT NULL");
+        const int lines = queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = 'PP1'");
+        QVERIFY2(refunded ? used == 1 && lines == 1 : used == 0 && lines == 0, qPrintable(when));
+        for (const QJsonValue& v : sim->invoices())
+            QVERIFY2(v.toObject().value("status").toString() == QStringLiteral("issued"), qPrintable(when));
+    }
+
+    // A database fault at each statement and commit of 票据打印, from the refund's claim to the refresh
+    // after the recording: nothing is left half written, and 票据打印 again ends with one invoice on the
+    // server, that one recorded with the refund, and nothing voided.
+    void faultAtEveryStatementThenRetry() {
+        int firing = 0;
+        for (int fault = 1;; ++fault) {
+            if (fault > 1) {
+                host->reset();
+                cleanup();
+                init();
+            }
+            auto s = penaltyPrepared();
+            GoingOnOperator op;
+            ui::setHost(&op);
+            int seen = 0;
+            bool fired = false;
+            data::setStatementHook([&](const QString& sql, const QVariantList&) {
+                if (++seen == fault && !fired) {
+                    fired = true;
+                    throw data::DbError(QStringLiteral("injected at %1: %2").arg(fault).arg(sql.left(60)));
+                }
+            });
+            try {
+                s->Command8_Click();
+            } catch (const data::DbError&) {
+                // An error escaping the command: the program's guard shows it.
+            }
+            data::setStatementHook({});
+            const QString when = QStringLiteral("fault at statement %1").arg(fault);
+            checkWholeOrNothing(when);
+            if (!fired) {
+                ui::setHost(host.get());
+                QVERIFY(firing > 20);
+                QVERIFY(depositRefunded());
+                return;
+            }
+            ++firing;
+            if (!depositRefunded()) {
+                chooseType(*s, "T2");
+                s->Command8_Click();
+            }
+            ui::setHost(host.get());
+            checkWholeOrNothing(when + QStringLiteral(", then again"));
+            QVERIFY2(depositRefunded(), qPrintable(when + u'\n' + op.texts.join(u'\n')));
+            QVERIFY2(sim->invoices().size() == 1, qPrintable(when));
+            const QString number = sim->invoices()[0].toObject().value("fphm").toString();
+            QVERIFY2(linesOn(number) == 1, qPrintable(when));
+            QVERIFY2(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票号码 = ?", {number}) == 1, qPrintable(when));
+        }
+    }
+
+    // The recording failed after the invoice was printed: 票据打印 again takes up that invoice, asks whether
+    // its paper came out right, and records it. No second invoice.
+    void failedRecordingTakenUpAgain() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        host->expectAny();
+        s->Command8_Click();
+        data::setStatementHook({});
+        QVERIFY(!depositRefunded());
+
+        chooseType(*s, "T2");
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expect(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：011002300111 ， 号码：00000501】（发票请求流水号【") +
+                         invoicing::RequestSerialText(QStringLiteral("D1"), core::today().year(), 1) +
+                         QStringLiteral("】），但尚未记录到票据中。\r\n本次将使用该发票，不会重复开具。\r\n\r\n该发票的纸质发票"
+                                        "是否已打印完好？\r\n是：直接记录该发票；\r\n否：请选择【发票重打】或者【发票作废】操作！"),
+                     ui::Answer::Yes);
+        onInvoicing([](InvoicingScreen& i) { i.Command2_Click(); });
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+        QVERIFY(depositRefunded());
+        QCOMPARE(linesOn("00000501"), 1);
+        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(sim->requestIds().count(QStringLiteral("10008")), 1);
+    }
+
     // A voided invoice is recorded on its number without the refund; printing again takes the next number.
     void voidedThenPrintedAgain() {
         auto s = penaltyPrepared();
@@ -386,7 +502,7 @@ private slots:
         QTest::newRow("printed, statement fails")
             << false
             << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但保存失败，已全部撤销，本次未做任何"
-               "记录！\r\n请与系统管理员联系。\r\n错误描述: injected";
+               "记录！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。\r\n错误描述: injected";
         QTest::newRow("voided, number taken meanwhile")
             << true
             << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，但票据簿 PP1 中该号码已被他人使用，"

@@ -12,7 +12,8 @@
 namespace testsupport {
 
 QStringList runRacers(const QString& helper, const QString& dbFile, const QStringList& names,
-                      const QStringList& further, QString* failure, const QProcessEnvironment& environment) {
+                      const QStringList& further, QString* failure, const QProcessEnvironment& environment,
+                      bool mayBeKilled) {
     const QString program = QDir(QStringLiteral(DEP_BINARY_DIR "/tests")).filePath(helper);
     const auto fail = [failure](const QString& name, const QString& what) {
         if (failure && failure->isEmpty())
@@ -44,7 +45,7 @@ QStringList runRacers(const QString& helper, const QString& dbFile, const QStrin
         QProcess& p = *racers[i];
         if (!p.waitForFinished(240000))
             return fail(names[qsizetype(i)], p.errorString());
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!mayBeKilled && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
             return fail(names[qsizetype(i)], QStringLiteral("exit code %1").arg(p.exitCode()));
         lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }

@@ -21,7 +21,13 @@
 // A fault may name the request it strikes and "after": n requests to let pass first.
 // Fault kinds: noReply, garbled, fail (returncode, returnmsg), failNoMessage, successWithoutElement,
 // overlong (bytes, terminate), delay (ms), issuedReplyLost, otherTerminal (count), keyMismatch (keyno),
-// rollExhausted, printerFailure, voidRefused.
+// rollExhausted, printerFailure, voidRefused, crash (when: "before" the server reads the request, or
+// "after" it has carried it out and before the reply comes back; the calling process ends at once, as a
+// program killed there would). A delay holds back the reply after the server has done its work, as a
+// slow line would, and lets other terminals' requests through meanwhile.
+//
+// Several programs may use one state file at once (terminals sharing a key): each request is carried
+// out under an exclusive lock of "<state file>.lock", as a server takes its requests one at a time.
 
 #include "core/gbk.h"
 #include "core/money.h"
@@ -43,8 +49,12 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -695,10 +705,57 @@ void appendLog(QJsonObject &state, const QString &request, const QString &reply)
     state[QStringLiteral("log")] = log;
 }
 
+// The server's one-at-a-time: held from reading the state to writing it back.
+class StateLock {
+public:
+    StateLock() {
+        const QByteArray path = QFile::encodeName(statePath() + QStringLiteral(".lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~StateLock() { release(); }
+    void release() {
+        if (fd_ < 0)
+            return;
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A crash fault of this request at this point ends the process there and then.
+void crashIfAsked(Simulator &sim, const QString &id, const QString &when) {
+    QJsonArray faults = sim.state().value(QStringLiteral("faults")).toArray();
+    for (int i = 0; i < faults.size(); ++i) {
+        const QJsonObject f = faults[i].toObject();
+        if (f.value(QStringLiteral("fault")).toString() != QStringLiteral("crash") ||
+            f.value(QStringLiteral("when")).toString(QStringLiteral("after")) != when ||
+            (f.contains(QStringLiteral("request")) && f.value(QStringLiteral("request")).toString() != id))
+            continue;
+        if (const int after = f.value(QStringLiteral("after")).toInt(); after > 0) {
+            QJsonObject left = f;
+            left[QStringLiteral("after")] = after - 1;
+            faults[i] = left;
+            sim.state()[QStringLiteral("faults")] = faults;
+            return;
+        }
+        faults.removeAt(i);
+        sim.state()[QStringLiteral("faults")] = faults;
+        saveState(sim.state());
+        ::_exit(9);
+    }
+}
+
 int post(const char *request, char *reply) {
     const QString requestText =
         core::gbk::decode(QByteArrayView(request, static_cast<qsizetype>(std::strlen(request))));
     const QString fallbackId = QStringLiteral("0");
+    StateLock lock;
     std::optional<QJsonObject> loaded = loadState();
     if (!loaded) {
         writeReply(reply,
@@ -726,9 +783,11 @@ int post(const char *request, char *reply) {
     bool terminate = true;
     bool answered = true;
 
+    unsigned long delayMs = 0;
     if (!bad) {
+        crashIfAsked(sim, id, QStringLiteral("before"));
         if (const auto f = sim.takeFault(id, {QStringLiteral("delay")}))
-            QThread::msleep(static_cast<unsigned long>(f->value(QStringLiteral("ms")).toInt(100)));
+            delayMs = static_cast<unsigned long>(f->value(QStringLiteral("ms")).toInt(100));
     }
     if (const auto f = bad ? std::nullopt
                            : sim.takeFault(id, {QStringLiteral("noReply"), QStringLiteral("garbled"),
@@ -771,13 +830,18 @@ int post(const char *request, char *reply) {
         if (!overlong && gbk(text).size() >= kReplyLimit)
             text = replyText(id, comment, QStringLiteral("-1"), QStringLiteral("返回报文超长"), {});
     }
+    appendLog(sim.state(), requestText, answered ? text : QString());
+    if (!bad)
+        crashIfAsked(sim, id, QStringLiteral("after"));
+    saveState(sim.state());
+    lock.release();
+    if (delayMs > 0)
+        QThread::msleep(delayMs);
     if (answered) {
         if (bytes.isEmpty())
             bytes = gbk(text);
         writeReply(reply, bytes, terminate);
     }
-    appendLog(sim.state(), requestText, answered ? text : QString());
-    saveState(sim.state());
     return 0;
 }
 

@@ -1,0 +1,221 @@
+#include "invoicing/penalty_business.h"
+
+#include "core/clock.h"
+#include "data/dialect.h"
+#include "data/login_context.h"
+#include "data/records.h"
+#include "data/sql.h"
+#include "ui/host.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlRecord>
+#include <QSysInfo>
+
+namespace invoicing {
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTable = QStringLiteral("押金违约金发票业务");
+
+// The moment a process started, in the kernel's ticks since boot: with the process id it names one run of
+// a program, even after the id has been given to another process. Empty where it cannot be read.
+QString processStart(qint64 pid) {
+#ifdef Q_OS_LINUX
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    // The command name in parentheses may hold blanks; the fields after it are counted from its end.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // Field 22 of the whole line (starttime) is the 20th after the command name.
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+#else
+    Q_UNUSED(pid);
+    return {};
+#endif
+}
+
+struct TerminalParts {
+    QString host;
+    qint64 pid = 0;
+    QString start;
+};
+
+TerminalParts partsOf(const QString &terminal) {
+    // The host comes first and may hold anything but the last two separators.
+    const QStringList parts = terminal.split(u'|');
+    if (parts.size() < 3)
+        return {terminal, 0, {}};
+    return {parts.mid(0, parts.size() - 2).join(u'|'), parts[parts.size() - 2].toLongLong(), parts.last()};
+}
+
+QString sameKey() {
+    return data::dialect::rtrim(QStringLiteral("押金入库单编号")) + QStringLiteral(" = rtrim(?) AND ") +
+           data::dialect::rtrim(QStringLiteral("押金票据编号")) + QStringLiteral(" = rtrim(?)");
+}
+
+} // namespace
+
+QString InvoiceBusiness::shown() const {
+    return QStringLiteral("押金票据【") + depositStockInNo + u' ' + depositReceiptNo + QStringLiteral("】");
+}
+
+QString ThisTerminal() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QSysInfo::machineHostName() + u'|' + QString::number(pid) + u'|' + processStart(pid);
+}
+
+std::optional<bool> TerminalRuns(const QString &terminal) {
+    const TerminalParts t = partsOf(terminal);
+    if (t.host != QSysInfo::machineHostName() || t.pid <= 0)
+        return std::nullopt;
+    if (t.pid == QCoreApplication::applicationPid())
+        return t.start == processStart(t.pid);
+    const QString start = processStart(t.pid);
+    if (start.isEmpty()) {
+#ifdef Q_OS_LINUX
+        return false; // no such process on this host
+#else
+        return std::nullopt;
+#endif
+    }
+    return start == t.start;
+}
+
+QString TerminalName(const QString &terminal) {
+    const TerminalParts t = partsOf(terminal);
+    return t.host + QStringLiteral("（进程 %1）").arg(t.pid);
+}
+
+std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode, bool takeOver) {
+    const QString me = ThisTerminal();
+    data::Transaction tx;
+    const auto row = data::selectFirst(QStringLiteral("SELECT 开票终端, 占用时间 FROM 押金违约金发票业务%1 WHERE ")
+                                               .arg(data::dialect::holdLock()) +
+                                           sameKey(),
+                                       {b.depositStockInNo, b.depositReceiptNo});
+    const QDateTime now = core::now();
+    if (!row) {
+        data::executeExpect(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 部门代号, "
+                                           "开票终端, 占用时间) VALUES (?, ?, ?, ?, ?)"),
+                            {b.depositStockInNo, b.depositReceiptNo, deptCode, me, now}, 1, kTable);
+        tx.commit();
+        return std::nullopt;
+    }
+    const QString holder = row->value(0).toString();
+    if (!holder.isEmpty() && holder != me) {
+        const std::optional<bool> runs = TerminalRuns(holder);
+        if (runs.value_or(!takeOver))
+            return BusinessHolder{holder, row->value(1).toDateTime()};
+    }
+    // Only the holder just read is replaced: a claim taken meanwhile makes the count 0.
+    data::executeExpect(QStringLiteral("UPDATE 押金违约金发票业务 SET 开票终端 = ?, 占用时间 = ?, 部门代号 = ? WHERE ") +
+                            sameKey() + QStringLiteral(" AND (开票终端 IS NULL OR 开票终端 = ?)"),
+                        {me, now, deptCode, b.depositStockInNo, b.depositReceiptNo, holder}, 1, kTable);
+    tx.commit();
+    return std::nullopt;
+}
+
+void ReleaseBusiness(const InvoiceBusiness &b) {
+    data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 开票终端 = NULL WHERE ") + sameKey() +
+                      QStringLiteral(" AND 开票终端 = ?"),
+                  {b.depositStockInNo, b.depositReceiptNo, ThisTerminal()});
+}
+
+std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b) {
+    const auto link = data::selectFirst(
+        QStringLiteral("SELECT 发票请求流水号, 请求报文 FROM 押金违约金发票业务 WHERE ") + sameKey(),
+        {b.depositStockInNo, b.depositReceiptNo});
+    if (!link || link->value(0).toString().isEmpty())
+        return std::nullopt;
+    BusinessRequest r;
+    r.serial = link->value(0).toString();
+    r.requestText = link->value(1).toString();
+    const auto row = data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期 FROM 发票请求流水号 "
+                                                      "WHERE 发票请求流水号 = ?"),
+                                       {r.serial});
+    if (row) {
+        r.rowExists = true;
+        r.invoiceCode = row->value(0).toString();
+        r.invoiceNo = row->value(1).toString();
+        r.voided = !row->value(2).isNull();
+    }
+    return r;
+}
+
+void LinkBusinessRequest(const InvoiceBusiness &b, const QString &deptCode, const QString &serial,
+                         const QString &requestText) {
+    // A serial is made again after its refused request was deleted: no other refund may still name it.
+    data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 发票请求流水号 = NULL, 请求报文 = NULL WHERE "
+                                 "发票请求流水号 = ? AND NOT (") +
+                      sameKey() + u')',
+                  {serial, b.depositStockInNo, b.depositReceiptNo});
+    const int rows = data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 发票请求流水号 = ?, 请求报文 = ?, "
+                                                  "部门代号 = ? WHERE ") +
+                                       sameKey(),
+                                   {serial, requestText, deptCode, b.depositStockInNo, b.depositReceiptNo});
+    if (rows == 0)
+        data::executeExpect(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 部门代号, "
+                                           "发票请求流水号, 请求报文) VALUES (?, ?, ?, ?, ?)"),
+                            {b.depositStockInNo, b.depositReceiptNo, deptCode, serial, requestText}, 1, kTable);
+    else if (rows != 1)
+        throw data::DbError(data::rowCountText(kTable, 1, rows));
+}
+
+bool InvoiceRecordedFor(const QString &invoiceNo, const QString &depositReceiptNo) {
+    return data::selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 票据编号 = ? AND 开票日期 IS NOT NULL AND "
+                                            "作废日期 IS NULL AND 备注 = ?"),
+                             {invoiceNo, data::penaltyReceiptRemark(depositReceiptNo)})
+        .has_value();
+}
+
+BusinessClaim::~BusinessClaim() {
+    if (!held_)
+        return;
+    try {
+        ReleaseBusiness(business_);
+    } catch (const data::DbError &) {
+        // A claim left behind names this program; once it has ended, the next terminal takes it over.
+    }
+}
+
+bool BusinessClaim::take() {
+    const QString dept = data::login().CurrentDeptCode;
+    try {
+        std::optional<BusinessHolder> holder = ClaimBusiness(business_, dept, false);
+        if (holder && !TerminalRuns(holder->terminal).has_value()) {
+            const QString question =
+                business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder->terminal) +
+                QStringLiteral("】处理（自") + holder->since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                QStringLiteral("起）。") + kCrLf + kCrLf +
+                QStringLiteral("如果该终端仍在处理，请选择【否】，待其完成后再操作；") + kCrLf +
+                QStringLiteral("如果该终端的程序已经关闭或异常退出，请选择【是】，由本终端接着处理") +
+                QStringLiteral("（此前的开票请求将以同一流水号向税控服务器确认，不会重复开具）。");
+            if (ui::msgBox(question, ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
+                return false;
+            holder = ClaimBusiness(business_, dept, true);
+        }
+        if (holder) {
+            ui::msgBox(business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder->terminal) +
+                           QStringLiteral("】处理（自") +
+                           holder->since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("起）。") +
+                           kCrLf + QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。"),
+                       ui::Buttons::Ok, ui::Icon::Information, kTitle);
+            return false;
+        }
+    } catch (const data::DbError &e) {
+        ui::msgBox(QStringLiteral("不能登记本笔押金退款的开票业务，本次没有开具发票。") + kCrLf +
+                       QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()),
+                   ui::Buttons::Ok, ui::Icon::Information, kTitle);
+        return false;
+    }
+    held_ = true;
+    return true;
+}
+
+} // namespace invoicing

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The refund a VAT penalty invoice bills, kept in the module's own table 押金违约金发票业务: the request
+// serial made for it last, the issue request sent under that serial, and the terminal working on it.
+// A request whose reply was lost is resumed only by the refund it was made for; the department's other
+// invoices, and request rows that name no refund (older rows, or rows of other programs), are never
+// looked at.
+namespace invoicing {
+
+// The refund of one deposit receipt, named by the receipt's book and number.
+struct InvoiceBusiness {
+    QString depositStockInNo;
+    QString depositReceiptNo;
+    bool isSet() const { return !depositReceiptNo.isEmpty(); }
+    // "押金票据【B1 0001】"
+    QString shown() const;
+};
+
+// This program as a terminal: host, process and the moment the process started, so that the claim of a
+// program that has ended is told from one still at work.
+QString ThisTerminal();
+// Whether the program that wrote `terminal` still runs: known on its own host, nullopt on another.
+std::optional<bool> TerminalRuns(const QString &terminal);
+// How the operator reads a terminal: "<host>（进程 <pid>）".
+QString TerminalName(const QString &terminal);
+
+// ---- statements (each throws data::DbError) ----
+
+struct BusinessHolder {
+    QString terminal;
+    QDateTime since;
+};
+// Takes the business for this terminal unless another program that still runs (or, with `takeOver`
+// false, one on another host) holds it; then returns who holds it.
+std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode, bool takeOver);
+// Lets the business go, if this terminal holds it.
+void ReleaseBusiness(const InvoiceBusiness &b);
+
+// The business's last request and what became of it.
+struct BusinessRequest {
+    QString serial;
+    QString requestText;   // the issue request sent under the serial
+    bool rowExists = false; // the 发票请求流水号 row is there (a refused issue deletes it)
+    QString invoiceCode, invoiceNo;
+    bool voided = false;
+    // Sent (or about to be) without its outcome learnt: resumed under its own serial.
+    bool pending() const { return rowExists && invoiceNo.trimmed().isEmpty() && !voided; }
+    // Issued and not voided: the business's own invoice.
+    bool issued() const { return rowExists && !invoiceNo.trimmed().isEmpty() && !voided; }
+};
+std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b);
+// Ties a new request serial to the business, with the issue request that goes out under it.
+void LinkBusinessRequest(const InvoiceBusiness &b, const QString &deptCode, const QString &serial,
+                         const QString &requestText);
+// Whether an invoice number is recorded as the penalty receipt of this deposit receipt.
+bool InvoiceRecordedFor(const QString &invoiceNo, const QString &depositReceiptNo);
+
+// Holds a business for one 票据打印 of the refund screen and lets it go at the end, however it ends.
+class BusinessClaim {
+public:
+    explicit BusinessClaim(InvoiceBusiness b) : business_(std::move(b)) {}
+    ~BusinessClaim();
+    BusinessClaim(const BusinessClaim &) = delete;
+    BusinessClaim &operator=(const BusinessClaim &) = delete;
+    // True when this terminal now holds the business; otherwise the operator has been told why not.
+    bool take();
+
+private:
+    InvoiceBusiness business_;
+    bool held_ = false;
+};
+
+} // namespace invoicing

@@ -1,0 +1,120 @@
+// Which terminal works on a refund's VAT penalty invoice: a claim of a program that still runs keeps
+// others off that refund alone; one of a program that has ended is taken over; one from another host is
+// taken over only when the operator says that terminal has stopped.
+
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "invoicing/penalty_business.h"
+#include "support/scripted_host.h"
+#include "support/test_db.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlRecord>
+#include <QSysInfo>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace invoicing;
+using testsupport::queryInt;
+
+namespace {
+
+const InvoiceBusiness kRefund{QStringLiteral("B1"), QStringLiteral("0001")};
+
+QString holder() {
+    return data::selectFirst(QStringLiteral("SELECT 开票终端 FROM 押金违约金发票业务 WHERE 押金票据编号 = '0001'"))
+        ->value(0)
+        .toString();
+}
+
+// A terminal text of this host for a process: the test program's parent still runs, and its start is
+// what /proc says; a start that differs names a run that has ended.
+QString terminalOf(qint64 pid, bool sameRun) {
+    QString parentStart;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray stat = f.readAll();
+        parentStart = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+    }
+    return QSysInfo::machineHostName() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
+}
+
+} // namespace
+
+class tst_penalty_business : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TestDb> db;
+    std::unique_ptr<testsupport::ScriptedHost> host;
+
+private slots:
+    void init() {
+        db = std::make_unique<testsupport::TestDb>();
+        host = std::make_unique<testsupport::ScriptedHost>();
+        data::login().CurrentDeptCode = QStringLiteral("D1");
+    }
+    void cleanup() {
+        const bool clean = host->clean();
+        const QString report = host->report();
+        host.reset();
+        db.reset();
+        QVERIFY2(clean, qPrintable(report));
+    }
+
+    void claims_data() {
+        QTest::addColumn<QString>("held");     // 开票终端 before: mine, alive, ended, elsewhere or "" (none)
+        QTest::addColumn<int>("answer");       // the operator's answer to the take-over question, -1 none asked
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("no row yet") << "norow" << -1 << true;
+        QTest::newRow("let go") << "" << -1 << true;
+        QTest::newRow("this program's") << "mine" << -1 << true;
+        QTest::newRow("a program that still runs here") << "alive" << -1 << false;
+        QTest::newRow("a program that has ended here") << "ended" << -1 << true;
+        QTest::newRow("another host, still at work") << "elsewhere" << int(ui::Answer::No) << false;
+        QTest::newRow("another host, stopped") << "elsewhere" << int(ui::Answer::Yes) << true;
+    }
+    void claims() {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        QFETCH(bool, taken);
+        QString before;
+        if (held == QStringLiteral("mine"))
+            before = ThisTerminal();
+        else if (held == QStringLiteral("alive"))
+            before = terminalOf(getppid(), true);
+        else if (held == QStringLiteral("ended"))
+            before = terminalOf(getppid(), false);
+        else if (held == QStringLiteral("elsewhere"))
+            before = QStringLiteral("开票机-2|4242|777");
+        if (held != QStringLiteral("norow"))
+            data::execute(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 开票终端, 占用时间) "
+                                         "VALUES ('B1', '0001', ?, ?)"),
+                          {data::nullIfEmpty(before), QDateTime(QDate(2026, 5, 8), QTime(9, 30))});
+        if (answer >= 0)
+            host->expectAny(ui::Answer(answer));
+        if (!taken && answer < 0)
+            host->expectAny(); // told who holds it; after the question the operator knows already
+        {
+            BusinessClaim claim(kRefund);
+            QCOMPARE(claim.take(), taken);
+            QCOMPARE(holder(), taken ? ThisTerminal() : before);
+            if (!taken)
+                QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】的违约金发票正由开票终端【")));
+        }
+        // Let go when the command ends; another's claim is left as it was.
+        QCOMPARE(holder(), taken ? QString() : before);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 押金违约金发票业务"), 1);
+    }
+
+    void terminalsNamed() {
+        QCOMPARE(TerminalName(QStringLiteral("开票机-2|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
+        QCOMPARE(TerminalRuns(ThisTerminal()), std::optional<bool>(true));
+        QCOMPARE(TerminalRuns(QStringLiteral("开票机-2|4242|777")), std::optional<bool>());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_penalty_business)
+#include "tst_penalty_business.moc"
