@@ -280,6 +280,8 @@ private slots:
         r.InvoiceTypeName = QStringLiteral("增值税普通发票");
         r.BuyerTaxId = r.BuyerAddressPhone = r.BuyerBankAccount = QString();
         for (int i = 0; i < 2; ++i) {
+            // Two refunds billed to the same buyer: each is an invoice of its own.
+            r.Business.depositReceiptNo = QStringLiteral("000%1").arg(i + 1);
             auto s = open(invoicing::kPenaltyInvoicePurpose, r);
             QCOMPARE(s->Text1[2]->text(), plain.numbers[i]);
             expectIssueQuestions(*host, code, plain.numbers[i]);
