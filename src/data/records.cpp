@@ -50,11 +50,7 @@ QString amountNotStorableText(core::Money amount) {
 
 AmountNotStorable::AmountNotStorable(core::Money amount) : DbError(amountNotStorableText(amount)) {}
 
-QString numberText(const QVariant& stored) {
-    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
-        return QString::number(stored.toDouble(), 'f', QLocale::FloatingPointShortest);
-    return stored.toString();
-}
+QString numberText(const QVariant& stored) { return cellText(stored); }
 
 QVariant amountValue(core::Money amount) {
     if (!isStorableAmount(amount))

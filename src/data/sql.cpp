@@ -4,6 +4,7 @@
 #include "data/dialect.h"
 #include "data/odbc_diagnostics.h"
 
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -240,6 +241,14 @@ QVariant Row::value(int column) const {
     }
 }
 
+QString plainNumberText(double d) { return QString::number(d, 'f', QLocale::FloatingPointShortest); }
+
+QString cellText(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return plainNumberText(v.toDouble());
+    return v.toString();
+}
+
 QString Row::text(int column) const {
     if (statement_ && column >= 0 && column < columns_) {
         sqlite3_value* v = cellOf(statement_, column);
@@ -249,7 +258,7 @@ QString Row::text(int column) const {
         if (type == SQLITE_NULL)
             return {};
     }
-    return value(column).toString();
+    return cellText(value(column));
 }
 
 void Row::appendText(int column, QString& to) const {
@@ -279,7 +288,7 @@ void Row::appendText(int column, QString& to) const {
             return;
         }
     }
-    to += value(column).toString();
+    to += cellText(value(column));
 }
 
 qint64 Row::integer(int column) const {

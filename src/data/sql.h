@@ -57,13 +57,20 @@ std::optional<QSqlRecord> selectFirst(const QString& sql, const QVariantList& pa
 // On SQLite the statement is stepped with the engine's own interface on the connection's handle (values
 // bound and columns typed exactly as Qt's driver does it): the driver's copy of every value into a
 // QVariant would cost more than the engine's read of an indexed list.
+// A number read back as the plain decimal text the leading-number rule reads: SQLite keeps an amount
+// column's value as a double, and Qt's own text of one is "5e-04" for 0.0005, which that rule reads as 5.
+QString plainNumberText(double d);
+// A cell's text as the program reads it: a double in the plain decimal form above, anything else as Qt
+// writes it.
+QString cellText(const QVariant& v);
+
 class Row {
 public:
     explicit Row(const QSqlQuery& query) : query_(&query) {}
     explicit Row(sqlite3_stmt* statement);
     QVariant value(int column) const;
     QVariant value(const QString& name) const { return value(column(name)); }
-    QString text(int column) const;  // null reads as empty
+    QString text(int column) const;  // null reads as empty; a double as cellText writes it
     // The same text appended to `to`: on SQLite straight from the engine's buffer, without a string of
     // its own.
     void appendText(int column, QString& to) const;

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void valuesAsTheDriverReadsThem_data();
     void valuesAsTheDriverReadsThem();
     void namesAndReaders();
+    void storedNumbersReadAsPlainDecimals_data();
+    void storedNumbersReadAsPlainDecimals();
     void failures();
 };
 
@@ -70,14 +72,42 @@ void tst_rows::valuesAsTheDriverReadsThem() {
             QCOMPARE(got.isNull(), want.isNull());
             QCOMPARE(got, want);
             QCOMPARE(r.isNull(c), want.isNull());
-            QCOMPARE(r.text(c), want.toString());
+            QCOMPARE(r.text(c), data::cellText(want));
             QString appended = QStringLiteral("前");  // appended to what is there
             r.appendText(c, appended);
-            QCOMPARE(appended, QStringLiteral("前") + want.toString());
+            QCOMPARE(appended, QStringLiteral("前") + data::cellText(want));
             QCOMPARE(r.integer(c), want.toLongLong());
         }
     });
     QCOMPARE(i, rows);
+}
+
+void tst_rows::storedNumbersReadAsPlainDecimals_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("a tenth of a thousandth") << "0.0005" << "0.0005";
+    QTest::newRow("negative, small") << "-0.0001" << "-0.0001";
+    QTest::newRow("fifteen digits, whole") << "100000000000000" << "100000000000000";
+    QTest::newRow("fifteen digits, four decimals") << "12345678901.2345" << "12345678901.2345";
+    QTest::newRow("two decimals") << "1234.5" << "1234.5";
+}
+
+// An amount column keeps its value as a double; read as a text it must be the plain decimal that the
+// leading-number rule reads back as the same amount, never the exponent form Qt writes for a double.
+void tst_rows::storedNumbersReadAsPlainDecimals() {
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    testsupport::runStatements({QStringLiteral("CREATE TABLE m (a MONEY)")});
+    data::execute(QStringLiteral("INSERT INTO m (a) VALUES (?)"), {stored});
+    int rows = 0;
+    data::forEachRow(QStringLiteral("SELECT a FROM m"), {}, [&](const data::Row& r) {
+        ++rows;
+        QCOMPARE(r.text(0), read);
+        QString appended;
+        r.appendText(0, appended);
+        QCOMPARE(appended, read);
+    });
+    QCOMPARE(rows, 1);
 }
 
 void tst_rows::namesAndReaders() {
