@@ -1,4 +1,4 @@
-// Fills the deposit statistics and the deposit ledger of a generated office (2,000 buildings, 54,000
+// Fills the deposit statistics, the deposit ledger and the receipt-based ledger of a generated office (2,000 buildings, 54,000
 // households, 300,000 deposit receipts over five years; the second argument multiplies the receipts) with
 // every household ticked, and the contract versions with every contract ticked, for one year and for all
 // five, through the screens' own fill procedures. Each fill is set against the limit: the very statements
@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
     out << Qt::fixed;
     for (const char* office : {"R1", "C1"}) {
         for (const bench::NamedPeriod& p : bench::reportPeriods()) {
-            for (const bool isLedger : {false, true}) {
+            // 0 the statistics, 1 the ledger, 2 the receipt-based ledger (households only).
+            for (const int kind : {0, 1, 2}) {
+                if (kind == 2 && QByteArray(office) != "R1")
+                    continue;
+                const bool isLedger = kind != 0;
                 // Each fill has a screen of its own, made afresh with the office chosen and every payer
                 // ticked: what a fill adds is measured from a screen that holds no grid yet.
                 const auto screen = [&] {
@@ -93,8 +97,10 @@ int main(int argc, char** argv) {
                     s->DTPicker2->setValue(p.to);
                     return s;
                 };
-                const auto fill = [](reports::ReportScreen& s, const reports::PayerSelection& payers) {
-                    if (s.isLedger()) {
+                const auto fill = [kind](reports::ReportScreen& s, const reports::PayerSelection& payers) {
+                    if (kind == 2) {
+                        s.FillInvoiceLedger(payers.households);
+                    } else if (s.isLedger()) {
                         if (payers.contracts)
                             s.FillContractLedger(payers.contractNos);
                         else
@@ -133,7 +139,7 @@ int main(int argc, char** argv) {
                 }
                 const bench::Figures f = bench::figures(fills), l = bench::figures(limits);
                 out.setRealNumberPrecision(2);
-                out << (isLedger ? "ledger" : "statistics") << ' '
+                out << (kind == 2 ? "invoice ledger" : isLedger ? "ledger" : "statistics") << ' '
                     << (payers.contracts ? "contracts" : "households") << ' ' << p.name << " ratio " << f.median / std::max(l.median, 0.001) << " (min "
                     << f.min / std::max(l.min, 0.001) << ")";
                 out.setRealNumberPrecision(0);

@@ -272,6 +272,8 @@ CREATE TABLE 票据 (
 -- The reports read a payer's receipts.
 CREATE INDEX 票据_ZH_ID ON 票据 (ZH_ID);
 CREATE INDEX 票据_合同编号 ON 票据 (合同编号);
+-- The deposits a penalty receipt may bill carry the number its remark names.
+CREATE INDEX 票据_票据编号 ON 票据 (票据编号);
 
 -- Lines of an issued receipt: item, quantities, amounts with and without tax, accounts, charge item.
 CREATE TABLE 票据开票数据 (
@@ -296,8 +298,9 @@ CREATE TABLE 票据开票数据 (
     品名 TEXT,
     规格 TEXT
 );
--- A receipt's lines.
+-- A receipt's lines, by the receipt's ID and by its book and number.
 CREATE INDEX 票据开票数据_票据ID ON 票据开票数据 (票据ID);
+CREATE INDEX 票据开票数据_入库单_票据 ON 票据开票数据 (入库单编号, 票据编号);
 
 -- Deposit records: one per deposit line of a deposit receipt, with its refund.
 CREATE TABLE WYZJ (

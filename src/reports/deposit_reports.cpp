@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace reports {
@@ -87,48 +89,64 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
 
 } // namespace
 
-PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
+PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits) {
+    // A penalty counts against one deposit at most, and a deposit takes one penalty at most. A penalty is
+    // withheld at a refund, so the refunded deposits choose first; then the unrefunded ones, so that a
+    // penalty no refunded deposit takes still shows on the deposit that carries its number. Among
+    // themselves the deposits go by their keys (book, number, ID). Each takes, of the penalties naming its
+    // number and not yet taken, the lowest ID of its own payer (the refund writes the deposit's payer on
+    // the penalty receipt), failing that the lowest ID of one that names no payer; one of another payer
+    // bills another deposit that happens to carry the same number.
     std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
-    byDeposit_.reserve(qsizetype(receipts.size()));
-    for (PenaltyReceipt& r : receipts) {
-        const QString no = r.depositReceiptNo;
-        byDeposit_[no].push_back(Entry{std::move(r), false});
+    std::sort(deposits.begin(), deposits.end(), [](const PenaltyDeposit& a, const PenaltyDeposit& b) {
+        if (a.refunded != b.refunded)
+            return a.refunded;
+        return std::tie(a.stockInNo, a.receiptNo, a.id) < std::tie(b.stockInNo, b.receiptNo, b.id);
+    });
+    QHash<QString, QVarLengthArray<size_t, 1>> byNumber;  // the penalties naming a number, by ID
+    for (size_t i = 0; i < receipts.size(); ++i)
+        byNumber[receipts[i].depositReceiptNo].push_back(i);
+    std::vector<bool> taken(receipts.size(), false);
+    for (const PenaltyDeposit& d : deposits) {
+        const QString key = receiptKey(d.stockInNo, d.receiptNo);
+        const auto it = byNumber.constFind(d.receiptNo);
+        if (it == byNumber.cend() || byDeposit_.contains(key))
+            continue;
+        std::optional<size_t> own, withoutPayer;
+        for (size_t i : *it) {
+            if (taken[i])
+                continue;
+            const PenaltyReceipt& r = receipts[i];
+            const bool samePayer = d.contractNo.isEmpty() ? d.householdId != 0 && r.householdId == d.householdId
+                                                          : r.contractNo == d.contractNo;
+            if (samePayer) {
+                own = i;
+                break;
+            }
+            if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
+                withoutPayer = i;
+        }
+        const std::optional<size_t> chosen = own ? own : withoutPayer;
+        if (!chosen)
+            continue;
+        taken[*chosen] = true;
+        byDeposit_.insert(key, Penalty{receipts[*chosen].amount, receipts[*chosen].receiptNo});
     }
 }
 
-PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId,
-                                                   const QString& contractNo, bool refunded) {
-    if (!refunded)
-        return {};
-    QString no = depositReceiptNo;
-    while (!no.isEmpty() && no.back() == u' ')
-        no.chop(1);
-    const auto it = byDeposit_.find(no);
-    if (it == byDeposit_.end())
-        return {};
-    // The refund writes the deposit's payer on its penalty receipt: one that names another payer bills
-    // another deposit that happens to carry the same number (in another book).
-    Entry* withoutPayer = nullptr;
-    Entry* chosen = nullptr;
-    for (Entry& e : *it) {
-        if (e.taken)
-            continue;
-        const PenaltyReceipt& r = e.receipt;
-        const bool samePayer = contractNo.isEmpty() ? householdId != 0 && r.householdId == householdId
-                                                    : r.contractNo == contractNo;
-        if (samePayer) {
-            chosen = &e;
-            break;
-        }
-        if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
-            withoutPayer = &e;
-    }
-    if (!chosen)
-        chosen = withoutPayer;
-    if (!chosen)
-        return {};
-    chosen->taken = true;
-    return {chosen->receipt.amount, chosen->receipt.receiptNo};
+PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStringView receiptNo) const {
+    auto trimmed = [](QStringView v) {
+        while (!v.isEmpty() && v.back() == u' ')
+            v.chop(1);
+        return v;
+    };
+    return byDeposit_.value(receiptKey(trimmed(stockInNo), trimmed(receiptNo)));
+}
+
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes) {
+    std::vector<PenaltyReceipt> receipts = penaltyReceipts();
+    std::vector<PenaltyDeposit> deposits = penaltyDeposits(receipts, depositItemCodes);
+    return PenaltyBook(std::move(receipts), std::move(deposits));
 }
 
 QString joinDistinct(const QStringList& texts, QChar separator) { return joinDistinctOf(texts, separator); }
@@ -152,9 +170,8 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         const QString items = joinDistinctOf(names, u',');
         const QString itemsAndBlank = items + u' ';
         const StatisticsLine& receipt = lines[first];
-        const bool refundedReceipt = receipt.refundDate.isValid();
-        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(
-            receipt.receiptNo().toString(), receipt.householdId, receipt.contractNo().toString(), refundedReceipt);
+        // A penalty shows whatever the refund state: an unrefunded deposit's balance is its amount less it.
+        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(receipt.stockInNo(), receipt.receiptNo());
         const Day issued(receipt.issued), refundDay(receipt.refundDate);
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
@@ -202,23 +219,21 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
     RowCounts counts;
     if (records.empty())
         return counts;
-    QSet<QString> charged;  // refunded deposit receipts whose penalty has been taken off
+    QSet<QString> charged;  // deposit receipts whose penalty has been taken off
     Money received, paid, balanceSum;
     qint64 n = 0;
     QString receivedText;
     auto add = [&](const LedgerEntry& e) {
         ++n;
+        // The penalty shows whatever the refund state (a refund after the period still withheld it, and
+        // the balance shows it), once per deposit receipt: on its first row.
         Money penalty;
-        // A refund after the period still withheld its penalty: the balance shows it.
-        if (e.refundDate.isValid()) {
-            const QString key = receiptKey(e.stockInNo(), e.receiptNo());
-            if (!charged.contains(key)) {
-                charged.insert(key);
-                const QString no = e.receiptNo().toString(), contractNo = e.contractNo().toString();
-                penalty = penalties.GetPenaltyAmount(no, e.householdId, contractNo, true).amount;
-            }
+        const QString key = receiptKey(e.stockInNo(), e.receiptNo());
+        if (!charged.contains(key)) {
+            charged.insert(key);
+            penalty = penalties.GetPenaltyAmount(e.stockInNo(), e.receiptNo()).amount;
         }
-        const QString amount = e.amount.toText2();
+        const QString amount = e.amountMissing ? QString() : e.amount.toText2();
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;
         const QString payment = refunded ? (shown(amount) - penalty).toText2() : QString();
         const Day receivedDay(e.received);

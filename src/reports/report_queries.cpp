@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "data/sql.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -35,13 +36,28 @@ QVariantList values(const QStringList& texts) {
     return out;
 }
 
+// Each payer once, in the order first listed. A contract ticked under two buildings is listed twice, and
+// the statements take the list as membership: were both copies to fall into different chunks, each chunk
+// would return the contract's records again.
 QVariantList payerValues(const PayerSelection& payers) {
-    if (payers.contracts)
-        return values(payers.contractNos);
     QVariantList out;
+    if (payers.contracts) {
+        QSet<QString> seen;
+        out.reserve(payers.contractNos.size());
+        for (const QString& no : payers.contractNos)
+            if (!seen.contains(no)) {
+                seen.insert(no);
+                out << no;
+            }
+        return out;
+    }
+    QSet<qint64> seen;
     out.reserve(qsizetype(payers.households.size()));
     for (qint64 id : payers.households)
-        out << qlonglong(id);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out << qlonglong(id);
+        }
     return out;
 }
 
@@ -193,10 +209,9 @@ void mergeChunks(std::vector<T>& rows, const std::vector<size_t>& starts, const 
 // the bound values around a chunk. With more than one chunk the rows are merged back into the order
 // the statement gives (`before`), as one statement over all payers would have returned them.
 template <class T, class Read, class Before>
-std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
+std::vector<T> selectByValues(const QVariantList& all, int otherValues, const std::function<QString(int)>& sqlFor,
                               const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
                               const Before& before) {
-    const QVariantList all = payerValues(payers);
     const int chunk = std::max(kMinChunk, kMaxBoundValues - otherValues);
     std::vector<T> out;
     std::vector<size_t> starts;
@@ -208,6 +223,13 @@ std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, con
     if (starts.size() > 1)
         mergeChunks(out, starts, before);
     return out;
+}
+
+template <class T, class Read, class Before>
+std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
+                              const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
+                              const Before& before) {
+    return selectByValues<T>(payerValues(payers), otherValues, sqlFor, paramsFor, read, before);
 }
 
 // The values the ledger's statements bind before the payers: the period's first and last day, then the
@@ -297,6 +319,7 @@ LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
 // amount, date received, collector, refund date, household, contract.
 LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     LedgerEntry e;
+    e.amountMissing = r.isNull(5);
     e.amount = money(r, 5, buffer);
     e.received = moment(r.value(6));
     e.refundDate = day(r.value(8));
@@ -392,7 +415,7 @@ std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const 
     return lines;
 }
 
-std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
+std::vector<PenaltyReceipt> penaltyReceipts() {
     const QString prefix = data::penaltyReceiptRemark(QString());
     // Every fill reads them all: read with one string made per text kept.
     std::vector<PenaltyReceipt> out;
@@ -403,8 +426,6 @@ std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
             PenaltyReceipt p;
             p.householdId = whole(r, 4);
             p.contractNo = text(r, 5);
-            if (forContracts && p.contractNo.isEmpty() && p.householdId != 0)
-                return;
             p.id = whole(r, 0);
             p.receiptNo = text(r, 1);
             buffer.resize(0);
@@ -417,6 +438,37 @@ std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
             out.push_back(std::move(p));
         });
     return out;
+}
+
+std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
+                                            const QStringList& depositItemCodes) {
+    QVariantList numbers;
+    QSet<QString> seen;
+    for (const PenaltyReceipt& p : penalties)
+        if (!p.depositReceiptNo.isEmpty() && !seen.contains(p.depositReceiptNo)) {
+            seen.insert(p.depositReceiptNo);
+            numbers << p.depositReceiptNo;
+        }
+    if (numbers.isEmpty())
+        return {};
+    auto sqlFor = [&](int n) {
+        return QStringLiteral("SELECT d.ID, d.入库单编号, d.票据编号, d.ZH_ID, d.合同编号,"
+                              " CASE WHEN d.退款日期 IS NULL THEN 0 ELSE 1 END"
+                              " FROM 票据 d WHERE d.票据编号 IN (%1) AND d.作废日期 IS NULL"
+                              " AND (d.备注 IS NULL OR d.备注 NOT LIKE ?)"
+                              " AND EXISTS (SELECT 1 FROM 票据开票数据 l WHERE l.票据ID = d.ID AND l.收费项目代号 IN (%2))")
+            .arg(data::placeholders(n), codeList(depositItemCodes));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QVariantList tail = QVariantList{data::words::PenaltyRemark + u'%'} + codes;
+    auto paramsFor = [&](const QVariantList& chunk) { return chunk + tail; };
+    auto read = [](const data::Row& r) {
+        return PenaltyDeposit{whole(r, 0), trimmedRight(text(r, 1)), trimmedRight(text(r, 2)), whole(r, 3), text(r, 4),
+                              whole(r, 5) != 0};
+    };
+    // Each chunk's rows in any order: the book orders them itself.
+    auto any = [](const PenaltyDeposit&, const PenaltyDeposit&) { return false; };
+    return selectByValues<PenaltyDeposit>(numbers, int(tail.size()), sqlFor, paramsFor, read, any);
 }
 
 // --- routines of the report screens without a command ----------------------------------------------
@@ -565,8 +617,37 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
     auto before = [](const LedgerReceipt& a, const LedgerReceipt& b) {
         return std::tie(a.issued, a.stockInNo, a.receiptNo) < std::tie(b.issued, b.stockInNo, b.receiptNo);
     };
-    return selectByPayers<LedgerReceipt>(PayerSelection::ofHouseholds(householdIds), 2 + int(codes.size()), sqlFor, paramsFor,
-                                         read, before);
+    const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    std::vector<LedgerReceipt> receipts =
+        selectByPayers<LedgerReceipt>(payers, 2 + int(codes.size()), sqlFor, paramsFor, read, before);
+    if (receipts.empty())
+        return receipts;
+
+    // The item names of those receipts' lines, found by book and number, read in the same pass over the
+    // payers rather than one statement per receipt.
+    auto linesFor = [&](int n) {
+        return QStringLiteral("SELECT l.入库单编号, l.票据编号, l.项目"
+                              " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                              " WHERE p.作废日期 IS NULL"
+                              " AND p.ID IN (SELECT d.票据ID FROM 票据开票数据 d WHERE d.收费项目代号 IN (%1))"
+                              " AND p.ZH_ID IN (%2) AND %3 BETWEEN ? AND ?"
+                              " ORDER BY l.ID")
+            .arg(codeList(depositItemCodes), data::placeholders(n), ymd(QStringLiteral("p.开票日期")));
+    };
+    struct Item {
+        QString key, name;
+    };
+    auto readItem = [](const data::Row& r) {
+        return Item{trimmedRight(text(r, 0)) + QChar(0) + trimmedRight(text(r, 1)), text(r, 2)};
+    };
+    // A receipt's lines all come in one chunk (its payer's), in line order.
+    auto any = [](const Item&, const Item&) { return false; };
+    QHash<QString, QStringList> items;
+    for (Item& i : selectByPayers<Item>(payers, 2 + int(codes.size()), linesFor, paramsFor, readItem, any))
+        items[i.key] << std::move(i.name);
+    for (LedgerReceipt& e : receipts)
+        e.items = items.value(trimmedRight(e.stockInNo) + QChar(0) + trimmedRight(e.receiptNo));
+    return receipts;
 }
 
 ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo) {

@@ -106,19 +106,19 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
         return;
     }
     // Everything is read before the grid changes: a failed statement leaves the grid as it was.
-    PenaltyBook penalties(penaltyReceipts());
+    const PenaltyBook penalties = readPenaltyBook(depositItemCodes);
     QVector<QStringList> rows;
     rows.reserve(qsizetype(receipts.size()) + 1);
     for (const LedgerReceipt& e : receipts) {
         const Money penalty =
-            penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo, e.refundDate.isValid()).amount;
+            penalties.GetPenaltyAmount(e.stockInNo, e.receiptNo).amount;
         QStringList row(12);
         row[0] = QString::number(rows.size() + 1);
         row[1] = e.stockInNo;
         row[2] = e.receiptNo;
         row[3] = e.payer;
         row[4] = e.address;
-        row[5] = GetInvoiceItems(e.stockInNo, e.receiptNo);
+        row[5] = reports::GetInvoiceItems(e.items);
         row[6] = amountText(e.amount);
         row[7] = (e.issued.isValid() ? dateText(e.issued.date()) : QString()) + u' ' + e.issuer;
         const Money amount = Money::parse(row[6]);
