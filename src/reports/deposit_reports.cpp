@@ -227,11 +227,13 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
         ++n;
         // The penalty shows whatever the refund state (a refund after the period still withheld it, and
         // the balance shows it), once per deposit receipt: on its first row.
-        Money penalty;
-        const QString key = receiptKey(e.stockInNo(), e.receiptNo());
-        if (!charged.contains(key)) {
-            charged.insert(key);
-            penalty = penalties.GetPenaltyAmount(e.stockInNo(), e.receiptNo()).amount;
+        Money penalty = penalties.GetPenaltyAmount(e.stockInNo(), e.receiptNo()).amount;
+        if (!penalty.isZero()) {
+            const QString key = receiptKey(e.stockInNo(), e.receiptNo());
+            if (charged.contains(key))
+                penalty = Money();
+            else
+                charged.insert(key);
         }
         const QString amount = e.amountMissing ? QString() : e.amount.toText2();
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;

@@ -230,6 +230,7 @@ void ReportRoutinesTest::invoiceLedgerStatementsDoNotGrowWithRows() {
         data::setStatementHook({});
         return n;
     };
+    statementsFor({7, 8});  // each count below follows a fill for other payers
     const int one = statementsFor({7});
     QCOMPARE(s->MSFlexGrid1->Rows(), 1 + 3 + 1);
     QCOMPARE(statementsFor({7, 8}), one);
