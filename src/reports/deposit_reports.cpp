@@ -143,8 +143,15 @@ PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStrin
     return byDeposit_.value(receiptKey(trimmed(stockInNo), trimmed(receiptNo)));
 }
 
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes) {
+QString penaltyKeyNumber(QStringView receiptNo) {
+    while (!receiptNo.isEmpty() && receiptNo.back() == u' ')
+        receiptNo.chop(1);
+    return receiptNo.toString();
+}
+
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const QSet<QString>& numbers) {
     std::vector<PenaltyReceipt> receipts = penaltyReceipts();
+    std::erase_if(receipts, [&numbers](const PenaltyReceipt& r) { return !numbers.contains(r.depositReceiptNo); });
     std::vector<PenaltyDeposit> deposits = penaltyDeposits(receipts, depositItemCodes);
     return PenaltyBook(std::move(receipts), std::move(deposits));
 }

@@ -5,6 +5,7 @@
 #include "ui/flex_grid.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -38,8 +39,14 @@ private:
     QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
 };
 
-// The penalties of every deposit, read from the database.
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes);
+// The penalties of the deposits numbered `numbers` (without trailing blanks), read from the database. A
+// penalty only ever bills a deposit carrying the number it names, so the deposits of one number decide
+// among themselves: every penalty naming one of these numbers and every deposit carrying one is read,
+// whatever the report lists.
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const QSet<QString>& numbers);
+
+// A receipt number without its trailing blanks, as the penalty book keys it.
+QString penaltyKeyNumber(QStringView receiptNo);
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
 // a text already contained in what has been built so far (case-sensitive) is not added again.

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSet>
 
 #include <algorithm>
 
@@ -126,7 +127,10 @@ void ReportScreen::fillStatistics(const PayerSelection& payers) {
     ClearGrid();
     if (lines.empty())
         return;
-    PenaltyBook penalties = readPenaltyBook(depositItemCodes);
+    QSet<QString> numbers;
+    for (const StatisticsLine& l : lines)
+        numbers.insert(penaltyKeyNumber(l.receiptNo()));
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, numbers);
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;
@@ -148,7 +152,11 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
     if (records.empty())
         return;
     std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    PenaltyBook penalties = readPenaltyBook(depositItemCodes);
+    QSet<QString> numbers;
+    for (const std::vector<LedgerEntry>* entries : {&records, &lines})
+        for (const LedgerEntry& e : *entries)
+            numbers.insert(penaltyKeyNumber(e.receiptNo()));
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, numbers);
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;

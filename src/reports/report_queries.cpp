@@ -175,10 +175,12 @@ QString payerTable(bool contracts) {
 // its date index reads the rows in the order listed. SQL Server plans with its own statistics.
 QString notIndexed(const QString& column) { return data::dialect::perEngine(u'+' + column, column); }
 
-// "column is one of the payers": a set the statement joins, not a list of values.
+// "column is one of the payers": a set the statement joins, not a list of values. The households of a
+// residential office hold nearly all its receipts, read best in the period's order; the contracts of a
+// commercial office hold few, found best through the contract's index.
 QString inPayers(const PayerSelection& payers, const QString& column) {
     return QStringLiteral("%1 IN (SELECT %2 FROM %3)")
-        .arg(notIndexed(column), payers.contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID"), payerTable(payers.contracts));
+        .arg(payers.contracts ? column : notIndexed(column), payers.contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID"), payerTable(payers.contracts));
 }
 
 // SQL Server 2000 and SQLite alike take a compound SELECT of bound values; SQLite at most 500 terms.
@@ -520,53 +522,41 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
 std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdIds, const Period& period,
                                           const QStringList& depositItemCodes) {
     const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
-    const QString sql = QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期,"
-                              " p.ZH_ID, p.合同编号"
-                              " FROM 票据 p"
-                              " WHERE p.作废日期 IS NULL"
-                              " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%1))"
-                              " AND %2 AND p.开票日期 >= ? AND p.开票日期 < ?"
-                              " ORDER BY p.开票日期, p.入库单编号, p.票据编号")
+    // Each receipt with the item names of its lines (found by book and number, as the items lookup finds
+    // them), in one pass: a receipt's rows come together, its lines in their order.
+    const QString sql =
+        QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期,"
+                       " p.ZH_ID, p.合同编号, p.ID, l.项目"
+                       " FROM 票据 p LEFT JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                       " WHERE p.作废日期 IS NULL"
+                       " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%1))"
+                       " AND %2 AND p.开票日期 >= ? AND p.开票日期 < ?"
+                       " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
             .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
     const QVariantList params = codeValues(depositItemCodes) + QVariantList{period.from, period.to.addDays(1)};
-    auto read = [](const auto& r) {
-        LedgerReceipt e;
-        e.stockInNo = text(r, 0);
-        e.receiptNo = text(r, 1);
-        e.payer = text(r, 2);
-        e.address = text(r, 3);
-        e.amount = amountOrMissing(r.value(4));
-        e.issued = moment(r.value(5));
-        e.issuer = text(r, 6);
-        e.refundDate = day(r.value(7));
-        e.householdId = whole(r, 8);
-        e.contractNo = text(r, 9);
-        return e;
-    };
-    std::vector<LedgerReceipt> receipts = selectByPayers<LedgerReceipt>(payers, sql, params, read);
-    if (receipts.empty())
-        return receipts;
-
-    // The item names of those receipts' lines, found by book and number, read in the same pass over the
-    // payers rather than one statement per receipt.
-    const QString linesSql = QStringLiteral("SELECT l.入库单编号, l.票据编号, l.项目"
-                              " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
-                              " WHERE p.作废日期 IS NULL"
-                              " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%1))"
-                              " AND %2 AND p.开票日期 >= ? AND p.开票日期 < ?"
-                              " ORDER BY l.ID")
-            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
-    struct Item {
-        QString key, name;
-    };
-    auto readItem = [](const data::Row& r) {
-        return Item{trimmedRight(text(r, 0)) + QChar(0) + trimmedRight(text(r, 1)), text(r, 2)};
-    };
-    QHash<QString, QStringList> items;
-    for (Item& i : selectByPayers<Item>(payers, linesSql, params, readItem))
-        items[i.key] << std::move(i.name);
-    for (LedgerReceipt& e : receipts)
-        e.items = items.value(trimmedRight(e.stockInNo) + QChar(0) + trimmedRight(e.receiptNo));
+    fillPayerTable(payers);
+    std::vector<LedgerReceipt> receipts;
+    qint64 lastId = 0;
+    data::forEachRow(sql, params, [&](const data::Row& r) {
+        const qint64 id = whole(r, 10);
+        if (receipts.empty() || id != lastId) {
+            lastId = id;
+            LedgerReceipt e;
+            e.stockInNo = text(r, 0);
+            e.receiptNo = text(r, 1);
+            e.payer = text(r, 2);
+            e.address = text(r, 3);
+            e.amount = amountOrMissing(r.value(4));
+            e.issued = moment(r.value(5));
+            e.issuer = text(r, 6);
+            e.refundDate = day(r.value(7));
+            e.householdId = whole(r, 8);
+            e.contractNo = text(r, 9);
+            receipts.push_back(std::move(e));
+        }
+        if (!r.isNull(11))
+            receipts.back().items << text(r, 11);
+    });
     return receipts;
 }
 

@@ -237,7 +237,7 @@ void ReportRoutinesTest::invoiceLedgerStatementsDoNotGrowWithRows() {
     QCOMPARE(s->MSFlexGrid1->Rows(), 1 + 6 + 1);
 }
 
-// A statement failing midway (the receipts' lines) leaves the grid as it was, drawn.
+// A statement failing midway (the penalties, after the receipts) leaves the grid as it was, drawn.
 void ReportRoutinesTest::failedStatementLeavesTheGrid() {
     auto s = screen<frm押金台账>();
     s->FillInvoiceLedger({7, 8});
@@ -251,7 +251,7 @@ void ReportRoutinesTest::failedStatementLeavesTheGrid() {
     };
     // The export states the range of the fill that made the grid, not of one that failed.
     s->DTPicker1->setValue(QDate(2025, 2, 1));
-    failAt(QStringLiteral("SELECT l.入库单编号, l.票据编号, l.项目"), 1);  // the receipts' items, after the receipts
+    failAt(QStringLiteral("SELECT ID, 票据编号, 备注"), 1);  // the penalties, after the receipts
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillInvoiceLedger({7}));
     failAt(QStringLiteral("SELECT p.ZH_ID"), 1);  // the sums, after the households were read
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillHouseholdSummary({7}));
