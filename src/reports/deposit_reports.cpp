@@ -1,6 +1,7 @@
 #include "reports/deposit_reports.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -140,18 +141,34 @@ PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStrin
             v.chop(1);
         return v;
     };
-    return byDeposit_.value(receiptKey(trimmed(stockInNo), trimmed(receiptNo)));
+    if (byDeposit_.isEmpty())
+        return {};
+    // Looked up for every row: the key is put together on the stack and only viewed as a string.
+    stockInNo = trimmed(stockInNo);
+    receiptNo = trimmed(receiptNo);
+    QVarLengthArray<char16_t, 64> key;
+    key.append(stockInNo.utf16(), stockInNo.size());
+    key.append(u'\0');
+    key.append(receiptNo.utf16(), receiptNo.size());
+    return byDeposit_.value(QString::fromRawData(reinterpret_cast<const QChar*>(key.constData()), key.size()));
 }
 
-QString penaltyKeyNumber(QStringView receiptNo) {
-    while (!receiptNo.isEmpty() && receiptNo.back() == u' ')
-        receiptNo.chop(1);
-    return receiptNo.toString();
-}
-
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const QSet<QString>& numbers) {
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber) {
     std::vector<PenaltyReceipt> receipts = penaltyReceipts();
-    std::erase_if(receipts, [&numbers](const PenaltyReceipt& r) { return !numbers.contains(r.depositReceiptNo); });
+    // The numbers the penalties name, then those of them the report lists: a report lists far more
+    // numbers than there are penalties, and each is only looked up, without a string of its own.
+    QSet<QString> named, listed;
+    named.reserve(qsizetype(receipts.size()));
+    for (const PenaltyReceipt& r : receipts)
+        named.insert(r.depositReceiptNo);
+    eachNumber([&](QStringView no) {
+        while (!no.isEmpty() && no.back() == u' ')
+            no.chop(1);
+        const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(no.utf16()), no.size());
+        if (named.contains(raw) && !listed.contains(raw))
+            listed.insert(no.toString());
+    });
+    std::erase_if(receipts, [&listed](const PenaltyReceipt& r) { return !listed.contains(r.depositReceiptNo); });
     std::vector<PenaltyDeposit> deposits = penaltyDeposits(receipts, depositItemCodes);
     return PenaltyBook(std::move(receipts), std::move(deposits));
 }

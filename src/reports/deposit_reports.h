@@ -5,11 +5,11 @@
 #include "ui/flex_grid.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <vector>
 
 namespace reports {
@@ -39,14 +39,12 @@ private:
     QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
 };
 
-// The penalties of the deposits numbered `numbers` (without trailing blanks), read from the database. A
-// penalty only ever bills a deposit carrying the number it names, so the deposits of one number decide
-// among themselves: every penalty naming one of these numbers and every deposit carrying one is read,
-// whatever the report lists.
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const QSet<QString>& numbers);
-
-// A receipt number without its trailing blanks, as the penalty book keys it.
-QString penaltyKeyNumber(QStringView receiptNo);
+// The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
+// number of the report's rows to the function it is given. A penalty only ever bills a deposit carrying
+// the number it names, so the deposits of one number decide among themselves: every penalty naming one of
+// these numbers and every deposit carrying one is read, whatever the report lists.
+using NumberVisitor = std::function<void(QStringView)>;
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber);
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
 // a text already contained in what has been built so far (case-sensitive) is not added again.

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSet>
 
 #include <algorithm>
 
@@ -127,10 +126,10 @@ void ReportScreen::fillStatistics(const PayerSelection& payers) {
     ClearGrid();
     if (lines.empty())
         return;
-    QSet<QString> numbers;
-    for (const StatisticsLine& l : lines)
-        numbers.insert(penaltyKeyNumber(l.receiptNo()));
-    PenaltyBook penalties = readPenaltyBook(depositItemCodes, numbers);
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&lines](const NumberVisitor& visit) {
+        for (const StatisticsLine& l : lines)
+            visit(l.receiptNo());
+    });
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;
@@ -152,11 +151,11 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
     if (records.empty())
         return;
     std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    QSet<QString> numbers;
-    for (const std::vector<LedgerEntry>* entries : {&records, &lines})
-        for (const LedgerEntry& e : *entries)
-            numbers.insert(penaltyKeyNumber(e.receiptNo()));
-    PenaltyBook penalties = readPenaltyBook(depositItemCodes, numbers);
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&](const NumberVisitor& visit) {
+        for (const std::vector<LedgerEntry>* entries : {&records, &lines})
+            for (const LedgerEntry& e : *entries)
+                visit(e.receiptNo());
+    });
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;

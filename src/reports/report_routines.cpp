@@ -10,7 +10,6 @@
 #include "ui/flex_grid.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace reports {
 
@@ -107,10 +106,10 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
         return;
     }
     // Everything is read before the grid changes: a failed statement leaves the grid as it was.
-    QSet<QString> numbers;
-    for (const LedgerReceipt& e : receipts)
-        numbers.insert(penaltyKeyNumber(e.receiptNo));
-    const PenaltyBook penalties = readPenaltyBook(depositItemCodes, numbers);
+    const PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&receipts](const NumberVisitor& visit) {
+        for (const LedgerReceipt& e : receipts)
+            visit(e.receiptNo);
+    });
 
     // What the export states of this grid changes with the grid, not before.
     recordFill();
