@@ -187,6 +187,8 @@ int main(int argc, char** argv) {
         }
         const bench::Figures e = bench::figures(exportMs), a = bench::figures(aloneMs), c = bench::figures(streamedMs);
         const auto ratio = [](double x, double y) { return QString::number(x / std::max(y, 1.0), 'f', 2); };
+        out << Qt::fixed;
+        out.setRealNumberPrecision(0);
         const qint64 grid = ledger.MSFlexGrid1->Rows() - 1;
         out << "ledger, households (" << payers.size() << " ticked), " << p.name << ": " << grid << " rows x "
             << ledger.MSFlexGrid1->Cols() - 1 << " columns, " << QFileInfo(exported).size() / 1024 << " KiB; "

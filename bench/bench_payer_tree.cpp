@@ -16,7 +16,6 @@
 #include "ui/keyed_tree.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTextStream>
 #include <QWidget>
 
@@ -41,19 +40,6 @@ void readWithCApi(const std::vector<Statement>& statements, std::vector<data::Bu
     bench::CStatement s(db, statements.at(1));
     while (s.next())
         rooms.push_back(data::roomOf(s));
-}
-
-// In a process of its own: the first tree build there, in processor time (negative when it failed).
-double firstBuildInOwnProcess() {
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("--first")});
-    child.start();
-    if (!child.waitForFinished(600000))
-        return -1;
-    bool ok = false;
-    const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u'\n').last().toDouble(&ok);
-    return ok ? ms : -1;
 }
 
 } // namespace
@@ -103,7 +89,7 @@ int main(int argc, char** argv) {
     double treeHeap = 0;
     for (int i = 0; i < runs; ++i) {
         if (i < firstRuns)
-            if (const double ms = firstBuildInOwnProcess(); ms >= 0)
+            if (const double ms = bench::figureFromOwnProcess({QStringLiteral("--first")}); ms >= 0)
                 firsts.push_back(ms);
         // Both sides make the rows and free them again: the tree build frees its rows before it returns.
         capi.push_back(bench::cpuMs([&] {

@@ -26,7 +26,6 @@
 #include "ui/flex_grid.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -209,20 +208,6 @@ const char* nameOf(Kind k) {
     return "";
 }
 
-// In a process of its own, as the first fill there: what the fill adds to the resident memory at its
-// peak, in MB (negative when unknown).
-double peakInOwnProcess(int index) {
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("--peak"), QString::number(index)});
-    child.start();
-    if (!child.waitForFinished(600000))
-        return -1;
-    bool ok = false;
-    const double mb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u'\n').last().toDouble(&ok);
-    return ok ? mb : -1;
-}
-
 void generateOffice(const bench::DataSize& size) {
     bench::generate(size);
     bench::generateDeposits(size);
@@ -262,7 +247,7 @@ int main(int argc, char** argv) {
     const bool plans = qEnvironmentVariableIsSet("BENCH_PLAN");
     for (size_t i = 0; i < all.size(); ++i) {
         const Fill& f = all[i];
-        const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK") ? -1 : peakInOwnProcess(int(i));
+        const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK") ? -1 : bench::figureFromOwnProcess({QStringLiteral("--peak"), QString::number(i)});
         // A first fill warms the caches and gives the statements.
         std::vector<Statement> statements;
         reports::PayerSelection payers;

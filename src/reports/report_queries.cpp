@@ -215,13 +215,17 @@ void fillPayerTable(const PayerSelection& payers) {
             return;
     }
     filled = {};
-    data::execute(payers.contracts
+    // Made by a statement sent as it is, not prepared: SQL Server keeps a #table made inside a prepared
+    // statement only until that statement ends, one made by a plain batch until the session ends.
+    data::executeSessionSetting(data::dialect::render(
+        payers.contracts
                       ? perEngine(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 报表合同 (合同编号 TEXT PRIMARY KEY)"),
                                   QStringLiteral("IF OBJECT_ID('tempdb..#报表合同') IS NULL CREATE TABLE #报表合同"
                                                  " (合同编号 nvarchar(100) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY)"))
                       : perEngine(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 报表住户 (ZH_ID INTEGER PRIMARY KEY)"),
                                   QStringLiteral("IF OBJECT_ID('tempdb..#报表住户') IS NULL CREATE TABLE #报表住户"
-                                                 " (ZH_ID int NOT NULL PRIMARY KEY)")));
+                                                 " (ZH_ID int NOT NULL PRIMARY KEY)")),
+        data::dialect::engine()));
     data::execute(QStringLiteral("DELETE FROM %1").arg(table));
     const QString column = payers.contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID");
     for (qsizetype at = 0; at < all.size(); at += kPayersPerInsert) {
