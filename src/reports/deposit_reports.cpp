@@ -53,8 +53,9 @@ private:
     QStringView text_;
 };
 
-// The grids hold texts; sums and differences work on the amounts as shown.
-Money shown(QStringView cell) { return Money::parse(cell); }
+// The grids hold texts; sums and differences work on the amounts as shown: an amount shown "0.00" reads
+// back as itself rounded to two places, which is what is taken here without reading the text again.
+Money shown(const Money& m) { return m.rounded(2); }
 
 // The 合计 row: "合计" in column 1, the sums in their columns, every other cell empty.
 void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
@@ -208,9 +209,11 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
             penaltyTaken = true;
             const QString amount = l.amount.toText2();
             const bool refundedRow = l.refundDate.isValid();
-            const QString refund = refundedRow ? (shown(amount) - rowPenalty).toText2() : QString();
+            const Money amountShown = shown(l.amount);
+            const Money refundShown = refundedRow ? shown(amountShown - rowPenalty) : Money();
+            const QString refund = refundedRow ? refundShown.toText2() : QString();
             const bool blank = n % 2 == 1;
-            const Money balance = shown(amount) - rowPenalty - shown(refund);
+            const Money balance = amountShown - rowPenalty - refundShown;
             const QString balanceText = blank ? balance.toText2() + u' ' : balance.toText2();
             const QString remark = rowPenalty.isZero()
                                        ? QString()
@@ -221,9 +224,9 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
                      l.refundDate == receipt.refundDate ? refundDay.text() : Day(l.refundDate).text(), refund,
                      refundedRow ? l.issuer() : QStringView(), remark,
                      blank ? QStringView(itemsAndBlank) : QStringView(items), balanceText, QStringView()});
-            received += shown(amount);
-            refunded += shown(refund);
-            balanceSum += shown(balanceText);
+            received += amountShown;
+            refunded += refundShown;
+            balanceSum += shown(balance);
         }
         for (size_t i = first; i < end; ++i)
             lines[i].texts = {};
@@ -260,21 +263,24 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
                 charged.insert(key);
         }
         const QString amount = e.amountMissing ? QString() : e.amount.toText2();
+        const Money amountShown = e.amountMissing ? Money() : shown(e.amount);
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;
-        const QString payment = refunded ? (shown(amount) - penalty).toText2() : QString();
+        const Money paymentShown = refunded ? shown(amountShown - penalty) : Money();
+        const QString payment = refunded ? paymentShown.toText2() : QString();
         const Day receivedDay(e.received);
         receivedText.resize(0);
         receivedText += receivedDay.text();
         receivedText += u' ';
         receivedText += e.collector();
-        const QString balance = (shown(amount) - penalty - shown(payment)).toText2();
+        const Money balanceShown = shown(amountShown - penalty - paymentShown);
+        const QString balance = balanceShown.toText2();
         const QString number = QString::number(n);
         out.add({number, e.stockInNo(), e.receiptNo(), e.payer(), e.address(), e.itemName(), amount, receivedText,
                  payment, refunded ? Day(e.refundDate).text() : QStringView(),
                  penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2(), balance});
-        received += shown(amount);
-        paid += shown(payment);
-        balanceSum += shown(balance);
+        received += amountShown;
+        paid += paymentShown;
+        balanceSum += balanceShown;
     };
     for (LedgerEntry& e : records) {
         add(e);
