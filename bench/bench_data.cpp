@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -153,6 +155,18 @@ double cpuMs(const std::function<void()>& f) {
     const double start = processCpuMs();
     f();
     return processCpuMs() - start;
+}
+
+double figureFromOwnProcess(const QStringList& arguments) {
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments(arguments);
+    child.start();
+    if (!child.waitForFinished(600000))
+        return -1;
+    bool ok = false;
+    const double figure = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u'\n').last().toDouble(&ok);
+    return ok ? figure : -1;
 }
 
 Figures figures(std::vector<double> v) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QVariantList>
 
@@ -56,6 +57,10 @@ void generateDeposits(const DataSize& size);
 qint64 elapsedMs(const std::function<void()>& f);
 // The processor time the process spends in f, in milliseconds: what a busy machine disturbs least.
 double cpuMs(const std::function<void()>& f);
+
+// Runs this benchmark again as a process of its own with `arguments` and reads the number on the last
+// line it prints (a figure taken where nothing ran before it); negative when it failed.
+double figureFromOwnProcess(const QStringList& arguments);
 
 // The least and the median of a set of timings (or of any figures).
 struct Figures {

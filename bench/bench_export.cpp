@@ -3,8 +3,8 @@
 // same cells (same values, types and formats) with libxlsxwriter alone, from cells prepared beforehand:
 // once as the export writes them (shared strings) and once in constant-memory mode (inline strings, rows
 // streamed). The three are run in turns, several times (the first argument sets how often, 5 unless
-// given), so that a busy moment of the machine falls on all of them alike; prints the median and least
-// times and the export's ratio to each. With BENCH_QUICK set, the one year only.
+// given), so that a busy moment of the machine falls on all of them alike, and timed in processor time
+// as the other benchmarks are; prints the median and least times and the export's ratio to each. With BENCH_QUICK set, the one year only.
 
 #include "bench_data.h"
 
@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
         const Sheet sheet = snapshot(ledger);
         std::vector<double> exportMs, aloneMs, streamedMs;
         for (int i = 0; i < runs; ++i) {
-            exportMs.push_back(double(bench::elapsedMs(exportOnce)));
-            aloneMs.push_back(double(bench::elapsedMs([&] { writeAlone(sheet, alone, false); })));
-            streamedMs.push_back(double(bench::elapsedMs([&] { writeAlone(sheet, alone, true); })));
+            exportMs.push_back(bench::cpuMs(exportOnce));
+            aloneMs.push_back(bench::cpuMs([&] { writeAlone(sheet, alone, false); }));
+            streamedMs.push_back(bench::cpuMs([&] { writeAlone(sheet, alone, true); }));
         }
         if (!host.clean()) {
             out << host.report() << Qt::endl;
@@ -187,10 +187,12 @@ int main(int argc, char** argv) {
         }
         const bench::Figures e = bench::figures(exportMs), a = bench::figures(aloneMs), c = bench::figures(streamedMs);
         const auto ratio = [](double x, double y) { return QString::number(x / std::max(y, 1.0), 'f', 2); };
+        out << Qt::fixed;
+        out.setRealNumberPrecision(0);
         const qint64 grid = ledger.MSFlexGrid1->Rows() - 1;
         out << "ledger, households (" << payers.size() << " ticked), " << p.name << ": " << grid << " rows x "
             << ledger.MSFlexGrid1->Cols() - 1 << " columns, " << QFileInfo(exported).size() / 1024 << " KiB; "
-            << runs << " runs in turns, median (min): export " << e.median << " (" << e.min
+            << runs << " runs in turns, processor time, median (min): export " << e.median << " (" << e.min
             << ") ms; libxlsxwriter alone " << a.median << " (" << a.min << ") ms, ratio " << ratio(e.median, a.median)
             << " (" << ratio(e.min, a.min) << "); constant-memory " << c.median << " (" << c.min << ") ms, ratio "
             << ratio(e.median, c.median) << " (" << ratio(e.min, c.min) << ")" << Qt::endl;

@@ -5,7 +5,8 @@
 // time (min and median of several runs, taken in turns; the first argument sets their number), the same
 // read through the program's own reader, the ratio, the number of statements, the heap the finished tree
 // holds and the peak memory of the process; and the first build in the process beside the later ones,
-// with the page faults of each (a first build touches memory the process has not used before).
+// with the page faults of each (a first build touches memory the process has not used before), and the
+// first build sampled in fresh processes of their own. 31 runs unless the first argument says otherwise.
 
 #include "bench_data.h"
 
@@ -14,6 +15,7 @@
 #include "data/sql.h"
 #include "ui/keyed_tree.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 #include <QWidget>
 
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
     bench::Stage stage(argc, argv);
     QTextStream& out = stage.out;
     bench::DataSize size;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--first"))) {
+        bench::generate(size);
+        QWidget screen;
+        ui::KeyedTree t(&screen);
+        out << bench::cpuMs([&] { data::LoadResidentialTree(t, 0, QStringLiteral("R1")); }) << Qt::endl;
+        return 0;
+    }
     const qint64 generated = bench::elapsedMs([&] { bench::generate(size); });
     out << "generated " << size.residentialBuildings << " buildings, "
         << size.residentialBuildings * size.roomsPerBuilding << " rooms, " << size.contracts << " contracts in " << generated << " ms" << Qt::endl;
@@ -69,12 +78,19 @@ int main(int argc, char** argv) {
     if (statements.size() != 2)
         throw std::runtime_error("the residential tree was expected to send two statements");
 
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 31;
+    // The first build of a process, sampled in processes of their own (the second argument sets how
+    // many, 5 unless given), started in turns with the runs below.
+    const int firstRuns = argc > 2 ? std::max(0, QByteArray(argv[2]).toInt()) : 5;
+    std::vector<double> firsts;
     std::vector<double> capi, tree, qtRead, treeFaults;
     std::size_t rows = 0;
     int nodes = 0, treeStatements = 0;
     double treeHeap = 0;
     for (int i = 0; i < runs; ++i) {
+        if (i < firstRuns)
+            if (const double ms = bench::figureFromOwnProcess({QStringLiteral("--first")}); ms >= 0)
+                firsts.push_back(ms);
         // Both sides make the rows and free them again: the tree build frees its rows before it returns.
         capi.push_back(bench::cpuMs([&] {
             std::vector<data::BuildingRow> buildings;
@@ -112,9 +128,17 @@ int main(int argc, char** argv) {
         << " page faults); later builds min " << b.min << " ms, median " << b.median << " ms ("
         << bench::figures(treeFaults).median << " page faults; " << treeStatements << " statements, " << nodes
         << " nodes)" << Qt::endl;
+    if (!firsts.empty()) {
+        const bench::Figures f = bench::figures(firsts);
+        out << "first build in a fresh process (" << firsts.size() << " processes): min " << f.min << " ms, median "
+            << f.median << " ms" << Qt::endl;
+        out.setRealNumberPrecision(2);
+        out << "residential: first build in a fresh process / later build, median " << f.median / b.median << " (min "
+            << f.min / b.min << ")" << Qt::endl;
+    }
     out.setRealNumberPrecision(2);
     out << "residential: tree build / C API read, " << runs << " runs in turns: ratio " << b.median / c.median
-        << " (median), " << b.min / c.min << " (min); first build / later median " << first / b.median
+        << " (median), " << b.min / c.min << " (min); first build here / later median " << first / b.median
         << "; heap held by the tree " << treeHeap << " MB; peak memory " << bench::peakRssMb() << " MB" << Qt::endl;
 
     out.setRealNumberPrecision(1);

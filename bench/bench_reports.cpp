@@ -1,16 +1,21 @@
-// Fills the deposit statistics and the deposit ledger of a generated office (2,000 buildings, 54,000
-// households, 300,000 deposit receipts over five years; the second argument multiplies the receipts) with
-// every household ticked, and the contract versions with every contract ticked, for one year and for all
-// five, through the screens' own fill procedures. Each fill is set against the limit: the very statements
-// it sent, stepped with the sqlite3 C API on the same connection, every cell of every row read as the
-// program's reader reads it. Fill and limit run in turns (the first argument sets how often, 5 unless
-// given), so that a busy moment of the machine falls on both alike, and are timed in processor time; each
-// fill runs on a screen of its own, made afresh.
-// One line per fill: the ratio of the medians (and of the least times), the most resident memory the
-// fill added at its peak (the grid it leaves included), the rows it filled, and the times.
+// Fills the deposit statistics, the deposit ledger and the receipt-based ledger of a generated office
+// (2,000 buildings, 54,000 households, 300,000 deposit receipts over five years; the second argument
+// multiplies the receipts) with every household ticked, and the contract versions with every contract
+// ticked, for one year and for all five, through the screens' own fill procedures. Each fill is set
+// against two limits, run in turns with it (the first argument sets how often, 5 unless given) and timed
+// in processor time, each fill on a screen of its own, made afresh:
+// - its own statements: the very statements it sent, stepped with the sqlite3 C API on the same
+//   connection, every cell of every row read as the program's reader reads it ("ratio");
+// - the reference: the rows the report shows, read in one pass each over the schema's indexes, the
+//   period as a range of its date column and the payers as a table joined (filled beforehand, not timed),
+//   stepped the same way ("reference").
+// One line per fill: both ratios of the medians (and of the least times), the most resident memory the
+// fill added at its peak (the grid it leaves included) in a process of its own where it is the first
+// fill, the rows it filled, and the times.
 //
 // BENCH_CACHE_KIB sets the engine's page cache (in KiB) in place of the program's own, to compare sizes;
-// BENCH_PLAN prints how SQLite runs each statement of a fill (the first of each text).
+// BENCH_PLAN prints how SQLite runs each statement of a fill and of its reference (the first of each
+// text); BENCH_NO_PEAK leaves the peak out (no process per fill).
 
 #include "bench_data.h"
 
@@ -20,6 +25,8 @@
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 
+#include <QCoreApplication>
+#include <QSet>
 #include <QStringList>
 #include <QTextStream>
 
@@ -53,97 +60,231 @@ qint64 cacheKiB() {
     return pages < 0 ? -pages : pages * pageSize / 1024;
 }
 
+enum class Kind { Statistics, Ledger, InvoiceLedger };
+
+struct Fill {
+    QString office;
+    bench::NamedPeriod period;
+    Kind kind;
+    bool contracts() const { return office == QLatin1String("C1"); }
+};
+
+std::vector<Fill> fills() {
+    std::vector<Fill> out;
+    for (const char* office : {"R1", "C1"})
+        for (const bench::NamedPeriod& p : bench::reportPeriods())
+            for (const Kind k : {Kind::Statistics, Kind::Ledger, Kind::InvoiceLedger})
+                if (k != Kind::InvoiceLedger || QByteArray(office) == "R1")
+                    out.push_back({QString::fromLatin1(office), p, k});
+    return out;
+}
+
+// A screen of its own for a fill, made afresh with the office chosen and every payer ticked: what a fill
+// adds is measured from a screen that holds no grid yet.
+std::unique_ptr<reports::ReportScreen> screenFor(const Fill& f) {
+    std::unique_ptr<reports::ReportScreen> s;
+    if (f.kind == Kind::Statistics)
+        s = std::make_unique<frm押金统计>();
+    else
+        s = std::make_unique<frm押金台账>();
+    s->resize(1600, 900);
+    bench::chooseOffice(*s, f.office);
+    s->DTPicker1->setValue(f.period.from);
+    s->DTPicker2->setValue(f.period.to);
+    return s;
+}
+
+void run(const Fill& f, reports::ReportScreen& s, const reports::PayerSelection& payers) {
+    switch (f.kind) {
+    case Kind::InvoiceLedger:
+        s.FillInvoiceLedger(payers.households);
+        break;
+    case Kind::Ledger:
+        if (payers.contracts)
+            s.FillContractLedger(payers.contractNos);
+        else
+            s.FillHouseholdLedger(payers.households);
+        break;
+    case Kind::Statistics:
+        if (payers.contracts)
+            s.FillContractStatistics(payers.contractNos);
+        else
+            s.FillHouseholdStatistics(payers.households);
+        break;
+    }
+}
+
+// The reference's payers: a table of their own, keyed by the payer, filled once before the runs.
+void fillReferencePayers(const reports::PayerSelection& payers) {
+    data::execute(QStringLiteral("DROP TABLE IF EXISTS temp.基准付款人"));
+    data::execute(payers.contracts ? QStringLiteral("CREATE TEMP TABLE 基准付款人 (v TEXT PRIMARY KEY)")
+                                   : QStringLiteral("CREATE TEMP TABLE 基准付款人 (v INTEGER PRIMARY KEY)"));
+    data::Transaction tx;
+    QSet<QString> contractsSeen;
+    QSet<qint64> householdsSeen;
+    if (payers.contracts) {
+        for (const QString& no : payers.contractNos)
+            if (!contractsSeen.contains(no)) {
+                contractsSeen.insert(no);
+                data::execute(QStringLiteral("INSERT INTO temp.基准付款人 (v) VALUES (?)"), {no});
+            }
+    } else {
+        for (const qint64 id : payers.households)
+            if (!householdsSeen.contains(id)) {
+                householdsSeen.insert(id);
+                data::execute(QStringLiteral("INSERT INTO temp.基准付款人 (v) VALUES (?)"), {id});
+            }
+    }
+    tx.commit();
+}
+
+// The rows the report shows, read in one pass each: the columns its cells come from, in its order.
+std::vector<Statement> referenceOf(const Fill& f) {
+    const QVariant from = f.period.from, end = f.period.to.addDays(1);
+    const QVariant monthAfter = QDate(f.period.to.year(), f.period.to.month(), 1).addMonths(1);
+    const QString codes = QStringLiteral("('01', '02')");
+    const bool contracts = f.contracts();
+    const QString payer = contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID");
+    switch (f.kind) {
+    case Kind::Statistics:
+        return {{QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, p.开票日期, l.金额, p.开票人, p.退款日期, l.项目"
+                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%2"
+                                " INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
+                                " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
+                                " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)"
+                                " AND l.收费项目代号 IN %4"
+                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+                     .arg(contracts ? QStringLiteral("c.座落, c.对方单位") : QStringLiteral("p.地址, p.付款人"), payer,
+                          contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = p.合同编号") : QString(), codes),
+                 {from, end, from, end}}};
+    case Kind::Ledger: {
+        const QString who = contracts ? QStringLiteral("c.对方单位, c.座落") : QStringLiteral("p.付款人, p.地址");
+        auto join = [contracts](const char* alias) {
+            return contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = %1.合同编号").arg(QLatin1String(alias)) : QString();
+        };
+        return {{QStringLiteral("SELECT w.票据入库单编号, w.发票号码, %1, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ"
+                                " FROM WYZJ w INNER JOIN temp.基准付款人 t ON t.v = w.%2"
+                                " LEFT JOIN 票据 p ON p.入库单编号 = w.票据入库单编号 AND p.票据编号 = w.发票号码%3"
+                                " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
+                                " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL"
+                                " AND (p.内换日期 IS NULL OR p.内换日期 >= ?) AND p.作废日期 IS NULL"
+                                " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
+                     .arg(who, payer, join("w"), codes),
+                 {from, end, monthAfter}},
+                {QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, s.XM, l.金额, p.开票日期, p.收款人"
+                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%2"
+                                " INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
+                                " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
+                                " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN %4"
+                                " AND p.退款日期 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
+                                " AND p.票据编号 NOT IN (SELECT w.发票号码 FROM WYZJ w INNER JOIN temp.基准付款人 u ON u.v = w.%2"
+                                " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL)"
+                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+                     .arg(who, payer, join("p"), codes),
+                 {from, end, from, end}}};
+    }
+    case Kind::InvoiceLedger:
+        return {{QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期, l.项目"
+                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.ZH_ID"
+                                " INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                                " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND p.作废日期 IS NULL"
+                                " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN %1)"
+                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+                     .arg(codes),
+                 {from, end}}};
+    }
+    return {};
+}
+
+const char* nameOf(Kind k) {
+    switch (k) {
+    case Kind::Statistics:
+        return "statistics";
+    case Kind::Ledger:
+        return "ledger";
+    case Kind::InvoiceLedger:
+        return "invoice ledger";
+    }
+    return "";
+}
+
+void generateOffice(const bench::DataSize& size) {
+    bench::generate(size);
+    bench::generateDeposits(size);
+    if (const QByteArray kib = qgetenv("BENCH_CACHE_KIB"); !kib.isEmpty())
+        data::execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib.toLongLong()));
+    bench::logInCashier();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bench::Stage stage(argc, argv);
     QTextStream& out = stage.out;
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
-    const int times = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 1;
+    const std::vector<Fill> all = fills();
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype peakAt = args.indexOf(QStringLiteral("--peak"));
+    const int multiplier = argc > 2 && peakAt < 0 ? std::max(1, QByteArray(argv[2]).toInt()) : 1;
     bench::DataSize size;
-    size.depositReceipts *= times;
-    const qint64 generated = bench::elapsedMs([&] {
-        bench::generate(size);
-        bench::generateDeposits(size);
-    });
-    if (const QByteArray kib = qgetenv("BENCH_CACHE_KIB"); !kib.isEmpty())
-        data::execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib.toLongLong()));
+    size.depositReceipts *= multiplier;
+    if (peakAt >= 0) {
+        const Fill& f = all.at(size_t(args.value(peakAt + 1).toInt()));
+        generateOffice(size);
+        const auto s = screenFor(f);
+        const reports::PayerSelection payers = s->TickedPayers();
+        out << bench::peakAddedMb([&] { run(f, *s, payers); }) << Qt::endl;
+        return 0;
+    }
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    const qint64 generated = bench::elapsedMs([&] { generateOffice(size); });
     out << "generated " << size.residentialBuildings << " buildings, "
         << size.residentialBuildings * size.roomsPerBuilding << " rooms, " << size.depositReceipts
         << " deposit receipts in " << generated << " ms; page cache "
         << QString::number(double(cacheKiB()) / 1024.0, 'f', 1) << " MB; " << runs
-        << " runs of fill and statements in turns, processor time" << Qt::endl;
-    bench::logInCashier();
+        << " runs of fill, its statements and the reference in turns, processor time" << Qt::endl;
 
     out << Qt::fixed;
-    for (const char* office : {"R1", "C1"}) {
-        for (const bench::NamedPeriod& p : bench::reportPeriods()) {
-            for (const bool isLedger : {false, true}) {
-                // Each fill has a screen of its own, made afresh with the office chosen and every payer
-                // ticked: what a fill adds is measured from a screen that holds no grid yet.
-                const auto screen = [&] {
-                    std::unique_ptr<reports::ReportScreen> s;
-                    if (isLedger)
-                        s = std::make_unique<frm押金台账>();
-                    else
-                        s = std::make_unique<frm押金统计>();
-                    s->resize(1600, 900);
-                    bench::chooseOffice(*s, QString::fromLatin1(office));
-                    s->DTPicker1->setValue(p.from);
-                    s->DTPicker2->setValue(p.to);
-                    return s;
-                };
-                const auto fill = [](reports::ReportScreen& s, const reports::PayerSelection& payers) {
-                    if (s.isLedger()) {
-                        if (payers.contracts)
-                            s.FillContractLedger(payers.contractNos);
-                        else
-                            s.FillHouseholdLedger(payers.households);
-                    } else if (payers.contracts) {
-                        s.FillContractStatistics(payers.contractNos);
-                    } else {
-                        s.FillHouseholdStatistics(payers.households);
-                    }
-                };
-                // A first fill warms the caches and gives the statements.
-                std::vector<Statement> statements;
-                reports::PayerSelection payers;
-                {
-                    const auto s = screen();
-                    payers = s->TickedPayers();
-                    statements = bench::statementsSentBy([&] { fill(*s, payers); });
-                }
-                if (qEnvironmentVariableIsSet("BENCH_PLAN"))
-                    printPlans(out, statements);
-                std::vector<double> fills, limits;
-                double peak = 0;
-                bool peakKnown = true;
-                int rows = 0;
-                for (int i = 0; i < runs; ++i) {
-                    {
-                        const auto s = screen();
-                        double ms = 0;
-                        const double added = bench::peakAddedMb([&] { ms = bench::cpuMs([&] { fill(*s, payers); }); });
-                        peakKnown = peakKnown && added >= 0;
-                        peak = std::max(peak, added);
-                        fills.push_back(ms);
-                        rows = s->MSFlexGrid1->Rows() - s->MSFlexGrid1->FixedRows();
-                    }
-                    limits.push_back(bench::cpuMs([&statements] { bench::replay(statements); }));
-                }
-                const bench::Figures f = bench::figures(fills), l = bench::figures(limits);
-                out.setRealNumberPrecision(2);
-                out << (isLedger ? "ledger" : "statistics") << ' '
-                    << (payers.contracts ? "contracts" : "households") << ' ' << p.name << " ratio " << f.median / std::max(l.median, 0.001) << " (min "
-                    << f.min / std::max(l.min, 0.001) << ")";
-                out.setRealNumberPrecision(0);
-                const QString peakText =
-                    peakKnown ? QString::number(peak, 'f', 0) + QStringLiteral(" MB") : QStringLiteral("n/a");
-                out << " peak " << peakText << " rows " << rows << "; fill " << f.median << " ms (min " << f.min
-                    << "), its " << statements.size() << " statements " << l.median << " ms (min " << l.min << "), " << payers.size() << " payers ticked"
-                    << Qt::endl;
-            }
+    const bool plans = qEnvironmentVariableIsSet("BENCH_PLAN");
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Fill& f = all[i];
+        const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK") ? -1 : bench::figureFromOwnProcess({QStringLiteral("--peak"), QString::number(i)});
+        // A first fill warms the caches and gives the statements.
+        std::vector<Statement> statements;
+        reports::PayerSelection payers;
+        {
+            const auto s = screenFor(f);
+            payers = s->TickedPayers();
+            statements = bench::statementsSentBy([&] { run(f, *s, payers); });
         }
+        fillReferencePayers(payers);
+        const std::vector<Statement> reference = referenceOf(f);
+        if (plans) {
+            printPlans(out, statements);
+            printPlans(out, reference);
+        }
+        std::vector<double> times, own, ref;
+        int rows = 0;
+        std::size_t referenceRows = 0;
+        for (int r = 0; r < runs; ++r) {
+            {
+                const auto s = screenFor(f);
+                times.push_back(bench::cpuMs([&] { run(f, *s, payers); }));
+                rows = s->MSFlexGrid1->Rows() - s->MSFlexGrid1->FixedRows();
+            }
+            own.push_back(bench::cpuMs([&statements] { bench::replay(statements); }));
+            ref.push_back(bench::cpuMs([&] { referenceRows = bench::replay(reference); }));
+        }
+        const bench::Figures t = bench::figures(times), o = bench::figures(own), x = bench::figures(ref);
+        auto ratio = [](double a, double b) { return a / std::max(b, 0.001); };
+        out.setRealNumberPrecision(2);
+        out << nameOf(f.kind) << ' ' << (payers.contracts ? "contracts" : "households") << ' ' << f.period.name
+            << " ratio " << ratio(t.median, o.median) << " (min " << ratio(t.min, o.min) << ") reference "
+            << ratio(t.median, x.median) << " (min " << ratio(t.min, x.min) << ")";
+        out.setRealNumberPrecision(0);
+        out << " peak " << (peak >= 0 ? QString::number(peak, 'f', 0) + QStringLiteral(" MB") : QStringLiteral("n/a"))
+            << " rows " << rows << "; fill " << t.median << " ms (min " << t.min << "), its " << statements.size()
+            << " statements " << o.median << " ms (min " << o.min << "), reference " << x.median << " ms (min " << x.min
+            << ", " << referenceRows << " rows), " << payers.size() << " payers ticked" << Qt::endl;
     }
     return 0;
 }

@@ -199,6 +199,9 @@ CREATE TABLE 合同信息 (
     客户编号 TEXT
 );
 
+-- The reports find a receipt's contract by its number, for the counterparty and location they show.
+CREATE INDEX 合同信息_合同编号 ON 合同信息 (合同编号, 对方单位, 座落);
+
 -- Rooms covered by a contract.
 CREATE TABLE 合同单元信息 (
     合同ID INTEGER NOT NULL,
@@ -272,6 +275,15 @@ CREATE TABLE 票据 (
 -- The reports read a payer's receipts.
 CREATE INDEX 票据_ZH_ID ON 票据 (ZH_ID);
 CREATE INDEX 票据_合同编号 ON 票据 (合同编号);
+-- The deposits a penalty receipt may bill carry the number its remark names.
+CREATE INDEX 票据_票据编号 ON 票据 (票据编号);
+-- The reports read a period's receipts in the order they list them: by the day issued, book and number;
+-- the statistics also those refunded in the period.
+CREATE INDEX 票据_开票日期 ON 票据 (开票日期, 入库单编号, 票据编号);
+CREATE INDEX 票据_退款日期 ON 票据 (退款日期);
+-- The reports read every penalty receipt ("押金违约金 " and the deposit's number in 备注); SQLite finds
+-- a LIKE prefix through an index in the collation of its case-blind LIKE.
+CREATE INDEX 票据_备注 ON 票据 (备注 COLLATE NOCASE);
 
 -- Lines of an issued receipt: item, quantities, amounts with and without tax, accounts, charge item.
 CREATE TABLE 票据开票数据 (
@@ -296,8 +308,9 @@ CREATE TABLE 票据开票数据 (
     品名 TEXT,
     规格 TEXT
 );
--- A receipt's lines.
+-- A receipt's lines, by the receipt's ID and by its book and number.
 CREATE INDEX 票据开票数据_票据ID ON 票据开票数据 (票据ID);
+CREATE INDEX 票据开票数据_入库单_票据 ON 票据开票数据 (入库单编号, 票据编号);
 
 -- Deposit records: one per deposit line of a deposit receipt, with its refund.
 CREATE TABLE WYZJ (
@@ -324,6 +337,8 @@ CREATE TABLE WYZJ (
 -- The reports read a payer's deposit records.
 CREATE INDEX WYZJ_ZH_ID ON WYZJ (ZH_ID);
 CREATE INDEX WYZJ_合同编号 ON WYZJ (合同编号);
+-- The ledger reads a period's deposit records in the order it lists them.
+CREATE INDEX WYZJ_收款日期 ON WYZJ (ZJ_SKRQ, 票据入库单编号, 发票号码, ZJ_LX);
 
 -- Buyers' invoice titles: name, taxpayer number, address and telephone, bank and account, initials.
 CREATE TABLE 发票抬头库 (

@@ -38,6 +38,8 @@ QString formOf(const QString& name, const QStringList& a, Engine e) {
     if (name == QLatin1String("concat"))
         return sqlite ? QStringLiteral("(%1 || %2)").arg(x, a.value(1))
                       : QStringLiteral("(%1 + %2)").arg(x, a.value(1));
+    if (name == QLatin1String("engine"))
+        return sqlite ? x : a.value(1);
     if (name == QLatin1String("holdlock"))
         return sqlite ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
     return x;
@@ -376,6 +378,8 @@ QString concat(const QString& a, const QString& b) { return fragment(QStringLite
 
 QString holdLock() { return fragment(QStringLiteral("holdlock")); }
 
+QString perEngine(const QString& sqlite, const QString& server) { return fragment(QStringLiteral("engine"), {sqlite, server}); }
+
 QString render(const QString& sql, Engine e, const QVariantList& params) {
     QString out = sql;
     // Innermost first: the last opening has no fragment inside it.
@@ -407,6 +411,7 @@ QStringList serverFormFaults(const QString& serverSql) {
         {"strftime", QRegularExpression(QStringLiteral("\\bstrftime\\b"), QRegularExpression::CaseInsensitiveOption)},
         {"substr(", QRegularExpression(QStringLiteral("\\bsubstr\\s*\\("), QRegularExpression::CaseInsensitiveOption)},
         {"@@IDENTITY", QRegularExpression(QStringLiteral("@@IDENTITY\\b"), QRegularExpression::CaseInsensitiveOption)},
+        {"TEMP TABLE", QRegularExpression(QStringLiteral("\\bTEMP(?:ORARY)?\\s+TABLE\\b"), QRegularExpression::CaseInsensitiveOption)},
     };
     for (const auto& [word, re] : sqliteOnly)
         if (re.match(s).hasMatch())

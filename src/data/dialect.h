@@ -30,6 +30,9 @@ QString concat(const QString& a, const QString& b);
 // gaps between them) until the commit, so that a check and the write that rests on it cannot be
 // overtaken (SQL Server). SQLite needs none: its transactions take the write lock when they begin.
 QString holdLock();
+// A piece of statement written once for each engine, where the two have no common form (a table of the
+// session's own: SQLite's temp schema, SQL Server's #table).
+QString perEngine(const QString& sqlite, const QString& server);
 // (No "now" here: today and now come from the program's clock, core::today() and core::now(), bound as
 // values, so that a fixed clock fixes them everywhere.)
 

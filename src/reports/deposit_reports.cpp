@@ -1,9 +1,12 @@
 #include "reports/deposit_reports.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace reports {
@@ -50,8 +53,9 @@ private:
     QStringView text_;
 };
 
-// The grids hold texts; sums and differences work on the amounts as shown.
-Money shown(QStringView cell) { return Money::parse(cell); }
+// The grids hold texts; sums and differences work on the amounts as shown: an amount shown "0.00" reads
+// back as itself rounded to two places, which is what is taken here without reading the text again.
+Money shown(const Money& m) { return m.rounded(2); }
 
 // The 合计 row: "合计" in column 1, the sums in their columns, every other cell empty.
 void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
@@ -87,48 +91,87 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
 
 } // namespace
 
-PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts) {
+PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits) {
+    // A penalty counts against one deposit at most, and a deposit takes one penalty at most. A penalty is
+    // withheld at a refund, so the refunded deposits choose first; then the unrefunded ones, so that a
+    // penalty no refunded deposit takes still shows on the deposit that carries its number. Among
+    // themselves the deposits go by their keys (book, number, ID). Each takes, of the penalties naming its
+    // number and not yet taken, the lowest ID of its own payer (the refund writes the deposit's payer on
+    // the penalty receipt), failing that the lowest ID of one that names no payer; one of another payer
+    // bills another deposit that happens to carry the same number.
     std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
-    byDeposit_.reserve(qsizetype(receipts.size()));
-    for (PenaltyReceipt& r : receipts) {
-        const QString no = r.depositReceiptNo;
-        byDeposit_[no].push_back(Entry{std::move(r), false});
+    std::sort(deposits.begin(), deposits.end(), [](const PenaltyDeposit& a, const PenaltyDeposit& b) {
+        if (a.refunded != b.refunded)
+            return a.refunded;
+        return std::tie(a.stockInNo, a.receiptNo, a.id) < std::tie(b.stockInNo, b.receiptNo, b.id);
+    });
+    QHash<QString, QVarLengthArray<size_t, 1>> byNumber;  // the penalties naming a number, by ID
+    for (size_t i = 0; i < receipts.size(); ++i)
+        byNumber[receipts[i].depositReceiptNo].push_back(i);
+    std::vector<bool> taken(receipts.size(), false);
+    for (const PenaltyDeposit& d : deposits) {
+        const QString key = receiptKey(d.stockInNo, d.receiptNo);
+        const auto it = byNumber.constFind(d.receiptNo);
+        if (it == byNumber.cend() || byDeposit_.contains(key))
+            continue;
+        std::optional<size_t> own, withoutPayer;
+        for (size_t i : *it) {
+            if (taken[i])
+                continue;
+            const PenaltyReceipt& r = receipts[i];
+            const bool samePayer = d.contractNo.isEmpty() ? d.householdId != 0 && r.householdId == d.householdId
+                                                          : r.contractNo == d.contractNo;
+            if (samePayer) {
+                own = i;
+                break;
+            }
+            if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
+                withoutPayer = i;
+        }
+        const std::optional<size_t> chosen = own ? own : withoutPayer;
+        if (!chosen)
+            continue;
+        taken[*chosen] = true;
+        byDeposit_.insert(key, Penalty{receipts[*chosen].amount, receipts[*chosen].receiptNo});
     }
 }
 
-PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId,
-                                                   const QString& contractNo, bool refunded) {
-    if (!refunded)
+PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStringView receiptNo) const {
+    auto trimmed = [](QStringView v) {
+        while (!v.isEmpty() && v.back() == u' ')
+            v.chop(1);
+        return v;
+    };
+    if (byDeposit_.isEmpty())
         return {};
-    QString no = depositReceiptNo;
-    while (!no.isEmpty() && no.back() == u' ')
-        no.chop(1);
-    const auto it = byDeposit_.find(no);
-    if (it == byDeposit_.end())
-        return {};
-    // The refund writes the deposit's payer on its penalty receipt: one that names another payer bills
-    // another deposit that happens to carry the same number (in another book).
-    Entry* withoutPayer = nullptr;
-    Entry* chosen = nullptr;
-    for (Entry& e : *it) {
-        if (e.taken)
-            continue;
-        const PenaltyReceipt& r = e.receipt;
-        const bool samePayer = contractNo.isEmpty() ? householdId != 0 && r.householdId == householdId
-                                                    : r.contractNo == contractNo;
-        if (samePayer) {
-            chosen = &e;
-            break;
-        }
-        if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
-            withoutPayer = &e;
-    }
-    if (!chosen)
-        chosen = withoutPayer;
-    if (!chosen)
-        return {};
-    chosen->taken = true;
-    return {chosen->receipt.amount, chosen->receipt.receiptNo};
+    // Looked up for every row: the key is put together on the stack and only viewed as a string.
+    stockInNo = trimmed(stockInNo);
+    receiptNo = trimmed(receiptNo);
+    QVarLengthArray<char16_t, 64> key;
+    key.append(stockInNo.utf16(), stockInNo.size());
+    key.append(u'\0');
+    key.append(receiptNo.utf16(), receiptNo.size());
+    return byDeposit_.value(QString::fromRawData(reinterpret_cast<const QChar*>(key.constData()), key.size()));
+}
+
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber) {
+    std::vector<PenaltyReceipt> receipts = penaltyReceipts();
+    // The numbers the penalties name, then those of them the report lists: a report lists far more
+    // numbers than there are penalties, and each is only looked up, without a string of its own.
+    QSet<QString> named, listed;
+    named.reserve(qsizetype(receipts.size()));
+    for (const PenaltyReceipt& r : receipts)
+        named.insert(r.depositReceiptNo);
+    eachNumber([&](QStringView no) {
+        while (!no.isEmpty() && no.back() == u' ')
+            no.chop(1);
+        const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(no.utf16()), no.size());
+        if (named.contains(raw) && !listed.contains(raw))
+            listed.insert(no.toString());
+    });
+    std::erase_if(receipts, [&listed](const PenaltyReceipt& r) { return !listed.contains(r.depositReceiptNo); });
+    std::vector<PenaltyDeposit> deposits = penaltyDeposits(receipts, depositItemCodes);
+    return PenaltyBook(std::move(receipts), std::move(deposits));
 }
 
 QString joinDistinct(const QStringList& texts, QChar separator) { return joinDistinctOf(texts, separator); }
@@ -152,9 +195,8 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         const QString items = joinDistinctOf(names, u',');
         const QString itemsAndBlank = items + u' ';
         const StatisticsLine& receipt = lines[first];
-        const bool refundedReceipt = receipt.refundDate.isValid();
-        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(
-            receipt.receiptNo().toString(), receipt.householdId, receipt.contractNo().toString(), refundedReceipt);
+        // A penalty shows whatever the refund state: an unrefunded deposit's balance is its amount less it.
+        const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(receipt.stockInNo(), receipt.receiptNo());
         const Day issued(receipt.issued), refundDay(receipt.refundDate);
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
@@ -167,9 +209,11 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
             penaltyTaken = true;
             const QString amount = l.amount.toText2();
             const bool refundedRow = l.refundDate.isValid();
-            const QString refund = refundedRow ? (shown(amount) - rowPenalty).toText2() : QString();
+            const Money amountShown = shown(l.amount);
+            const Money refundShown = refundedRow ? shown(amountShown - rowPenalty) : Money();
+            const QString refund = refundedRow ? refundShown.toText2() : QString();
             const bool blank = n % 2 == 1;
-            const Money balance = shown(amount) - rowPenalty - shown(refund);
+            const Money balance = amountShown - rowPenalty - refundShown;
             const QString balanceText = blank ? balance.toText2() + u' ' : balance.toText2();
             const QString remark = rowPenalty.isZero()
                                        ? QString()
@@ -180,9 +224,9 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
                      l.refundDate == receipt.refundDate ? refundDay.text() : Day(l.refundDate).text(), refund,
                      refundedRow ? l.issuer() : QStringView(), remark,
                      blank ? QStringView(itemsAndBlank) : QStringView(items), balanceText, QStringView()});
-            received += shown(amount);
-            refunded += shown(refund);
-            balanceSum += shown(balanceText);
+            received += amountShown;
+            refunded += refundShown;
+            balanceSum += shown(balance);
         }
         for (size_t i = first; i < end; ++i)
             lines[i].texts = {};
@@ -202,38 +246,41 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
     RowCounts counts;
     if (records.empty())
         return counts;
-    QSet<QString> charged;  // refunded deposit receipts whose penalty has been taken off
+    QSet<QString> charged;  // deposit receipts whose penalty has been taken off
     Money received, paid, balanceSum;
     qint64 n = 0;
     QString receivedText;
     auto add = [&](const LedgerEntry& e) {
         ++n;
-        Money penalty;
-        // A refund after the period still withheld its penalty: the balance shows it.
-        if (e.refundDate.isValid()) {
+        // The penalty shows whatever the refund state (a refund after the period still withheld it, and
+        // the balance shows it), once per deposit receipt: on its first row.
+        Money penalty = penalties.GetPenaltyAmount(e.stockInNo(), e.receiptNo()).amount;
+        if (!penalty.isZero()) {
             const QString key = receiptKey(e.stockInNo(), e.receiptNo());
-            if (!charged.contains(key)) {
+            if (charged.contains(key))
+                penalty = Money();
+            else
                 charged.insert(key);
-                const QString no = e.receiptNo().toString(), contractNo = e.contractNo().toString();
-                penalty = penalties.GetPenaltyAmount(no, e.householdId, contractNo, true).amount;
-            }
         }
-        const QString amount = e.amount.toText2();
+        const QString amount = e.amountMissing ? QString() : e.amount.toText2();
+        const Money amountShown = e.amountMissing ? Money() : shown(e.amount);
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;
-        const QString payment = refunded ? (shown(amount) - penalty).toText2() : QString();
+        const Money paymentShown = refunded ? shown(amountShown - penalty) : Money();
+        const QString payment = refunded ? paymentShown.toText2() : QString();
         const Day receivedDay(e.received);
         receivedText.resize(0);
         receivedText += receivedDay.text();
         receivedText += u' ';
         receivedText += e.collector();
-        const QString balance = (shown(amount) - penalty - shown(payment)).toText2();
+        const Money balanceShown = shown(amountShown - penalty - paymentShown);
+        const QString balance = balanceShown.toText2();
         const QString number = QString::number(n);
         out.add({number, e.stockInNo(), e.receiptNo(), e.payer(), e.address(), e.itemName(), amount, receivedText,
                  payment, refunded ? Day(e.refundDate).text() : QStringView(),
                  penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2(), balance});
-        received += shown(amount);
-        paid += shown(payment);
-        balanceSum += shown(balance);
+        received += amountShown;
+        paid += paymentShown;
+        balanceSum += balanceShown;
     };
     for (LedgerEntry& e : records) {
         add(e);

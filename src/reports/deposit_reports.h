@@ -9,41 +9,42 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <vector>
 
 namespace reports {
 
-// The penalties of the deposit receipts of one fill, read once. A deposit's penalty is the receipt
-// whose 备注 is exactly "押金违约金 " and the deposit receipt's number, not voided, of the deposit's
-// own payer (or, failing that, one that names no payer); of several, the lowest ID. A remark naming a
-// longer number that merely contains this one, a voided paper invoice, or the penalty of another
-// payer's deposit with the same number in another book is no penalty of this deposit.
+// The penalties of the deposit receipts, read once for a fill. A penalty receipt's 备注 is exactly
+// "押金违约金 " and the deposit receipt's number; a remark naming a longer number that merely contains
+// this one, or a voided paper invoice, bills no deposit.
 //
-// The remark names the number only, and books repeat numbers: a household may hold a refunded deposit
-// and an open one with the same number. A penalty is withheld at a refund, so only a refunded deposit
-// takes one, and each penalty receipt counts against one deposit at most, the first that asks for it:
-// a book serves one fill.
+// The remark names the number only, and books repeat numbers: a household may hold a refunded deposit and
+// an open one with the same number. Which deposit a penalty bills is decided here once, from the records
+// alone, so that every report, whatever its period, payers or order of rows, shows it on the same deposit:
+// see the constructor.
 class PenaltyBook {
 public:
     PenaltyBook() = default;
-    explicit PenaltyBook(std::vector<PenaltyReceipt> receipts);
+    // `deposits`: every deposit receipt carrying a number some penalty names (penaltyDeposits).
+    PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits);
 
     struct Penalty {
         core::Money amount;           // 0 when there is none
         QString penaltyInvoiceNo;     // 票据编号 of the penalty receipt; empty when none
     };
-    // The penalty of a deposit receipt, which it takes for itself; none for an unrefunded deposit.
-    Penalty GetPenaltyAmount(const QString& depositReceiptNo, qint64 householdId, const QString& contractNo,
-                             bool refunded);
+    // The penalty billed to the deposit receipt with that stock-in number and receipt number.
+    Penalty GetPenaltyAmount(QStringView stockInNo, QStringView receiptNo) const;
 
 private:
-    struct Entry {
-        PenaltyReceipt receipt;
-        bool taken = false;
-    };
-    // Each list by ID; nearly every number has one penalty, held without a list of its own.
-    QHash<QString, QVarLengthArray<Entry, 1>> byDeposit_;
+    QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
 };
+
+// The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
+// number of the report's rows to the function it is given. A penalty only ever bills a deposit carrying
+// the number it names, so the deposits of one number decide among themselves: every penalty naming one of
+// these numbers and every deposit carrying one is read, whatever the report lists.
+using NumberVisitor = std::function<void(QStringView)>;
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber);
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
 // a text already contained in what has been built so far (case-sensitive) is not added again.

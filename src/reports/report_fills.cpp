@@ -120,24 +120,16 @@ void ReportScreen::FillContractStatistics(const QStringList& contractNos) { fill
 void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) { fillLedger(PayerSelection::ofHouseholds(householdIds)); }
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
-namespace {
-
-// A contract's deposit takes no household's penalty: a fill for contracts (each with a number that is more
-// than blanks) leaves those unread.
-bool contractPenaltiesOnly(const PayerSelection& payers) {
-    return payers.contracts && std::none_of(payers.contractNos.begin(), payers.contractNos.end(),
-                                            [](const QString& no) { return no.trimmed().isEmpty(); });
-}
-
-} // namespace
-
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
     std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
     recordFill();
     ClearGrid();
     if (lines.empty())
         return;
-    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&lines](const NumberVisitor& visit) {
+        for (const StatisticsLine& l : lines)
+            visit(l.receiptNo());
+    });
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;
@@ -159,7 +151,11 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
     if (records.empty())
         return;
     std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    PenaltyBook penalties(penaltyReceipts(contractPenaltiesOnly(payers)));
+    PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&](const NumberVisitor& visit) {
+        for (const std::vector<LedgerEntry>* entries : {&records, &lines})
+            for (const LedgerEntry& e : *entries)
+                visit(e.receiptNo());
+    });
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;

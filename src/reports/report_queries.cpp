@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "data/sql.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -35,13 +36,34 @@ QVariantList values(const QStringList& texts) {
     return out;
 }
 
-QVariantList payerValues(const PayerSelection& payers) {
-    if (payers.contracts)
-        return values(payers.contractNos);
+// Each payer once, in the order first listed. A contract ticked under two buildings is listed twice, and
+// the statements take the list as membership: were both copies to fall into different chunks, each chunk
+// would return the contract's records again.
+QString trimmedRight(QString s);
+
+// With `blanksIgnored` (SQL Server, whose "=" ignores trailing blanks), numbers that differ in trailing
+// blanks alone are one payer.
+QVariantList payerValues(const PayerSelection& payers, bool blanksIgnored) {
     QVariantList out;
+    if (payers.contracts) {
+        QSet<QString> seen;
+        out.reserve(payers.contractNos.size());
+        for (const QString& no : payers.contractNos) {
+            const QString key = blanksIgnored ? trimmedRight(no) : no;
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                out << no;
+            }
+        }
+        return out;
+    }
+    QSet<qint64> seen;
     out.reserve(qsizetype(payers.households.size()));
     for (qint64 id : payers.households)
-        out << qlonglong(id);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out << qlonglong(id);
+        }
     return out;
 }
 
@@ -124,108 +146,110 @@ void readTexts(const data::Row& r, const std::array<int, N>& columns, QString& b
     into.take(buffer, ends);
 }
 
-// Puts v in the order `order` gives: v[k] becomes what v[order[k]] was. Follows each cycle of the order,
-// so that no second copy of the records is made.
-template <class T>
-void applyOrder(std::vector<T>& v, std::vector<quint32>& order) {
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == i)
-            continue;
-        T held = std::move(v[i]);
-        size_t j = i;
-        for (;;) {
-            const size_t k = order[j];
-            order[j] = quint32(j);
-            if (k == i) {
-                v[j] = std::move(held);
-                break;
-            }
-            v[j] = std::move(v[k]);
-            j = k;
-        }
-    }
-}
-
-// The rows of several chunks, each in the statement's order, merged into that order as one statement
-// over all payers would have returned them; rows that compare equal keep the order of their chunks. A
-// chunk out of that order (a server collation that orders otherwise) has everything sorted afresh, as
-// a stable sort would.
-template <class T, class Before>
-void mergeChunks(std::vector<T>& rows, const std::vector<size_t>& starts, const Before& before) {
-    for (size_t c = 0; c < starts.size(); ++c) {
-        const auto first = rows.begin() + qsizetype(starts[c]);
-        const auto last = c + 1 < starts.size() ? rows.begin() + qsizetype(starts[c + 1]) : rows.end();
-        if (!std::is_sorted(first, last, before)) {
-            std::stable_sort(rows.begin(), rows.end(), before);
-            return;
-        }
-    }
-    // Merged as positions, pairs of neighbouring runs at a time: the records themselves move once.
-    std::vector<quint32> order(rows.size()), merged(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = quint32(i);
-    std::vector<size_t> runs = starts;
-    runs.push_back(rows.size());
-    auto byRow = [&rows, &before](quint32 a, quint32 b) { return before(rows[a], rows[b]); };
-    while (runs.size() > 2) {
-        std::vector<size_t> next;
-        size_t r = 0;
-        for (; r + 2 < runs.size(); r += 2) {
-            std::merge(order.begin() + qsizetype(runs[r]), order.begin() + qsizetype(runs[r + 1]),
-                       order.begin() + qsizetype(runs[r + 1]), order.begin() + qsizetype(runs[r + 2]),
-                       merged.begin() + qsizetype(runs[r]), byRow);
-            next.push_back(runs[r]);
-        }
-        if (r + 1 < runs.size()) {
-            std::copy(order.begin() + qsizetype(runs[r]), order.begin() + qsizetype(runs[r + 1]),
-                      merged.begin() + qsizetype(runs[r]));
-            next.push_back(runs[r]);
-        }
-        next.push_back(rows.size());
-        runs = std::move(next);
-        order.swap(merged);
-    }
-    merged = {};
-    applyOrder(rows, order);
-}
-
-// Runs one statement per chunk of payers. `sqlFor(n)` gives the statement for n payers, `paramsFor`
-// the bound values around a chunk. With more than one chunk the rows are merged back into the order
-// the statement gives (`before`), as one statement over all payers would have returned them.
-template <class T, class Read, class Before>
-std::vector<T> selectByPayers(const PayerSelection& payers, int otherValues, const std::function<QString(int)>& sqlFor,
-                              const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read,
-                              const Before& before) {
-    const QVariantList all = payerValues(payers);
+// Runs one statement per chunk of values (at most some two thousand bound values to a statement, as
+// SQL Server takes them). `sqlFor(n)` gives the statement for n values, `paramsFor` the bound values
+// around a chunk. The rows come chunk after chunk.
+template <class T, class Read>
+std::vector<T> selectByValues(const QVariantList& all, int otherValues, const std::function<QString(int)>& sqlFor,
+                              const std::function<QVariantList(const QVariantList&)>& paramsFor, const Read& read) {
     const int chunk = std::max(kMinChunk, kMaxBoundValues - otherValues);
     std::vector<T> out;
-    std::vector<size_t> starts;
-    for (qsizetype at = 0; at < all.size(); at += chunk) {
-        starts.push_back(out.size());
+    for (qsizetype at = 0; at < all.size(); at += chunk)
         data::forEachRow(sqlFor(int(std::min<qsizetype>(chunk, all.size() - at))), paramsFor(all.mid(at, chunk)),
                          [&](const data::Row& r) { out.push_back(read(r)); });
-    }
-    if (starts.size() > 1)
-        mergeChunks(out, starts, before);
     return out;
 }
 
-// The values the ledger's statements bind before the payers: the period's first and last day, then the
-// deposit-item codes.
-QVariantList periodThenCodes(const Period& period, const QStringList& depositItemCodes) {
-    return QVariantList{ymdText(period.from), ymdText(period.to)} + codeValues(depositItemCodes);
+// The payers of a report go into a table of the session's own (SQLite's temp schema, SQL Server's
+// #table) that the statements take as a set: one statement reads all of them, whatever their number,
+// in one pass in its own order, where lists of bound values would need chunks of at most some two
+// thousand, each a pass of its own, merged afterwards.
+QString payerTable(bool contracts) {
+    return contracts ? data::dialect::perEngine(QStringLiteral("temp.报表合同"), QStringLiteral("#报表合同"))
+                     : data::dialect::perEngine(QStringLiteral("temp.报表住户"), QStringLiteral("#报表住户"));
 }
 
-// Rows in the order of their date, then book and number: the order the ledger's statements give.
-template <class T>
-bool byDateBookNumber(const QDateTime& dateA, const T& a, const QDateTime& dateB, const T& b) {
-    if (dateA < dateB)
-        return true;
-    if (dateB < dateA)
-        return false;
-    if (const int c = a.stockInNo().compare(b.stockInNo()); c != 0)
-        return c < 0;
-    return a.receiptNo().compare(b.receiptNo()) < 0;
+// A column compared as it is, where SQLite is not to look it up in an index. Without statistics of the
+// data, SQLite's planner would drive a report's statement from the payers (one index search and one row
+// fetch for each of tens of thousands) or from an "IS NULL" over an index, where the period's range on
+// its date index reads the rows in the order listed. SQL Server plans with its own statistics.
+QString notIndexed(const QString& column) { return data::dialect::perEngine(u'+' + column, column); }
+
+// "column is one of the payers": a set the statement joins, not a list of values. The households of a
+// residential office hold nearly all its receipts, read best in the period's order; the contracts of a
+// commercial office hold few, found best through the contract's index.
+QString inPayers(const PayerSelection& payers, const QString& column) {
+    return QStringLiteral("%1 IN (SELECT %2 FROM %3)")
+        .arg(payers.contracts ? column : notIndexed(column), payers.contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID"), payerTable(payers.contracts));
+}
+
+// SQL Server 2000 and SQLite alike take a compound SELECT of bound values; SQLite at most 500 terms.
+constexpr int kPayersPerInsert = 500;
+
+// What the session's payer tables were last filled with: the ledger's statements, run one after the
+// other for the same payers, fill them once.
+struct FilledPayers {
+    QVariantList values;
+    qint64 rows = -1;
+};
+FilledPayers& filledPayers(bool contracts) {
+    static FilledPayers households, contractNos;
+    return contracts ? contractNos : households;
+}
+
+void fillPayerTable(const PayerSelection& payers) {
+    using data::dialect::perEngine;
+    const QString table = payerTable(payers.contracts);
+    const QVariantList all = payerValues(payers, data::dialect::engine() == data::dialect::Engine::SqlServer);
+    FilledPayers& filled = filledPayers(payers.contracts);
+    if (filled.values == all) {
+        // The same payers: the table still holds them unless the connection (and its session) is new.
+        qint64 rows = -1;
+        try {
+            data::forEachRow(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {},
+                             [&rows](const data::Row& r) { rows = r.integer(0); });
+        } catch (const data::DbError&) {
+            rows = -1;  // no such table in this session
+        }
+        if (rows == filled.rows)
+            return;
+    }
+    filled = {};
+    // Made by a statement sent as it is, not prepared: SQL Server keeps a #table made inside a prepared
+    // statement only until that statement ends, one made by a plain batch until the session ends.
+    data::executeSessionSetting(data::dialect::render(
+        payers.contracts
+                      ? perEngine(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 报表合同 (合同编号 TEXT PRIMARY KEY)"),
+                                  QStringLiteral("IF OBJECT_ID('tempdb..#报表合同') IS NULL CREATE TABLE #报表合同"
+                                                 " (合同编号 nvarchar(100) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY)"))
+                      : perEngine(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 报表住户 (ZH_ID INTEGER PRIMARY KEY)"),
+                                  QStringLiteral("IF OBJECT_ID('tempdb..#报表住户') IS NULL CREATE TABLE #报表住户"
+                                                 " (ZH_ID int NOT NULL PRIMARY KEY)")),
+        data::dialect::engine()));
+    data::execute(QStringLiteral("DELETE FROM %1").arg(table));
+    const QString column = payers.contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID");
+    for (qsizetype at = 0; at < all.size(); at += kPayersPerInsert) {
+        const QVariantList part = all.mid(at, kPayersPerInsert);
+        QStringList selects(part.size(), QStringLiteral("SELECT ?"));
+        data::execute(QStringLiteral("INSERT INTO %1 (%2) %3").arg(table, column, selects.join(QStringLiteral(" UNION ALL "))),
+                      part);
+    }
+    filled = {all, qint64(all.size())};
+}
+
+// Runs a statement over the payers (it names them with inPayers) after putting them in their table.
+template <class T, class Read>
+std::vector<T> selectByPayers(const PayerSelection& payers, const QString& sql, const QVariantList& params, const Read& read) {
+    fillPayerTable(payers);
+    std::vector<T> out;
+    data::forEachRow(sql, params, [&](const data::Row& r) { out.push_back(read(r)); });
+    return out;
+}
+
+// The values the ledger's statements bind first: the period's first day and the day after its last
+// (the date columns compared as they are, so that an index on them serves), then the deposit-item codes.
+QVariantList periodThenCodes(const Period& period, const QStringList& depositItemCodes) {
+    return QVariantList{period.from, period.to.addDays(1)} + codeValues(depositItemCodes);
 }
 
 QString payerColumn(const PayerSelection& payers, const QString& alias) {
@@ -237,25 +261,24 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
 std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
     const bool contracts = payers.contracts;
-    auto sqlFor = [&](int n) {
-        return QStringLiteral(
-                   "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, p.ZH_ID, p.合同编号,"
-                   " l.ID, l.收费项目代号, l.项目, l.金额"
-                   " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
-                   " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
-                   " AND (%4 BETWEEN ? AND ? OR %5 BETWEEN ? AND ?)"
-                   " AND %6 IN (%7)"
-                   " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%8))"
-                   " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+    // Issued or refunded in the period: two ranges, each on an index of its date.
+    const QString sql =
+        QStringLiteral(
+            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, p.ZH_ID, p.合同编号,"
+            " l.ID, l.收费项目代号, l.项目, l.金额"
+            " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
+            " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
+            " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)"
+            " AND %4"
+            " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%5))"
+            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
             .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
                  contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
                  contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
-                 ymd(QStringLiteral("p.开票日期")), ymd(QStringLiteral("p.退款日期")), payerColumn(payers, QStringLiteral("p")),
-                 data::placeholders(n), codeList(depositItemCodes));
-    };
-    const QString from = ymdText(period.from), to = ymdText(period.to);
+                 inPayers(payers, QStringLiteral("p.") + (contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID"))),
+                 codeList(depositItemCodes));
+    const QDate from = period.from, end = period.to.addDays(1);
     const QVariantList codes = codeValues(depositItemCodes);
-    auto paramsFor = [&](const QVariantList& chunk) { return QVariantList{from, to, from, to} + chunk + codes; };
     QString buffer;
     auto read = [&buffer](const data::Row& r) {
         StatisticsLine s;
@@ -269,14 +292,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 9, 11, 12}, buffer, s.texts);
         return s;
     };
-    auto before = [](const StatisticsLine& a, const StatisticsLine& b) {
-        if (byDateBookNumber(a.issued, a, b.issued, b))
-            return true;
-        if (byDateBookNumber(b.issued, b, a.issued, a))
-            return false;
-        return a.lineId < b.lineId;
-    };
-    return selectByPayers<StatisticsLine>(payers, 4 + int(codes.size()), sqlFor, paramsFor, read, before);
+    return selectByPayers<StatisticsLine>(payers, sql, QVariantList{from, end, from, end} + codes, read);
 }
 
 namespace {
@@ -297,6 +313,7 @@ LedgerPayer ledgerPayer(bool contracts, const QString& payerContract) {
 // amount, date received, collector, refund date, household, contract.
 LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     LedgerEntry e;
+    e.amountMissing = r.isNull(5);
     e.amount = money(r, 5, buffer);
     e.received = moment(r.value(6));
     e.refundDate = day(r.value(8));
@@ -306,93 +323,61 @@ LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     return e;
 }
 
-bool ledgerOrder(const LedgerEntry& a, const LedgerEntry& b) { return byDateBookNumber(a.received, a, b.received, b); }
-
-// The receipt numbers of the payers' deposit records collected in the period.
-QSet<QString> recordedReceiptNumbers(const PayerSelection& payers, const Period& period, const QStringList& depositItemCodes) {
-    auto sqlFor = [&](int n) {
-        return QStringLiteral("SELECT DISTINCT 发票号码 FROM WYZJ w WHERE %1 BETWEEN ? AND ? AND ZJ_LX IN (%2)"
-                              " AND %3 IN (%4) AND 发票号码 IS NOT NULL")
-            .arg(ymd(QStringLiteral("w.ZJ_SKRQ")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("w")),
-                 data::placeholders(n));
-    };
-    const QVariantList head = periodThenCodes(period, depositItemCodes);
-    auto paramsFor = [&](const QVariantList& chunk) { return head + chunk; };
-    auto read = [](const auto& r) { return trimmedRight(text(r, 0)); };
-    std::function<bool(const QString&, const QString&)> any = [](const QString&, const QString&) { return false; };
-    QSet<QString> out;
-    for (const QString& n : selectByPayers<QString>(payers, int(head.size()), sqlFor, paramsFor, read, any))
-        out.insert(n);
-    return out;
-}
 
 } // namespace
 
 std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Period& period,
                                        const QStringList& depositItemCodes, bool unrefundedOnly) {
     const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("w.合同编号"));
-    auto sqlFor = [&](int n) {
-        return QStringLiteral(
+    const QString sql = QStringLiteral(
                    "SELECT w.票据入库单编号, w.发票号码, %1, %2, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ, w.ZH_ID,"
                    " w.合同编号"
                    " FROM WYZJ w LEFT JOIN 票据 p ON w.票据入库单编号 = p.入库单编号 AND w.发票号码 = p.票据编号%3"
                    " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
-                   " WHERE %4 BETWEEN ? AND ? AND w.ZJ_LX IN (%5) AND %6 IN (%7) AND w.发票号码 IS NOT NULL"
+                   " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN (%4) AND %5 AND w.发票号码 IS NOT NULL"
                    // Exchanged in a later month than the end date's: on or after the next month's first day.
-                   " AND (p.内换日期 IS NULL OR %8 >= ?) AND p.作废日期 IS NULL%9"
+                   " AND (p.内换日期 IS NULL OR %6 >= ?) AND p.作废日期 IS NULL%7"
                    " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
-            .arg(who.payer, who.address, who.join, ymd(QStringLiteral("w.ZJ_SKRQ")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("w")),
-                 data::placeholders(n), ymd(QStringLiteral("p.内换日期")),
+            .arg(who.payer, who.address, who.join, codeList(depositItemCodes),
+                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))), ymd(QStringLiteral("p.内换日期")),
                  unrefundedOnly ? QStringLiteral(" AND (w.ZJ_TKRQ IS NULL OR %1 > ?)").arg(ymd(QStringLiteral("w.ZJ_TKRQ")))
                                 : QString());
-    };
-    const QVariantList head = periodThenCodes(period, depositItemCodes);
     const QDate monthAfter = QDate(period.to.year(), period.to.month(), 1).addMonths(1);
-    auto paramsFor = [&](const QVariantList& chunk) {
-        QVariantList p = head + chunk;
-        p << ymdText(monthAfter);
-        if (unrefundedOnly)
-            p << ymdText(period.to);
-        return p;
-    };
+    QVariantList params = periodThenCodes(period, depositItemCodes);
+    params << ymdText(monthAfter);
+    if (unrefundedOnly)
+        params << ymdText(period.to);
     QString buffer;
-    return selectByPayers<LedgerEntry>(
-        payers, int(head.size()) + 2, sqlFor, paramsFor,
-        [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); }, ledgerOrder);
+    return selectByPayers<LedgerEntry>(payers, sql, params,
+                                       [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); });
 }
 
 std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
     const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("p.合同编号"));
-    auto sqlFor = [&](int n) {
-        // 退款日期 is read as the records' refund date: always null here, so these rows are never refunded.
-        return QStringLiteral(
+    // 退款日期 is read as the records' refund date: always null here, so these rows are never refunded.
+    const QString sql = QStringLiteral(
                    "SELECT p.入库单编号, p.票据编号, %1, %2, s.XM, l.金额, p.开票日期, p.收款人, p.退款日期, p.ZH_ID,"
                    " p.合同编号"
                    " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
                    " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
-                   " WHERE %4 BETWEEN ? AND ? AND l.收费项目代号 IN (%5) AND %6 IN (%7)"
-                   " AND p.退款日期 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
+                   " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN (%4) AND %5"
+                   " AND %6 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
+                   // A receipt with a deposit record of the period is listed by its records; only the number
+                   // counts (trailing blanks aside), whatever book the record names. The numbers are read once.
+                   " AND rtrim(p.票据编号) NOT IN (SELECT rtrim(w.发票号码) FROM WYZJ w"
+                   " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN (%4) AND %7 AND w.发票号码 IS NOT NULL)"
                    " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
-            .arg(who.payer, who.address, who.join, ymd(QStringLiteral("p.开票日期")), codeList(depositItemCodes), payerColumn(payers, QStringLiteral("p")),
-                 data::placeholders(n));
-    };
-    const QVariantList head = periodThenCodes(period, depositItemCodes);
-    auto paramsFor = [&](const QVariantList& chunk) { return head + chunk; };
+            .arg(who.payer, who.address, who.join, codeList(depositItemCodes),
+                 inPayers(payers, payerColumn(payers, QStringLiteral("p"))), notIndexed(QStringLiteral("p.退款日期")),
+                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))));
     QString buffer;
-    std::vector<LedgerEntry> lines =
-        selectByPayers<LedgerEntry>(payers, int(head.size()), sqlFor, paramsFor,
-                                    [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); }, ledgerOrder);
-    // A receipt with a deposit record of the period is listed by its records; only the number counts,
-    // whatever book the record names.
-    const QSet<QString> recorded = recordedReceiptNumbers(payers, period, depositItemCodes);
-    std::erase_if(lines, [&recorded](const LedgerEntry& e) {
-        return recorded.contains(trimmedRight(e.receiptNo().toString()));
-    });
-    return lines;
+    return selectByPayers<LedgerEntry>(payers, sql,
+                                       periodThenCodes(period, depositItemCodes) + periodThenCodes(period, depositItemCodes),
+                                       [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); });
 }
 
-std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
+std::vector<PenaltyReceipt> penaltyReceipts() {
     const QString prefix = data::penaltyReceiptRemark(QString());
     // Every fill reads them all: read with one string made per text kept.
     std::vector<PenaltyReceipt> out;
@@ -403,8 +388,6 @@ std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
             PenaltyReceipt p;
             p.householdId = whole(r, 4);
             p.contractNo = text(r, 5);
-            if (forContracts && p.contractNo.isEmpty() && p.householdId != 0)
-                return;
             p.id = whole(r, 0);
             p.receiptNo = text(r, 1);
             buffer.resize(0);
@@ -417,6 +400,36 @@ std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts) {
             out.push_back(std::move(p));
         });
     return out;
+}
+
+std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
+                                            const QStringList& depositItemCodes) {
+    QVariantList numbers;
+    QSet<QString> seen;
+    for (const PenaltyReceipt& p : penalties)
+        if (!p.depositReceiptNo.isEmpty() && !seen.contains(p.depositReceiptNo)) {
+            seen.insert(p.depositReceiptNo);
+            numbers << p.depositReceiptNo;
+        }
+    if (numbers.isEmpty())
+        return {};
+    auto sqlFor = [&](int n) {
+        return QStringLiteral("SELECT d.ID, d.入库单编号, d.票据编号, d.ZH_ID, d.合同编号,"
+                              " CASE WHEN d.退款日期 IS NULL THEN 0 ELSE 1 END"
+                              " FROM 票据 d WHERE d.票据编号 IN (%1) AND d.作废日期 IS NULL"
+                              " AND (d.备注 IS NULL OR d.备注 NOT LIKE ?)"
+                              " AND EXISTS (SELECT 1 FROM 票据开票数据 l WHERE l.票据ID = d.ID AND l.收费项目代号 IN (%2))")
+            .arg(data::placeholders(n), codeList(depositItemCodes));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QVariantList tail = QVariantList{data::words::PenaltyRemark + u'%'} + codes;
+    auto paramsFor = [&](const QVariantList& chunk) { return chunk + tail; };
+    auto read = [](const data::Row& r) {
+        return PenaltyDeposit{whole(r, 0), trimmedRight(text(r, 1)), trimmedRight(text(r, 2)), whole(r, 3), text(r, 4),
+                              whole(r, 5) != 0};
+    };
+    // The rows in any order: the book orders them itself.
+    return selectByValues<PenaltyDeposit>(numbers, int(tail.size()), sqlFor, paramsFor, read);
 }
 
 // --- routines of the report screens without a command ----------------------------------------------
@@ -439,50 +452,29 @@ std::optional<core::Money> amountOrMissing(const QVariant& v) {
     return core::Money::parse(v.toString());
 }
 
-// Length first, then text: the order the address parts and rooms sort in, for merging chunks.
-int byLengthThenText(const QString& a, const QString& b) {
-    const qsizetype la = trimmedRight(a).size(), lb = trimmedRight(b).size();
-    if (la != lb)
-        return la < lb ? -1 : 1;
-    return QString::compare(a, b);
-}
-
 } // namespace
 
 std::vector<HouseholdPlace> householdPlaces(const std::vector<qint64>& householdIds) {
-    struct Placed {
-        HouseholdPlace place;
-        QStringList keys;  // 地址1 … 地址4, 室
-    };
-    auto sqlFor = [](int n) {
+    const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    const QString sql = [&] {
         using data::dialect::len;
         return QStringLiteral("SELECT r.L_ID, %1, h.ZH_ID, h.姓名, r.室"
                               " FROM 业主表 h INNER JOIN 室表 r ON r.S_ID = h.S_ID INNER JOIN 楼表 b ON b.L_ID = r.L_ID"
-                              " WHERE h.ZH_ID IN (%2)"
+                              " WHERE %2"
                               " ORDER BY %3, b.地址1, %4, b.地址2, %5, b.地址3, %6, b.地址4, %7, r.室, h.ZH_ID")
-            .arg(kAddressParts, data::placeholders(n), len(QStringLiteral("b.地址1")), len(QStringLiteral("b.地址2")),
-                 len(QStringLiteral("b.地址3")), len(QStringLiteral("b.地址4")), len(QStringLiteral("r.室")));
-    };
+            .arg(kAddressParts, inPayers(payers, QStringLiteral("h.ZH_ID")), len(QStringLiteral("b.地址1")),
+                 len(QStringLiteral("b.地址2")), len(QStringLiteral("b.地址3")), len(QStringLiteral("b.地址4")),
+                 len(QStringLiteral("r.室")));
+    }();
     auto read = [](const auto& r) {
-        Placed p;
-        p.place.buildingAddress = buildingAddressOf(r);
-        p.place.householdId = whole(r, 9);
-        p.place.name = text(r, 10);
-        p.place.roomNo = text(r, 11);
-        p.keys = QStringList{text(r, 1), text(r, 3), text(r, 5), text(r, 7), p.place.roomNo};
+        HouseholdPlace p;
+        p.buildingAddress = buildingAddressOf(r);
+        p.householdId = whole(r, 9);
+        p.name = text(r, 10);
+        p.roomNo = text(r, 11);
         return p;
     };
-    std::function<bool(const Placed&, const Placed&)> before = [](const Placed& a, const Placed& b) {
-        for (qsizetype i = 0; i < a.keys.size(); ++i)
-            if (const int c = byLengthThenText(a.keys[i], b.keys[i]); c != 0)
-                return c < 0;
-        return a.place.householdId < b.place.householdId;
-    };
-    std::vector<HouseholdPlace> out;
-    for (Placed& p : selectByPayers<Placed>(PayerSelection::ofHouseholds(householdIds), 0, sqlFor,
-                                            [](const QVariantList& chunk) { return chunk; }, read, before))
-        out.push_back(std::move(p.place));
-    return out;
+    return selectByPayers<HouseholdPlace>(payers, sql, {}, read);
 }
 
 std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& householdIds, const Period& period,
@@ -493,26 +485,24 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
         bool refunded = false;
         QVariant amount;
     };
-    auto sqlFor = [&](int n) {
-        // A penalty receipt bills the penalty on the deposit's own item codes: it is told apart by its remark.
-        return QStringLiteral("SELECT p.ZH_ID, p.付款人, p.地址, CASE WHEN p.退款日期 IS NULL THEN 0 ELSE 1 END, l.金额"
-                              " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
-                              " WHERE p.作废日期 IS NULL AND (p.备注 IS NULL OR p.备注 NOT LIKE ?)"
-                              " AND %1 BETWEEN ? AND ? AND l.收费项目代号 IN (%2) AND p.ZH_ID IN (%3)"
-                              " ORDER BY p.ZH_ID, p.付款人, p.地址, l.ID")
-            .arg(ymd(QStringLiteral("p.开票日期")), codeList(depositItemCodes), data::placeholders(n));
-    };
-    const QVariantList codes = codeValues(depositItemCodes);
-    const QVariantList head{data::words::PenaltyRemark + u'%', ymdText(period.from), ymdText(period.to)};
-    auto paramsFor = [&](const QVariantList& chunk) { return head + codes + chunk; };
+    const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    // A penalty receipt bills the penalty on the deposit's own item codes: it is told apart by its remark.
+    const QString sql =
+        QStringLiteral("SELECT p.ZH_ID, p.付款人, p.地址, CASE WHEN p.退款日期 IS NULL THEN 0 ELSE 1 END, l.金额"
+                       " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                       " WHERE p.作废日期 IS NULL AND (p.备注 IS NULL OR p.备注 NOT LIKE ?)"
+                       " AND p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN (%1) AND %2"
+                       " ORDER BY p.ZH_ID, p.付款人, p.地址, l.ID")
+            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
+    const QVariantList params =
+        QVariantList{data::words::PenaltyRemark + u'%', period.from, period.to.addDays(1)} + codeValues(depositItemCodes);
     auto read = [](const auto& r) {
         return Line{whole(r, 0), text(r, 1), text(r, 2), whole(r, 3) != 0, r.value(4)};
     };
     std::function<bool(const Line&, const Line&)> before = [](const Line& a, const Line& b) {
         return std::tie(a.householdId, a.payer, a.address) < std::tie(b.householdId, b.payer, b.address);
     };
-    std::vector<Line> lines =
-        selectByPayers<Line>(PayerSelection::ofHouseholds(householdIds), 3 + int(codes.size()), sqlFor, paramsFor, read, before);
+    std::vector<Line> lines = selectByPayers<Line>(payers, sql, params, read);
     // A server collation that ignores case or trailing blanks may interleave texts the grouping below tells
     // apart; ordered here by the same comparison the grouping uses, each group's lines lie together.
     std::stable_sort(lines.begin(), lines.end(), before);
@@ -535,38 +525,43 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
 
 std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdIds, const Period& period,
                                           const QStringList& depositItemCodes) {
-    auto sqlFor = [&](int n) {
-        return QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期,"
-                              " p.ZH_ID, p.合同编号"
-                              " FROM 票据 p"
-                              " WHERE p.作废日期 IS NULL"
-                              " AND p.ID IN (SELECT l.票据ID FROM 票据开票数据 l WHERE l.收费项目代号 IN (%1))"
-                              " AND p.ZH_ID IN (%2) AND %3 BETWEEN ? AND ?"
-                              " ORDER BY p.开票日期, p.入库单编号, p.票据编号")
-            .arg(codeList(depositItemCodes), data::placeholders(n), ymd(QStringLiteral("p.开票日期")));
-    };
-    const QVariantList codes = codeValues(depositItemCodes);
-    const QString from = ymdText(period.from), to = ymdText(period.to);
-    auto paramsFor = [&](const QVariantList& chunk) { return codes + chunk + QVariantList{from, to}; };
-    auto read = [](const auto& r) {
-        LedgerReceipt e;
-        e.stockInNo = text(r, 0);
-        e.receiptNo = text(r, 1);
-        e.payer = text(r, 2);
-        e.address = text(r, 3);
-        e.amount = amountOrMissing(r.value(4));
-        e.issued = moment(r.value(5));
-        e.issuer = text(r, 6);
-        e.refundDate = day(r.value(7));
-        e.householdId = whole(r, 8);
-        e.contractNo = text(r, 9);
-        return e;
-    };
-    auto before = [](const LedgerReceipt& a, const LedgerReceipt& b) {
-        return std::tie(a.issued, a.stockInNo, a.receiptNo) < std::tie(b.issued, b.stockInNo, b.receiptNo);
-    };
-    return selectByPayers<LedgerReceipt>(PayerSelection::ofHouseholds(householdIds), 2 + int(codes.size()), sqlFor, paramsFor,
-                                         read, before);
+    const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    // Each receipt with the item names of its lines (found by book and number, as the items lookup finds
+    // them), in one pass: a receipt's rows come together, its lines in their order.
+    const QString sql =
+        QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期,"
+                       " p.ZH_ID, p.合同编号, p.ID, l.项目"
+                       " FROM 票据 p LEFT JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                       " WHERE p.作废日期 IS NULL"
+                       " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%1))"
+                       " AND %2 AND p.开票日期 >= ? AND p.开票日期 < ?"
+                       " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
+            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
+    const QVariantList params = codeValues(depositItemCodes) + QVariantList{period.from, period.to.addDays(1)};
+    fillPayerTable(payers);
+    std::vector<LedgerReceipt> receipts;
+    qint64 lastId = 0;
+    data::forEachRow(sql, params, [&](const data::Row& r) {
+        const qint64 id = whole(r, 10);
+        if (receipts.empty() || id != lastId) {
+            lastId = id;
+            LedgerReceipt e;
+            e.stockInNo = text(r, 0);
+            e.receiptNo = text(r, 1);
+            e.payer = text(r, 2);
+            e.address = text(r, 3);
+            e.amount = amountOrMissing(r.value(4));
+            e.issued = moment(r.value(5));
+            e.issuer = text(r, 6);
+            e.refundDate = day(r.value(7));
+            e.householdId = whole(r, 8);
+            e.contractNo = text(r, 9);
+            receipts.push_back(std::move(e));
+        }
+        if (!r.isNull(11))
+            receipts.back().items << text(r, 11);
+    });
+    return receipts;
 }
 
 ReceiptLineTexts receiptLineTexts(const QString& stockInNo, const QString& receiptNo) {

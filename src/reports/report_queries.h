@@ -93,6 +93,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
 struct LedgerEntry {
     enum Text { StockInNo, ReceiptNo, Payer, Address, ItemName, Collector, ContractNo, Texts };
     core::Money amount;         // ZJ_JE, or the line's 金额
+    bool amountMissing = false; // that amount is null: shown as an empty text, counted 0
     QDateTime received;         // ZJ_SKRQ, or 开票日期
     QDate refundDate;           // ZJ_TKRQ; always null on receipt lines
     qint64 householdId = 0;
@@ -128,9 +129,23 @@ struct PenaltyReceipt {
     qint64 householdId = 0;
     QString contractNo;
 };
-// Every penalty receipt that is not voided, in one statement. `forContracts` keeps only those a
-// contract's deposit can take (see PenaltyBook): of a contract, or of no payer at all.
-std::vector<PenaltyReceipt> penaltyReceipts(bool forContracts = false);
+// Every penalty receipt that is not voided, in one statement.
+std::vector<PenaltyReceipt> penaltyReceipts();
+
+// A deposit receipt that a penalty receipt may bill: one carrying a number some penalty names.
+struct PenaltyDeposit {
+    qint64 id = 0;
+    QString stockInNo;
+    QString receiptNo;
+    qint64 householdId = 0;     // 0 when null
+    QString contractNo;
+    bool refunded = false;      // 退款日期 set
+};
+// The receipts, not voided and no penalty receipts themselves, with a line of one of the deposit-item
+// codes, whose number one of `penalties` names: every deposit the penalties can go to, whatever a report
+// lists.
+std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
+                                            const QStringList& depositItemCodes);
 
 // --- routines of the report screens without a command ----------------------------------------------
 
@@ -173,6 +188,7 @@ struct LedgerReceipt {
     QDate refundDate;           // 退款日期
     qint64 householdId = 0;
     QString contractNo;
+    QStringList items;          // 项目 of the receipt's lines (by 入库单编号 and 票据编号), in line order
 };
 // The households' receipts issued in the period that are not voided and hold a deposit line, refunded
 // or not; ordered by 开票日期, 入库单编号, 票据编号.

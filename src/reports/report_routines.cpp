@@ -106,39 +106,42 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
         return;
     }
     // Everything is read before the grid changes: a failed statement leaves the grid as it was.
-    PenaltyBook penalties(penaltyReceipts());
-    QVector<QStringList> rows;
-    rows.reserve(qsizetype(receipts.size()) + 1);
-    for (const LedgerReceipt& e : receipts) {
-        const Money penalty =
-            penalties.GetPenaltyAmount(e.receiptNo, e.householdId, e.contractNo, e.refundDate.isValid()).amount;
-        QStringList row(12);
-        row[0] = QString::number(rows.size() + 1);
-        row[1] = e.stockInNo;
-        row[2] = e.receiptNo;
-        row[3] = e.payer;
-        row[4] = e.address;
-        row[5] = GetInvoiceItems(e.stockInNo, e.receiptNo);
-        row[6] = amountText(e.amount);
-        row[7] = (e.issued.isValid() ? dateText(e.issued.date()) : QString()) + u' ' + e.issuer;
-        const Money amount = Money::parse(row[6]);
-        if (e.refundDate.isValid())
-            row[8] = (amount - penalty).toText2();
-        row[9] = dateText(e.refundDate);
-        if (!penalty.isZero())
-            row[10] = QStringLiteral("违约金:") + penalty.toText2();
-        row[11] = (amount - penalty - Money::parse(row[8])).toText2();
-        rows << row;
-    }
-    const int dataRows = int(rows.size());
-    rows << totalsRow(rows, 12, {6, 8, 11});
+    const PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&receipts](const NumberVisitor& visit) {
+        for (const LedgerReceipt& e : receipts)
+            visit(e.receiptNo);
+    });
 
     // What the export states of this grid changes with the grid, not before.
     recordFill();
     ClearGrid();
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
-    g->AddRows(rows);
+    int dataRows = 0;
+    g->appendRows([&](ui::RowSink& out) {
+        Money received, paid, balances;
+        QString number, items, amount, issued, payment, remark, balance;
+        for (const LedgerReceipt& e : receipts) {
+            const Money penalty = penalties.GetPenaltyAmount(e.stockInNo, e.receiptNo).amount;
+            number = QString::number(++dataRows);
+            items = reports::GetInvoiceItems(e.items);
+            amount = amountText(e.amount);
+            issued = (e.issued.isValid() ? dateText(e.issued.date()) : QString()) + u' ' + e.issuer;
+            const Money shown = Money::parse(amount);
+            payment = e.refundDate.isValid() ? (shown - penalty).toText2() : QString();
+            remark = penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2();
+            const Money left = shown - penalty - Money::parse(payment);
+            balance = left.toText2();
+            const QString refundDay = dateText(e.refundDate);
+            out.add({number, e.stockInNo, e.receiptNo, e.payer, e.address, items, amount, issued, payment, refundDay,
+                     remark, balance});
+            received += shown;
+            paid += Money::parse(payment);
+            balances += Money::parse(balance);
+        }
+        const QString total = QStringLiteral("合计"), r = received.toText2(), p = paid.toText2(), b = balances.toText2();
+        out.add({QStringView(), total, QStringView(), QStringView(), QStringView(), QStringView(), r, QStringView(), p,
+                 QStringView(), QStringView(), b});
+    });
     QList<int> widened;
     for (int c = 0; c < g->Cols() - 1; ++c)
         widened << c;

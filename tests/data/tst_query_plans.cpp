@@ -12,6 +12,7 @@
 #include "refund/invoice_title_queries.h"
 #include "refund/refund_queries.h"
 #include "refund/tax_items.h"
+#include "reports/report_queries.h"
 #include "support/test_db.h"
 
 #include <QSqlQuery>
@@ -127,6 +128,25 @@ void tst_query_plans::listQueriesUseIndexes_data() {
     }) << QStringLiteral("DISTINCT|ORDER BY");
     QTest::newRow("free numbers") << Routine([] { data::freeReceiptNumbers(QStringLiteral("SJ1")); }) << QString();
     QTest::newRow("invoice titles") << Routine([] { refund::allInvoiceTitles(); }) << QStringLiteral("ORDER BY");
+    // The reports read a period's rows through the date's index, in the order listed where one index can
+    // give it; the payers are a table of the session's own, and the contracts are found by number.
+    const reports::Period year{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+    const QStringList codes{QStringLiteral("01"), QStringLiteral("02")};
+    const reports::PayerSelection households = reports::PayerSelection::ofHouseholds({1, 2, 3});
+    const reports::PayerSelection contracts = reports::PayerSelection::ofContracts({QStringLiteral("HT1")});
+    QTest::newRow("deposit statistics") << Routine([=] {
+        reports::statisticsLines(households, year, codes);
+        reports::statisticsLines(contracts, year, codes);
+    }) << QStringLiteral("ORDER BY");
+    QTest::newRow("deposit ledger") << Routine([=] {
+        for (const reports::PayerSelection& p : {households, contracts}) {
+            reports::ledgerRecords(p, year, codes, true);
+            reports::ledgerReceiptLines(p, year, codes);
+        }
+    }) << QStringLiteral("ORDER BY|DISTINCT");
+    QTest::newRow("receipt-based ledger") << Routine([=] { reports::ledgerReceipts({1, 2, 3}, year, codes); })
+                                          << QStringLiteral("ORDER BY");
+    QTest::newRow("penalties") << Routine([=] { reports::penaltyDeposits(reports::penaltyReceipts(), codes); }) << QString();
 }
 
 void tst_query_plans::listQueriesUseIndexes() {

@@ -99,6 +99,9 @@ void tst_server_forms::statementForms_data() {
     QTest::newRow("hold lock") << QStringLiteral("SELECT MAX(流水号) FROM 票据%1 WHERE 入库单编号 = ?").arg(holdLock())
                                << QVariantList{"RK01"} << "SELECT MAX(流水号) FROM 票据 WHERE 入库单编号 = ?"
                                << "SELECT MAX(流水号) FROM 票据 WITH (UPDLOCK, HOLDLOCK) WHERE 入库单编号 = ?";
+    QTest::newRow("per engine")
+        << QStringLiteral("SELECT 1 FROM %1 t").arg(perEngine(QStringLiteral("temp.报表住户"), QStringLiteral("#报表住户")))
+        << QVariantList{} << "SELECT 1 FROM temp.报表住户 t" << "SELECT 1 FROM #报表住户 t";
     QTest::newRow("long text compared")
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?" << QVariantList{kLong, "007"}
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(帐号密码) = rtrim(?) AND 工号 = ?"
@@ -148,6 +151,7 @@ void tst_server_forms::serverFormFaults_data() {
     QTest::newRow("ifnull") << "SELECT IFNULL(金额, 0) FROM 票据" << QStringList{"ifnull"};
     QTest::newRow("pragma") << "PRAGMA foreign_keys = ON" << QStringList{"PRAGMA"};
     QTest::newRow("limit") << "SELECT ID FROM 票据 ORDER BY ID LIMIT 1" << QStringList{"LIMIT"};
+    QTest::newRow("temp schema") << "CREATE TEMP TABLE IF NOT EXISTS 报表住户 (ZH_ID INTEGER)" << QStringList{"TEMP TABLE"};
     QTest::newRow("last_insert_rowid") << "SELECT last_insert_rowid()" << QStringList{"last_insert_rowid"};
     QTest::newRow("begin immediate") << "BEGIN  IMMEDIATE" << QStringList{"BEGIN IMMEDIATE"};
     QTest::newRow("strftime") << "SELECT strftime('%Y', 开票日期) FROM 票据" << QStringList{"strftime"};

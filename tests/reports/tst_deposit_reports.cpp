@@ -6,10 +6,12 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using reports::PayerSelection;
 using reports::PenaltyBook;
+using reports::PenaltyDeposit;
 using reports::PenaltyReceipt;
 
 namespace {
@@ -22,15 +24,17 @@ PenaltyReceipt penalty(qint64 id, const QString& no, const QString& forNo, int a
     return PenaltyReceipt{id, no, forNo, core::Money::fromUnits(amount), household, contractNo};
 }
 
-// A deposit receipt asking the book for its penalty.
-struct Ask {
-    QString depositNo;
-    qint64 household = 0;
-    QString contractNo;
-    bool refunded = false;
-};
+// A deposit receipt that may take a penalty: book, number, payer, refunded.
+PenaltyDeposit deposit(qint64 id, const QString& stockInNo, const QString& no, qint64 household, bool refunded,
+                       const QString& contractNo = {}) {
+    return PenaltyDeposit{id, stockInNo, no, household, contractNo, refunded};
+}
+
+// What a routine reads for the payers, one text per record.
+using Reading = std::function<QStringList(const PayerSelection&)>;
 
 } // namespace
+Q_DECLARE_METATYPE(Reading)
 
 class DepositReportsTest : public QObject {
     Q_OBJECT
@@ -52,6 +56,8 @@ private slots:
     void invoiceItems();
     void manyPayersStayUnderTheValueLimit_data();
     void manyPayersStayUnderTheValueLimit();
+    void payerListedTwiceCountsOnce_data();
+    void payerListedTwiceCountsOnce();
 };
 
 void DepositReportsTest::penaltyChoice_data() {
@@ -92,45 +98,65 @@ void DepositReportsTest::penaltyChoice() {
     QFETCH(QString, contractNo);
     QFETCH(QString, found);
     QFETCH(int, amount);
-    PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()));
-    const PenaltyBook::Penalty p = book.GetPenaltyAmount(depositNo, household, contractNo, true);
+    // The deposit as the database gives it (the number without its trailing blanks); the report may ask
+    // with them.
+    PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()),
+                     {deposit(1, "SJ1", depositNo.trimmed(), household, true, contractNo)});
+    const PenaltyBook::Penalty p = book.GetPenaltyAmount(u"SJ1", depositNo);
     QCOMPARE(p.penaltyInvoiceNo, found);
     QCOMPARE(p.amount, core::Money::fromUnits(amount));
 }
 
 void DepositReportsTest::penaltyCountsOnce_data() {
     QTest::addColumn<QList<PenaltyReceipt>>("receipts");
-    QTest::addColumn<QList<Ask>>("asks");  // deposit receipts asking in turn
-    QTest::addColumn<QStringList>("found");  // what each one gets, "" for nothing
+    QTest::addColumn<QList<PenaltyDeposit>>("deposits");
+    QTest::addColumn<QStringList>("found");  // what each deposit gets, in the order listed; "" for nothing
 
     const QList<PenaltyReceipt> own{penalty(5, "P5", "0001", 200, 7)};
-    QTest::newRow("an unrefunded deposit takes none")
-        << own << QList<Ask>{{"0001", 7, "", false}, {"0001", 7, "", true}} << QStringList{"", "P5"};
-    QTest::newRow("two refunded deposits, one penalty")
-        << own << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", ""};
+    QTest::newRow("the refunded deposit before the open one")
+        << own << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 7, false), deposit(2, "SJ6", "0001", 7, true)}
+        << QStringList{"", "P5"};
+    QTest::newRow("an open deposit takes what no refunded one does")
+        << own << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 7, false), deposit(2, "SJ6", "0001", 8, true)}
+        << QStringList{"P5", ""};
+    QTest::newRow("of two open deposits, the first by book")
+        << own << QList<PenaltyDeposit>{deposit(1, "SJ6", "0001", 7, false), deposit(2, "SJ1", "0001", 7, false)}
+        << QStringList{"", "P5"};
+    QTest::newRow("two refunded deposits, one penalty: the first by book")
+        << own << QList<PenaltyDeposit>{deposit(1, "SJ6", "0001", 7, true), deposit(2, "SJ1", "0001", 7, true)}
+        << QStringList{"", "P5"};
     QTest::newRow("two penalties go to two deposits in ID order")
         << QList<PenaltyReceipt>{penalty(8, "P8", "0001", 80, 7), penalty(5, "P5", "0001", 50, 7)}
-        << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", "P8", ""};
+        << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 7, true), deposit(2, "SJ2", "0001", 7, true), deposit(3, "SJ3", "0001", 7, true)}
+        << QStringList{"P5", "P8", ""};
     QTest::newRow("one without a payer counts once")
         << QList<PenaltyReceipt>{penalty(3, "P3", "0001", 30, 0)}
-        << QList<Ask>{{"0001", 7, "", false}, {"0001", 7, "", true}, {"0001", 8, "", true}} << QStringList{"", "P3", ""};
+        << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 7, false), deposit(2, "SJ2", "0001", 7, true), deposit(3, "SJ3", "0001", 8, true)}
+        << QStringList{"", "P3", ""};
     QTest::newRow("the payer's own first, then the one without a payer")
         << QList<PenaltyReceipt>{penalty(3, "P3", "0001", 30, 0), penalty(5, "P5", "0001", 50, 7)}
-        << QList<Ask>{{"0001", 7, "", true}, {"0001", 7, "", true}} << QStringList{"P5", "P3"};
+        << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 7, true), deposit(2, "SJ2", "0001", 7, true)} << QStringList{"P5", "P3"};
     QTest::newRow("a contract's counts once")
         << QList<PenaltyReceipt>{penalty(2, "P2", "0001", 60, 0, "HT1")}
-        << QList<Ask>{{"0001", 0, "HT1", true}, {"0001", 0, "HT1", true}} << QStringList{"P2", ""};
+        << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 0, true, "HT1"), deposit(2, "SJ2", "0001", 0, true, "HT1")}
+        << QStringList{"P2", ""};
 }
 
 void DepositReportsTest::penaltyCountsOnce() {
     QFETCH(QList<PenaltyReceipt>, receipts);
-    QFETCH(QList<Ask>, asks);
+    QFETCH(QList<PenaltyDeposit>, deposits);
     QFETCH(QStringList, found);
-    PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()));
-    QStringList got;
-    for (const Ask& a : asks)
-        got << book.GetPenaltyAmount(a.depositNo, a.household, a.contractNo, a.refunded).penaltyInvoiceNo;
-    QCOMPARE(got, found);
+    // The same whatever order the deposits are read or asked in.
+    for (const bool reversed : {false, true}) {
+        std::vector<PenaltyDeposit> given(deposits.begin(), deposits.end());
+        if (reversed)
+            std::reverse(given.begin(), given.end());
+        PenaltyBook book(std::vector<PenaltyReceipt>(receipts.begin(), receipts.end()), given);
+        QStringList got;
+        for (const PenaltyDeposit& d : deposits)
+            got << book.GetPenaltyAmount(d.stockInNo, d.receiptNo).penaltyInvoiceNo;
+        QCOMPARE(got, found);
+    }
 }
 
 void DepositReportsTest::penaltiesReadOnceNotVoided() {
@@ -146,11 +172,6 @@ void DepositReportsTest::penaltiesReadOnceNotVoided() {
     // The voided paper invoice 00000012 is not among them.
     QCOMPARE(numbers, (QStringList{"00000010>00000001", "00000011>00000001", "00000013>100000001", "00000014>00000002",
                                    "00000015>00000001"}));
-    // Read for contracts' deposits, the households' penalties are left out.
-    numbers.clear();
-    for (const PenaltyReceipt& r : reports::penaltyReceipts(true))
-        numbers << r.receiptNo + u'>' + r.depositReceiptNo;
-    QCOMPARE(numbers, QStringList{"00000015>00000001"});
 }
 
 void DepositReportsTest::invoiceItems_data() {
@@ -201,6 +222,80 @@ void DepositReportsTest::manyPayersStayUnderTheValueLimit() {
     QCOMPARE(numbers, (QStringList{"SJ1/00000001", "SJ1/00000002", "SJ1/00000002", "SJ1/00000005"}));
     QCOMPARE(receiptLines.size(), size_t(1));
     QCOMPARE(receiptLines.front().receiptNo().toString(), QStringLiteral("00000009"));
+}
+
+void DepositReportsTest::payerListedTwiceCountsOnce_data() {
+    QTest::addColumn<bool>("contracts");
+    QTest::addColumn<Reading>("reading");  // what a routine reads, one text per record
+
+    auto ids = [](const PayerSelection& p) { return p.households; };
+    QTest::newRow("statistics") << false << Reading([](const PayerSelection& p) {
+        QStringList out;
+        for (const auto& l : reports::statisticsLines(p, kMarch, kCodes))
+            out << l.stockInNo().toString() + u'/' + l.receiptNo().toString() + u'/' + l.amount.toText2();
+        return out;
+    });
+    QTest::newRow("statistics, contracts") << true << Reading([](const PayerSelection& p) {
+        QStringList out;
+        for (const auto& l : reports::statisticsLines(p, kMarch, kCodes))
+            out << l.stockInNo().toString() + u'/' + l.receiptNo().toString() + u'/' + l.amount.toText2();
+        return out;
+    });
+    auto ledger = [](const PayerSelection& p) {
+        QStringList out;
+        for (const auto& e : reports::ledgerRecords(p, kMarch, kCodes, false))
+            out << e.stockInNo().toString() + u'/' + e.receiptNo().toString() + u'/' + e.amount.toText2();
+        for (const auto& e : reports::ledgerReceiptLines(p, kMarch, kCodes))
+            out << u'L' + e.stockInNo().toString() + u'/' + e.receiptNo().toString() + u'/' + e.amount.toText2();
+        return out;
+    };
+    QTest::newRow("ledger") << false << Reading(ledger);
+    QTest::newRow("ledger, contracts") << true << Reading(ledger);
+    QTest::newRow("household summary") << false << Reading([ids](const PayerSelection& p) {
+        QStringList out;
+        for (const auto& h : reports::householdPlaces(ids(p)))
+            out << QString::number(h.householdId);
+        for (const auto& d : reports::householdDeposits(ids(p), kMarch, kCodes))
+            out << QString::number(d.householdId) + u'/' + d.received.value_or(core::Money()).toText2() + u'/' +
+                       d.refunded.value_or(core::Money()).toText2();
+        return out;
+    });
+    QTest::newRow("receipt-based ledger") << false << Reading([ids](const PayerSelection& p) {
+        QStringList out;
+        for (const auto& r : reports::ledgerReceipts(ids(p), kMarch, kCodes))
+            out << r.stockInNo + u'/' + r.receiptNo + u'/' + r.items.join(u',');
+        return out;
+    });
+}
+
+// A contract ticked under two buildings is listed twice; whether both copies go to one statement or to
+// two, its records count once.
+void DepositReportsTest::payerListedTwiceCountsOnce() {
+    QFETCH(bool, contracts);
+    QFETCH(Reading, reading);
+    reportfixture::seed();
+    PayerSelection once, twice;
+    if (contracts) {
+        once = PayerSelection::ofContracts({"HT1"});
+        twice = PayerSelection::ofContracts({"HT1"});
+        for (int i = 0; i < 2500; ++i)
+            twice.contractNos << QStringLiteral("HX%1").arg(i);
+        twice.contractNos << "HT1";
+    } else {
+        once = PayerSelection::ofHouseholds({7, 8});
+        twice = PayerSelection::ofHouseholds({7, 8, 7});  // in one statement
+        PayerSelection apart = PayerSelection::ofHouseholds({7});
+        for (int i = 0; i < 2500; ++i)
+            apart.households.push_back(1000 + i);
+        apart.households.push_back(8);
+        apart.households.push_back(7);  // in another statement
+        const QStringList expected = reading(once);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(reading(apart), expected);
+    }
+    const QStringList expected = reading(once);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(reading(twice), expected);
 }
 
 QTEST_MAIN(DepositReportsTest)

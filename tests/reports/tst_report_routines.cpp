@@ -81,6 +81,7 @@ private slots:
     void invoiceLedger_data();
     void invoiceLedger();
     void failedStatementLeavesTheGrid();
+    void invoiceLedgerStatementsDoNotGrowWithRows();
     void lineTexts_data();
     void lineTexts();
     void contractAddress_data();
@@ -219,7 +220,24 @@ void ReportRoutinesTest::invoiceLedger() {
     }
 }
 
-// A statement failing midway (the lines of the third receipt) leaves the grid as it was, drawn.
+// The receipts' lines are read with the receipts, not one statement per row.
+void ReportRoutinesTest::invoiceLedgerStatementsDoNotGrowWithRows() {
+    auto s = screen<frm押金台账>();
+    auto statementsFor = [&s](const std::vector<qint64>& households) {
+        int n = 0;
+        data::setStatementHook([&n](const QString&, const QVariantList&) { ++n; });
+        s->FillInvoiceLedger(households);
+        data::setStatementHook({});
+        return n;
+    };
+    statementsFor({7, 8});  // each count below follows a fill for other payers
+    const int one = statementsFor({7});
+    QCOMPARE(s->MSFlexGrid1->Rows(), 1 + 3 + 1);
+    QCOMPARE(statementsFor({7, 8}), one);
+    QCOMPARE(s->MSFlexGrid1->Rows(), 1 + 6 + 1);
+}
+
+// A statement failing midway (the penalties, after the receipts) leaves the grid as it was, drawn.
 void ReportRoutinesTest::failedStatementLeavesTheGrid() {
     auto s = screen<frm押金台账>();
     s->FillInvoiceLedger({7, 8});
@@ -233,7 +251,7 @@ void ReportRoutinesTest::failedStatementLeavesTheGrid() {
     };
     // The export states the range of the fill that made the grid, not of one that failed.
     s->DTPicker1->setValue(QDate(2025, 2, 1));
-    failAt(QStringLiteral("SELECT 项目, 摘要"), 3);
+    failAt(QStringLiteral("SELECT ID, 票据编号, 备注"), 1);  // the penalties, after the receipts
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillInvoiceLedger({7}));
     failAt(QStringLiteral("SELECT p.ZH_ID"), 1);  // the sums, after the households were read
     QVERIFY_THROWS_EXCEPTION(data::DbError, s->FillHouseholdSummary({7}));

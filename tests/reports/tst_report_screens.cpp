@@ -106,6 +106,9 @@ private slots:
     void ledgerRowClick();
     void penaltyCountsOnce_data();
     void penaltyCountsOnce();
+    void penaltyFollowsTheRecords_data();
+    void penaltyFollowsTheRecords();
+    void nullAmountShowsEmpty();
     void columnWidths();
     void resizeKeepsDistances();
 };
@@ -590,6 +593,73 @@ void ReportScreensTest::penaltyCountsOnce() {
     QCOMPARE(aRemark, QStringList{kind == 0 ? "00000011，违约金:200.00" : "违约金:200.00"});
     QVERIFY(!rows.isEmpty());
     QCOMPARE((QStringList{rows.back()[cols[0]], rows.back()[cols[2]]}), total);
+}
+
+// Household 7 also holds two open deposits numbered 00000021, SJ8 issued 03-03 and SJ7 issued 03-18
+// (500 each), and one penalty receipt naming that number. No refunded deposit takes it, so it goes to the
+// first of them by book, SJ7, whichever of them a report lists and in whichever order it meets them.
+void ReportScreensTest::penaltyFollowsTheRecords_data() {
+    QTest::addColumn<int>("kind");  // 0 statistics, 1 ledger, 2 the receipt-based ledger
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("shown");  // per listed row of the two: book, refund, remark, balance
+
+    const QDate first(2025, 3, 1), last(2025, 3, 31);
+    const QStringList sj7Statistics{"SJ7", "", "00000031，违约金:70.00", "430.00"};
+    const QStringList sj7Ledger{"SJ7", "", "违约金:70.00", "430.00"};
+    const QStringList sj8{"SJ8", "", "", "500.00"};
+    QTest::newRow("statistics, both listed") << 0 << first << last << (sj8 + sj7Statistics);
+    QTest::newRow("statistics, SJ7 alone") << 0 << QDate(2025, 3, 10) << last << sj7Statistics;
+    QTest::newRow("statistics, SJ8 alone") << 0 << first << QDate(2025, 3, 5) << sj8;
+    QTest::newRow("ledger, both listed") << 1 << first << last << (sj8 + sj7Ledger);
+    QTest::newRow("ledger, SJ7 alone") << 1 << QDate(2025, 3, 10) << last << sj7Ledger;
+    QTest::newRow("ledger, SJ8 alone") << 1 << QDate(2025, 3, 3) << QDate(2025, 3, 5) << sj8;
+    QTest::newRow("receipt ledger, both listed") << 2 << first << last << (sj8 + sj7Ledger);
+    QTest::newRow("receipt ledger, SJ7 alone") << 2 << QDate(2025, 3, 10) << last << sj7Ledger;
+    QTest::newRow("receipt ledger, SJ8 alone") << 2 << first << QDate(2025, 3, 5) << sj8;
+}
+
+void ReportScreensTest::penaltyFollowsTheRecords() {
+    QFETCH(int, kind);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, shown);
+    for (const auto& [book, day] : {std::pair{"SJ8", QDate(2025, 3, 3)}, std::pair{"SJ7", QDate(2025, 3, 18)}})
+        testsupport::depositReceipt({.stockInNo = book, .receiptNo = "00000021", .office = "R1", .household = 7, .payer = "王五",
+                                     .address = "一号楼101", .issueDate = day,
+                                     .lines = {testsupport::DepositLineSpec{.item = "01", .itemName = "装修押金", .summary = "装修押金",
+                                                                            .price = core::Money::fromUnits(500)}}});
+    reportfixture::penalty("00000031", "押金违约金 00000021", "70", 7);
+    auto s = make(kind != 0);
+    chooseOffice(*s, "R1");
+    tick(*s, "L1S11Z7");
+    s->DTPicker1->setValue(from);
+    s->DTPicker2->setValue(to);
+    if (kind == 2)
+        s->FillInvoiceLedger({7});
+    else
+        s->Command5_Click();
+    const std::array<int, 3> cols = kind == 0 ? std::array<int, 3>{9, 11, 13} : std::array<int, 3>{8, 10, 11};
+    QStringList got;
+    for (const QStringList& row : reportfixture::dataRows(*s->MSFlexGrid1, 14))
+        if (row[2] == "00000021")
+            got << row[1] << row[cols[0]] << row[cols[1]] << row[cols[2]].trimmed();
+    QCOMPARE(got, shown);
+}
+
+// A deposit record without an amount shows 收入金额 empty and counts it 0.
+void ReportScreensTest::nullAmountShowsEmpty() {
+    data::execute(QStringLiteral("UPDATE WYZJ SET ZJ_JE = NULL WHERE 票据入库单编号 = 'SJ1' AND 发票号码 = '00000005'"));
+    auto s = make(true);
+    chooseOffice(*s, "R1");
+    tick(*s, "L1S12Z8");
+    s->DTPicker1->setValue(QDate(2025, 3, 1));
+    s->DTPicker2->setValue(QDate(2025, 3, 31));
+    s->Command5_Click();
+    const Rows rows = reportfixture::dataRows(*s->MSFlexGrid1, 12);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0], (QStringList{"1", "SJ1", "00000005", kZ6, kAddr8, kDeco, "", "2025-03-15 李丽", "", "", "", "0.00"}));
+    QCOMPARE(rows[3], (QStringList{"", "合计", "", "", "", "", "1100.00", "", "0.00", "", "", "1100.00"}));
 }
 
 void ReportScreensTest::columnWidths() {
