@@ -40,7 +40,7 @@ QString terminalOf(qint64 pid, bool sameRun) {
         const QByteArray stat = f.readAll();
         parentStart = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
     }
-    return QSysInfo::machineHostName() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
+    return ThisHost() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
 }
 
 } // namespace
@@ -75,6 +75,9 @@ private slots:
         QTest::newRow("a program that has ended here") << "ended" << -1 << true;
         QTest::newRow("another host, still at work") << "elsewhere" << int(ui::Answer::No) << false;
         QTest::newRow("another host, stopped") << "elsewhere" << int(ui::Answer::Yes) << true;
+        // A machine of the same name (the name alone, without this machine's id): its processes cannot be
+        // seen from here, whatever their numbers, so the operator is asked.
+        QTest::newRow("a same-named machine, still at work") << "namesake" << int(ui::Answer::No) << false;
     }
     void claims() {
         QFETCH(QString, held);
@@ -89,6 +92,8 @@ private slots:
             before = terminalOf(getppid(), false);
         else if (held == QStringLiteral("elsewhere"))
             before = QStringLiteral("开票机-2|4242|777");
+        else if (held == QStringLiteral("namesake"))
+            before = QSysInfo::machineHostName() + u'|' + QString::number(getppid()) + QStringLiteral("|1");
         if (held != QStringLiteral("norow"))
             data::execute(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 开票终端, 占用时间) "
                                          "VALUES ('B1', '0001', ?, ?)"),
@@ -111,6 +116,7 @@ private slots:
 
     void terminalsNamed() {
         QCOMPARE(TerminalName(QStringLiteral("开票机-2|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
+        QCOMPARE(TerminalName(QStringLiteral("开票机-2/0a1b|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
         QCOMPARE(TerminalRuns(ThisTerminal()), std::optional<bool>(true));
         QCOMPARE(TerminalRuns(QStringLiteral("开票机-2|4242|777")), std::optional<bool>());
     }
