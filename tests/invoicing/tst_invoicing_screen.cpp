@@ -886,6 +886,58 @@ private slots:
         QCOMPARE(sim->invoices().size(), 1);
     }
 
+    // What the operator is told names what is known: an invoice issued whose recording failed is named on
+    // 取消打印 (not an unknown outcome), and a request sent again with other content on an opening that
+    // names no refund does not speak of a refund.
+    void messagesSayWhatIsKnown_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("issue answered, its recording failed") << "recordingFailed";
+        QTest::newRow("no refund named, resent with other content") << "noRefundOtherContent";
+    }
+    void messagesSayWhatIsKnown() {
+        QFETCH(QString, situation);
+        seedTaxControl();
+        const QString serial = QStringLiteral("0101202600000001");
+        if (situation == QStringLiteral("recordingFailed")) {
+            auto s = openVerified();
+            data::setStatementHook([](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票请求日期")))
+                    throw data::DbError(QStringLiteral("injected"));
+            });
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+            host->expectAny();
+            s->Command2_Click();
+            data::setStatementHook({});
+            QVERIFY(host->last().text.contains(QStringLiteral("开票记录保存失败")));
+            host->expect(QStringLiteral("发票请求流水号【") + serial +
+                             QStringLiteral("】已开具发票【代码：1100231130 ， 号码：00000001】，但开票记录没有保存！\r\n再次对"
+                                            "该笔押金退款【票据打印】时，将以同一流水号取回该发票，不会重复开具。\r\n\r\n"
+                                            "您确定要退出吗？"),
+                         ui::Answer::Yes);
+            s->Command1_Click();
+            QVERIFY(!s->isVisible());
+            return;
+        }
+        invoicing::PenaltyInvoiceRequest r = request();
+        r.Business = {};
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        auto s = open(invoicing::kPenaltyInvoicePurpose, r);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+        host->expect(unknownOutcome(QStringLiteral("00000001"), serial));
+        s->Command2_Click();
+        s->MSFlexGrid1->setTextMatrix(0, 2, QStringLiteral("乙公司"));
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+        host->expect(QStringLiteral("此前以发票请求流水号【") + serial +
+                     QStringLiteral("】提交的开票请求，税控服务器已开具发票【代码：1100231130 ， 号码：00000001】，但其内容"
+                                    "（购方、项目或金额）与本次不同，不能用于本次开票。\r\n\r\n请使用【发票作废】作废该"
+                                    "发票，然后重新【票据打印】。"));
+        s->Command2_Click();
+        QCOMPARE(enabled(*s), QStringList{"Command8"});
+        expectVoid(*host, kCode, QStringLiteral("00000001"));
+        s->Command8_Click();
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+    }
+
     void cancelAfterIssueVoids() {
         seedTaxControl();
         auto s = openVerified();
