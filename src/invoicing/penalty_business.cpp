@@ -12,6 +12,11 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace invoicing {
 namespace {
 
@@ -19,11 +24,16 @@ const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTable = QStringLiteral("押金违约金发票业务");
 
+QString &processTable() {
+    static QString root = QStringLiteral("/proc");
+    return root;
+}
+
 // The moment a process started, in the kernel's ticks since boot: with the process id it names one run of
 // a program, even after the id has been given to another process. Empty where it cannot be read.
 QString processStart(qint64 pid) {
 #ifdef Q_OS_LINUX
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile f(processTable() + QStringLiteral("/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray stat = f.readAll();
@@ -65,6 +75,10 @@ QString InvoiceBusiness::shown() const {
     return QStringLiteral("押金票据【") + depositStockInNo + u' ' + depositReceiptNo + QStringLiteral("】");
 }
 
+void SetProcessTableForTests(const QString &root) {
+    processTable() = root;
+}
+
 QString ThisHost() {
     // Two machines may carry one name: the machine's own id tells them apart.
     return QSysInfo::machineHostName() + u'/' + QString::fromLatin1(QSysInfo::machineUniqueId().toHex());
@@ -84,10 +98,12 @@ std::optional<bool> TerminalRuns(const QString &terminal) {
     const QString start = processStart(t.pid);
     if (start.isEmpty()) {
 #ifdef Q_OS_LINUX
-        return false; // no such process on this host
-#else
-        return std::nullopt;
+        // Gone only when the system says there is no such process; one whose details are hidden from this
+        // user (a process table mounted with hidepid) may still be at work, and the operator is asked.
+        if (::kill(static_cast<pid_t>(t.pid), 0) != 0 && errno == ESRCH)
+            return false;
 #endif
+        return std::nullopt;
     }
     return start == t.start;
 }

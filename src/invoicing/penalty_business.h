@@ -28,6 +28,8 @@ QString ThisTerminal();
 QString ThisHost();
 // Whether the program that wrote `terminal` still runs: known on its own host, nullopt on another.
 std::optional<bool> TerminalRuns(const QString &terminal);
+// Where the process table is read ("/proc"); tests point it elsewhere to hide processes.
+void SetProcessTableForTests(const QString &root);
 // How the operator reads a terminal: "<host>（进程 <pid>）".
 QString TerminalName(const QString &terminal);
 

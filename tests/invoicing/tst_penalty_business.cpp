@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -75,6 +77,8 @@ private slots:
         QTest::newRow("a program that has ended here") << "ended" << -1 << true;
         QTest::newRow("another host, still at work") << "elsewhere" << int(ui::Answer::No) << false;
         QTest::newRow("another host, stopped") << "elsewhere" << int(ui::Answer::Yes) << true;
+        // A program of this host whose details the process table hides from this user: it may be at work.
+        QTest::newRow("a program here hidden from this user") << "hidden" << int(ui::Answer::No) << false;
         // A machine of the same name (the name alone, without this machine's id): its processes cannot be
         // seen from here, whatever their numbers, so the operator is asked.
         QTest::newRow("a same-named machine, still at work") << "namesake" << int(ui::Answer::No) << false;
@@ -90,10 +94,16 @@ private slots:
             before = terminalOf(getppid(), true);
         else if (held == QStringLiteral("ended"))
             before = terminalOf(getppid(), false);
+        else if (held == QStringLiteral("hidden"))
+            before = terminalOf(getppid(), true);
         else if (held == QStringLiteral("elsewhere"))
             before = QStringLiteral("开票机-2|4242|777");
         else if (held == QStringLiteral("namesake"))
             before = QSysInfo::machineHostName() + u'|' + QString::number(getppid()) + QStringLiteral("|1");
+        QTemporaryDir emptyTable;
+        if (held == QStringLiteral("hidden"))
+            SetProcessTableForTests(emptyTable.path());
+        const auto restore = qScopeGuard([] { SetProcessTableForTests(QStringLiteral("/proc")); });
         if (held != QStringLiteral("norow"))
             data::execute(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 开票终端, 占用时间) "
                                          "VALUES ('B1', '0001', ?, ?)"),
