@@ -812,6 +812,29 @@ private slots:
         QVERIFY(!requestRowOf(serial).value("发票作废日期").isNull());
     }
 
+    // The void cannot be noted for the refund: it is not sent, and the invoice stays open for another try.
+    void voidNotNotedIsNotSent() {
+        seedTaxControl();
+        auto s = openVerified();
+        issueUnconfirmed(*s);
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(QStringLiteral("UPDATE 押金违约金发票业务 SET 作废请求流水号")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        const qsizetype before = sim->log().size();
+        host->expect(kVoidQuestion, ui::Answer::Yes)
+            .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+            .expect(QStringLiteral("错误代码：0 错误描述：injected"));
+        s->Command8_Click();
+        data::setStatementHook({});
+        QCOMPARE(sim->log().size(), before);
+        QVERIFY(s->isVisible());
+        QCOMPARE(enabled(*s), (QStringList{"Command3", "Command8"}));
+        expectVoid(*host, kCode, QStringLiteral("00000001"));
+        s->Command8_Click();
+        QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+    }
+
     // An issued invoice counts as this refund's receipt only when its receipt, in the book its request row
     // names, carries the refund's remark and the deposit receipt is refunded with it. A receipt of the same
     // number in another book, recorded for a deposit receipt of the same number in another deposit book,
