@@ -506,7 +506,8 @@ CREATE TABLE 发票请求流水号 (
 
 -- The deposit module's own table: which refund an invoice request was made for. One row per deposit
 -- receipt whose penalty is invoiced on the tax-control server: the request serial made for it last, the
--- issue request sent under that serial, and the terminal working on it while it does.
+-- issue request sent under that serial, the terminal working on it while it does, and the serial whose
+-- invoice a void was sent for (until the void is known to have been refused).
 CREATE TABLE 押金违约金发票业务 (
     押金入库单编号 TEXT NOT NULL,
     押金票据编号 TEXT NOT NULL,
@@ -515,5 +516,6 @@ CREATE TABLE 押金违约金发票业务 (
     请求报文 TEXT,
     开票终端 TEXT,
     占用时间 DATETIME,
+    作废请求流水号 TEXT,
     PRIMARY KEY (押金入库单编号, 押金票据编号)
 );

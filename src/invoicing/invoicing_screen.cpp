@@ -455,6 +455,13 @@ void frm百旺增值税发票打印::Command1_Click() {
                            QStringLiteral("您确定不作废该发票而直接退出吗？"),
                        ui::Buttons::YesNo, ui::Icon::Exclamation, kTitle) != ui::Answer::Yes)
             return;
+    } else if (!pendingSerial_.isEmpty() && !pendingIssued_.isEmpty()) {
+        if (ui::msgBox(QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】已开具发票") + pendingIssued_ +
+                           QStringLiteral("，但开票记录没有保存！") + kCrLf +
+                           QStringLiteral("再次对该笔押金退款【票据打印】时，将以同一流水号取回该发票，不会重复开具。") +
+                           kCrLf + kCrLf + QStringLiteral("您确定要退出吗？"),
+                       ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
+            return;
     } else if (!pendingSerial_.isEmpty()) {
         if (ui::msgBox(QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】的开具结果不明，") +
                            QStringLiteral("该发票可能已在税控服务器开具！") + kCrLf +

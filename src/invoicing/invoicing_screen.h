@@ -148,9 +148,12 @@ private:
     void hideEditors();
     // Issue steps.
     bool takeReceiptRowOf(const QString& invoiceNo);
-    bool requeryNextNumber();
+    // `needRow`: the number the server now shows must have a free receipt row.
+    bool requeryNextNumber(bool needRow = true);
     // The refund's invoice issued earlier and recorded nowhere: used, never issued a second time.
-    void takeUpIssued(const invoicing::BusinessRequest& prior);
+    // False when it turns out voided (its paper recorded so): the refund is then invoiced anew.
+    bool takeUpIssued(const invoicing::BusinessRequest& prior);
+    void clearVoidNote();
     // `kind`: whether the request went out under the serial of an earlier request whose outcome was
     // unknown; `sent` is the request text that went out.
     void issueAccepted(const QString& typeCode, const QString& reply, invoicing::IssueRequestKind kind,
@@ -159,7 +162,7 @@ private:
     void onlyVoidOf(const QString& why, const QString& sent);
     bool recordedForThisRefund();
     void printIssued(const QString& typeCode);
-    void issueOutcomeUnknown(const QString& why);
+    void issueOutcomeUnknown(const QString& why, bool resendRefused = false);
     void writeResult(const QString& outcome);
     void closeScreen();
     void info(const QString& text) const;
@@ -176,10 +179,14 @@ private:
     // resolves it with the server first.
     QString pendingSerial_;
     QString pendingText_; // the request that went out under it
+    // The invoice issued under it, when the server's answer came and only its recording failed.
+    QString pendingIssued_;
     QString sentText_;    // the issue request sent last
     QString chosenPrinter_;
     // The refund this opening invoices (empty when the caller named none).
     invoicing::InvoiceBusiness business_;
     // The total amount a void names when the issued invoice's differs from the screen's.
     QString voidAmount_;
+    // And its type code: the void names the invoice as it was issued.
+    QString voidTypeCode_;
 };

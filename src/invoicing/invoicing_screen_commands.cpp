@@ -104,14 +104,14 @@ bool frm百旺增值税发票打印::takeReceiptRowOf(const QString& invoiceNo) 
 
 // The next number as the server sees it now: another terminal on the same key may have used the one
 // shown at opening, and the operator must check the paper of the number that will be printed.
-bool frm百旺增值税发票打印::requeryNextNumber() {
+bool frm百旺增值税发票打印::requeryNextNumber(bool needRow) {
     const QString shownCode = Text1[1]->text(), shownNo = Text1[2]->text();
     InvoiceForm f = form();
     QueryNextInvoiceNumber(ctx_, f);
     applyForm(f);
     if (!Command2->isEnabled())
         return false;
-    if (Text1[1]->text() == shownCode && Text1[2]->text() == shownNo)
+    if (!needRow || (Text1[1]->text() == shownCode && Text1[2]->text() == shownNo))
         return true;
     return takeReceiptRowOf(Text1[2]->text());
 }
@@ -119,6 +119,9 @@ bool frm百旺增值税发票打印::requeryNextNumber() {
 void frm百旺增值税发票打印::Command2_Click() {
     ctx_.StockInNo.clear();
     hideEditors();
+    // A request of unknown outcome sent again is answered with the invoice issued under it, if any, not
+    // with the next number: that number's paper is looked up once the server has answered.
+    bool resuming = false;
     if (business_.isSet()) {
         // The refund's invoice may stand issued already (the program ended after the issue, or its
         // recording failed): that one is used, never a second one issued.
@@ -129,15 +132,14 @@ void frm百旺增值税发票打印::Command2_Click() {
             runtimeError(e.number(), e.text());
             return;
         }
-        if (prior && prior->issued()) {
-            takeUpIssued(*prior);
+        if (prior && prior->issued() && takeUpIssued(*prior))
             return;
-        }
+        resuming = prior && prior->pending() && !prior->requestText.isEmpty();
     }
-    if (!takeReceiptRowOf(Text1[2]->text()))
+    if (!resuming && !takeReceiptRowOf(Text1[2]->text()))
         return;
     ui::msgBox(QStringLiteral("请检查打印机是否已连接，并且电源已打开！"), ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
-    if (!requeryNextNumber())
+    if (!requeryNextNumber(!resuming))
         return;
     if (!ask(QStringLiteral("请检查当前打印的发票") + kCrLf + codeAndNumber(Text1[1]->text(), Text1[2]->text()) + kCrLf +
              QStringLiteral("是否与打印机中的第一张发票号码一致？")))
@@ -167,8 +169,8 @@ void frm百旺增值税发票打印::Command2_Click() {
         // No refund keeps the request beyond this opening; on it, the request goes out again as it was.
         ctx_.RequestSerial = pendingSerial_;
         request = pendingText_;
-        kind = request == BuildIssueRequestText(ctx_, f, *typeCode) ? IssueRequestKind::Resent
-                                                                    : IssueRequestKind::ResentEarlier;
+        kind = SameInvoiceContent(request, BuildIssueRequestText(ctx_, f, *typeCode)) ? IssueRequestKind::Resent
+                                                                                      : IssueRequestKind::ResentEarlier;
     } else {
         request = BuildIssueRequest(ctx_, f, *typeCode, business_, &kind);
     }
@@ -199,6 +201,12 @@ void frm百旺增值税发票打印::Command2_Click() {
         issueOutcomeUnknown(ShownErrorText(ctx_, why));
         return;
     case IssueReply::Refused:
+        if (resent) {
+            // A refusal of the request sent again says nothing of the first sending, which the server may
+            // have issued: the serial and its tie to the refund stay until the server answers for it.
+            issueOutcomeUnknown(ShownErrorText(ctx_, why), true);
+            return;
+        }
         info(QStringLiteral("发票开具报文返回错误信息：") + kCrLf + QStringLiteral("【") + ShownErrorText(ctx_, why) +
              QStringLiteral("】") + kCrLf + kCrLf + QStringLiteral("发票【") + Text1[2]->text() +
              QStringLiteral("】开具失败！"));
@@ -216,13 +224,22 @@ void frm百旺增值税发票打印::Command2_Click() {
     issueAccepted(*typeCode, reply.text, kind, request);
 }
 
-void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why) {
+void frm百旺增值税发票打印::issueOutcomeUnknown(const QString& why, bool resendRefused) {
     pendingSerial_ = ctx_.RequestSerial;
     pendingText_ = sentText_;
-    info(QStringLiteral("发票开具报文没有返回可识别的结果：") + kCrLf + QStringLiteral("【") + why + QStringLiteral("】") +
-         kCrLf + kCrLf + QStringLiteral("发票【") + Text1[2]->text() + QStringLiteral("】是否已开具无法确定！") + kCrLf +
-         QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】已保留，") +
-         QStringLiteral("再次【发票打印】时将以同一流水号重新提交，不会重复开具发票。"));
+    pendingIssued_.clear();
+    if (resendRefused)
+        info(QStringLiteral("以发票请求流水号【") + pendingSerial_ + QStringLiteral("】重新提交的开票请求被税控服务器拒绝：") +
+             kCrLf + QStringLiteral("【") + why + QStringLiteral("】") + kCrLf + kCrLf +
+             QStringLiteral("此前以该流水号提交的开票请求是否已开具发票仍无法确定！") + kCrLf +
+             QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】已保留，") +
+             QStringLiteral("排除上述问题后再次【发票打印】时将以同一流水号重新提交，不会重复开具发票；") +
+             QStringLiteral("如果税控服务器一直拒绝，请记下该流水号并与系统管理员联系。"));
+    else
+        info(QStringLiteral("发票开具报文没有返回可识别的结果：") + kCrLf + QStringLiteral("【") + why + QStringLiteral("】") +
+             kCrLf + kCrLf + QStringLiteral("发票【") + Text1[2]->text() + QStringLiteral("】是否已开具无法确定！") +
+             kCrLf + QStringLiteral("发票请求流水号【") + pendingSerial_ + QStringLiteral("】已保留，") +
+             QStringLiteral("再次【发票打印】时将以同一流水号重新提交，不会重复开具发票。"));
     // Another attempt only once the server answers again; the number it now shows is the one to check.
     InvoiceForm f = form();
     QueryNextInvoiceNumber(ctx_, f);
@@ -236,7 +253,8 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
     ParseIssuedNumber(ctx_, reply);
     issuedOpen_ = true;
     bool haveRow = true;
-    if (ctx_.InvoiceCode != shownCode || ctx_.InvoiceNo != shownNo) {
+    const bool drifted = ctx_.InvoiceCode != shownCode || ctx_.InvoiceNo != shownNo;
+    if (drifted) {
         // The server issued another number than the one shown: under a serial sent again, the invoice it
         // had issued before; otherwise another terminal on the same key took the number shown. From here
         // on every message, request and the result name the invoice the server actually issued.
@@ -250,6 +268,8 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
                  QStringLiteral("请将号码为【") + ctx_.InvoiceNo + QStringLiteral("】的发票放入打印机！"));
         Text1[1]->setText(ctx_.InvoiceCode);
         Text1[2]->setText(ctx_.InvoiceNo);
+    }
+    if (drifted || resent) {
         ctx_.StockInNo.clear();
         ctx_.ReceiptId = 0;
         ui::setTag(*Text1[2], QString());
@@ -310,6 +330,7 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
             // and gets this very invoice back.
             pendingSerial_ = ctx_.RequestSerial;
             pendingText_ = sent;
+            pendingIssued_ = codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo);
             issuedOpen_ = false;
             info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
                  QStringLiteral("已在税控服务器开具，但开票记录保存失败：") + kCrLf + QStringLiteral("错误代码：") +
@@ -328,7 +349,8 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
     }
 
     if (kind == IssueRequestKind::ResentEarlier) {
-        onlyVoidOf(QStringLiteral("该笔押金退款此前以发票请求流水号【") + ctx_.RequestSerial +
+        onlyVoidOf((business_.isSet() ? business_.shown() : QString()) + QStringLiteral("此前以发票请求流水号【") +
+                       ctx_.RequestSerial +
                        QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
                        codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
                        QStringLiteral("，但其内容（购方、项目或金额）与本次不同，不能用于本次开票。"),
@@ -405,26 +427,47 @@ void frm百旺增值税发票打印::Command8_Click() {
     if (!ask(QStringLiteral("当前已开具发票：") + kCrLf + shown + kCrLf + kCrLf +
              QStringLiteral("您确定要作废当前已开具的发票吗？")))
         return;
+    // From the moment the void leaves, the refund's invoice may stand voided on the server: it is noted
+    // first, so that no later opening takes the invoice up again, whatever becomes of the reply.
+    if (business_.isSet()) {
+        try {
+            NoteVoidSent(business_, ctx_.RequestSerial, true);
+        } catch (const data::DbError& e) {
+            runtimeError(e.number(), e.text());
+            return;
+        }
+    }
     ReplyVerdict verdict;
+    bool answered = false;
     try {
         InvoiceForm f = form();
         if (!voidAmount_.isEmpty())
             f.MSFlexGrid2[9][5] = voidAmount_;
-        verdict = JudgeReply(SendTaxServerRequest(BuildVoidRequest(ctx_, f, *typeCode, ctx_.InvoiceCode, ctx_.InvoiceNo)));
+        const TaxReply reply = SendTaxServerRequest(
+            BuildVoidRequest(ctx_, f, voidTypeCode_.isEmpty() ? *typeCode : voidTypeCode_, ctx_.InvoiceCode, ctx_.InvoiceNo));
+        answered = reply.fault.isEmpty() && ReplyElement(reply.text, QStringLiteral("returnmsg")).has_value();
+        verdict = JudgeReply(reply);
     } catch (const platform::TaxLibraryError& e) {
         runtimeError(e.number(), e.description());
+        clearVoidNote();
         return;
     }
-    if (!verdict.ok) {
+    // A void sent before (its reply lost, or its recording failed) is found done: the invoice is voided.
+    const bool voidedBefore = !verdict.ok && answered && verdict.errorText.contains(QStringLiteral("发票已作废"));
+    if (!verdict.ok && !voidedBefore) {
+        if (answered)
+            clearVoidNote();
         info(QStringLiteral("发票作废报文返回错误信息：") + kCrLf + QStringLiteral("【") +
              ShownErrorText(ctx_, verdict.errorText) + QStringLiteral("】") + kCrLf + kCrLf +
              QStringLiteral("当前已开具发票：") + kCrLf + shown + QStringLiteral("作废失败！") + kCrLf +
-             QStringLiteral("请重新操作！"));
+             QStringLiteral("请重新操作！") + kCrLf +
+             QStringLiteral("如果税控服务器始终拒绝作废，请记下该发票的代码和号码，与系统管理员联系处理。"));
         Command2->setEnabled(false);
         Command3->setEnabled(false);
         return;
     }
-    info(QStringLiteral("当前已开具发票：") + kCrLf + shown + QStringLiteral("已作废成功！"));
+    info(QStringLiteral("当前已开具发票：") + kCrLf + shown +
+         (voidedBefore ? QStringLiteral("此前已在税控服务器作废！") : QStringLiteral("已作废成功！")));
     issuedOpen_ = false;
     ctx_.StockInNo = ui::tagOf(*Text1[2]);
     try {
@@ -436,12 +479,23 @@ void frm百旺增值税发票打印::Command8_Click() {
     closeScreen();
 }
 
+// The void of the refund's invoice was refused, or never sent: the invoice stands, and may be taken up.
+void frm百旺增值税发票打印::clearVoidNote() {
+    if (!business_.isSet())
+        return;
+    try {
+        NoteVoidSent(business_, ctx_.RequestSerial, false);
+    } catch (const data::DbError&) {
+        // Left noted, the invoice is offered for a void on the next opening, which the server settles.
+    }
+}
+
 // Whether the issued invoice is already the penalty receipt of this refund (recorded on an earlier
 // opening); the operator is then told so and nothing more is done with it.
 bool frm百旺增值税发票打印::recordedForThisRefund() {
     bool recorded = false;
     try {
-        recorded = InvoiceRecordedFor(ctx_.InvoiceNo, business_.depositReceiptNo);
+        recorded = InvoiceRecordedFor(business_, ctx_.RequestSerial, ctx_.InvoiceNo);
     } catch (const data::DbError& e) {
         runtimeError(e.number(), e.text());
         return false;
@@ -456,7 +510,9 @@ bool frm百旺增值税发票打印::recordedForThisRefund() {
     return true;
 }
 
-void frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) {
+bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) {
+    const QString shownCode = Text1[1]->text(), shownNo = Text1[2]->text();
+    const QString ctxCode = ctx_.InvoiceCode, ctxNo = ctx_.InvoiceNo;
     ctx_.RequestSerial = prior.serial;
     ctx_.InvoiceCode = prior.invoiceCode;
     ctx_.InvoiceNo = prior.invoiceNo;
@@ -465,16 +521,47 @@ void frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     Text1[2]->setText(prior.invoiceNo);
     ui::setTag(*Text1[2], QString());
     if (recordedForThisRefund())
-        return;
+        return true;
+    bool paperVoided = false;
+    try {
+        paperVoided = InvoicePaperVoidedFor(prior.invoiceCode, prior.invoiceNo, business_.depositReceiptNo);
+    } catch (const data::DbError& e) {
+        runtimeError(e.number(), e.text());
+        setCommands(true, false, false);
+        return true;
+    }
+    if (paperVoided) {
+        // The server voided it and its paper is recorded so; only the request row missed the void. The
+        // row is marked now, and the refund is invoiced anew.
+        try {
+            MarkInvoiceRequestVoid(prior.serial, core::now(), Text1[6]->text());
+        } catch (const data::DbError& e) {
+            runtimeError(e.number(), e.text());
+            setCommands(true, false, false);
+            return true;
+        }
+        ctx_.InvoiceCode = ctxCode;
+        ctx_.InvoiceNo = ctxNo;
+        Text1[1]->setText(shownCode);
+        Text1[2]->setText(shownNo);
+        return false;
+    }
     issuedOpen_ = true;
+    if (prior.voidSent) {
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
+                       QStringLiteral("（发票请求流水号【") + prior.serial +
+                       QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
+                   prior.requestText);
+        return true;
+    }
     const std::optional<QString> typeCode = IssueTypeCode(Text1[0]->text());
-    if (!typeCode || prior.requestText != BuildIssueRequestText(ctx_, form(), *typeCode)) {
+    if (!typeCode || !SameInvoiceContent(prior.requestText, BuildIssueRequestText(ctx_, form(), *typeCode))) {
         onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
                        QStringLiteral("（发票请求流水号【") + prior.serial +
                        QStringLiteral("】），尚未记录到票据中，但其内容（发票类型、购方、项目或金额）与本次不同，") +
                        QStringLiteral("不能用于本次开票。"),
                    prior.requestText);
-        return;
+        return true;
     }
     std::optional<InvoiceReceiptRow> row;
     try {
@@ -482,14 +569,14 @@ void frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     } catch (const data::DbError& e) {
         runtimeError(e.number(), e.text());
         setCommands(true, false, false);
-        return;
+        return true;
     }
     if (!row) {
         info(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
              QStringLiteral("，但该号码未做票据入库及领用处理，或已被其他票据使用，无法记录到票据中！") + kCrLf + kCrLf +
              QStringLiteral("请先进行发票入库及领用操作后重新【发票打印】，或使用【发票作废】作废该发票。"));
         setCommands(true, false, true);
-        return;
+        return true;
     }
     ctx_.ReceiptId = row->id;
     ctx_.StockInNo = row->stockInNo;
@@ -505,14 +592,16 @@ void frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
         issuedOpen_ = false;
         writeResult(kPrinted);
         closeScreen();
-        return;
+        return true;
     }
     setCommands(false, true, true);
+    return true;
 }
 
 void frm百旺增值税发票打印::onlyVoidOf(const QString& why, const QString& sent) {
     issuedOpen_ = true;
     voidAmount_ = ReplyElement(sent, QStringLiteral("hjje")).value_or(QString());
+    voidTypeCode_ = ReplyElement(sent, QStringLiteral("fplxdm")).value_or(QString());
     if (ctx_.StockInNo.isEmpty()) {
         if (const auto row = FindFreeInvoiceReceiptQuietly(ctx_.InvoiceNo)) {
             ctx_.ReceiptId = row->id;

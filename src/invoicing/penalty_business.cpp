@@ -12,6 +12,11 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace invoicing {
 namespace {
 
@@ -19,11 +24,16 @@ const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTable = QStringLiteral("押金违约金发票业务");
 
+QString &processTable() {
+    static QString root = QStringLiteral("/proc");
+    return root;
+}
+
 // The moment a process started, in the kernel's ticks since boot: with the process id it names one run of
 // a program, even after the id has been given to another process. Empty where it cannot be read.
 QString processStart(qint64 pid) {
 #ifdef Q_OS_LINUX
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile f(processTable() + QStringLiteral("/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray stat = f.readAll();
@@ -65,31 +75,43 @@ QString InvoiceBusiness::shown() const {
     return QStringLiteral("押金票据【") + depositStockInNo + u' ' + depositReceiptNo + QStringLiteral("】");
 }
 
+void SetProcessTableForTests(const QString &root) {
+    processTable() = root;
+}
+
+QString ThisHost() {
+    // Two machines may carry one name: the machine's own id tells them apart.
+    return QSysInfo::machineHostName() + u'/' + QString::fromLatin1(QSysInfo::machineUniqueId().toHex());
+}
+
 QString ThisTerminal() {
     const qint64 pid = QCoreApplication::applicationPid();
-    return QSysInfo::machineHostName() + u'|' + QString::number(pid) + u'|' + processStart(pid);
+    return ThisHost() + u'|' + QString::number(pid) + u'|' + processStart(pid);
 }
 
 std::optional<bool> TerminalRuns(const QString &terminal) {
     const TerminalParts t = partsOf(terminal);
-    if (t.host != QSysInfo::machineHostName() || t.pid <= 0)
+    if (t.host != ThisHost() || t.pid <= 0)
         return std::nullopt;
     if (t.pid == QCoreApplication::applicationPid())
         return t.start == processStart(t.pid);
     const QString start = processStart(t.pid);
     if (start.isEmpty()) {
 #ifdef Q_OS_LINUX
-        return false; // no such process on this host
-#else
-        return std::nullopt;
+        // Gone only when the system says there is no such process; one whose details are hidden from this
+        // user (a process table mounted with hidepid) may still be at work, and the operator is asked.
+        if (::kill(static_cast<pid_t>(t.pid), 0) != 0 && errno == ESRCH)
+            return false;
 #endif
+        return std::nullopt;
     }
     return start == t.start;
 }
 
 QString TerminalName(const QString &terminal) {
     const TerminalParts t = partsOf(terminal);
-    return t.host + QStringLiteral("（进程 %1）").arg(t.pid);
+    const qsizetype id = t.host.lastIndexOf(u'/');
+    return (id < 0 ? t.host : t.host.left(id)) + QStringLiteral("（进程 %1）").arg(t.pid);
 }
 
 std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode, bool takeOver) {
@@ -129,13 +151,14 @@ void ReleaseBusiness(const InvoiceBusiness &b) {
 
 std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b) {
     const auto link = data::selectFirst(
-        QStringLiteral("SELECT 发票请求流水号, 请求报文 FROM 押金违约金发票业务 WHERE ") + sameKey(),
+        QStringLiteral("SELECT 发票请求流水号, 请求报文, 作废请求流水号 FROM 押金违约金发票业务 WHERE ") + sameKey(),
         {b.depositStockInNo, b.depositReceiptNo});
     if (!link || link->value(0).toString().isEmpty())
         return std::nullopt;
     BusinessRequest r;
     r.serial = link->value(0).toString();
     r.requestText = link->value(1).toString();
+    r.voidSent = link->value(2).toString() == r.serial;
     const auto row = data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期 FROM 发票请求流水号 "
                                                       "WHERE 发票请求流水号 = ?"),
                                        {r.serial});
@@ -167,10 +190,28 @@ void LinkBusinessRequest(const InvoiceBusiness &b, const QString &deptCode, cons
         throw data::DbError(data::rowCountText(kTable, 1, rows));
 }
 
-bool InvoiceRecordedFor(const QString &invoiceNo, const QString &depositReceiptNo) {
-    return data::selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 票据编号 = ? AND 开票日期 IS NOT NULL AND "
-                                            "作废日期 IS NULL AND 备注 = ?"),
-                             {invoiceNo, data::penaltyReceiptRemark(depositReceiptNo)})
+void NoteVoidSent(const InvoiceBusiness &b, const QString &serial, bool sent) {
+    data::executeExpect(QStringLiteral("UPDATE 押金违约金发票业务 SET 作废请求流水号 = ? WHERE ") + sameKey(),
+                        {sent ? QVariant(serial) : data::nullText(), b.depositStockInNo, b.depositReceiptNo}, 1, kTable);
+}
+
+bool InvoicePaperVoidedFor(const QString &invoiceCode, const QString &invoiceNo, const QString &depositReceiptNo) {
+    return data::selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 票据编号 = ? AND 发票代码 = ? AND "
+                                            "作废日期 IS NOT NULL AND 备注 = ?"),
+                             {invoiceNo, invoiceCode, data::penaltyReceiptRemark(depositReceiptNo)})
+        .has_value();
+}
+
+bool InvoiceRecordedFor(const InvoiceBusiness &b, const QString &serial, const QString &invoiceNo) {
+    // The remark names the deposit receipt's number only, and an invoice number comes again under another
+    // code: the book and the refund tell this refund's receipt from another's.
+    return data::selectFirst(
+               QStringLiteral("SELECT p.ID FROM 票据 p WHERE p.票据编号 = ? AND p.开票日期 IS NOT NULL AND "
+                              "p.作废日期 IS NULL AND p.备注 = ? AND p.入库单编号 = COALESCE((SELECT r.入库单编号 FROM "
+                              "发票请求流水号 r WHERE r.发票请求流水号 = ?), p.入库单编号) AND EXISTS (SELECT d.ID FROM "
+                              "票据 d WHERE d.入库单编号 = ? AND d.票据编号 = ? AND d.退款日期 IS NOT NULL)"),
+               {invoiceNo, data::penaltyReceiptRemark(b.depositReceiptNo), serial, b.depositStockInNo,
+                b.depositReceiptNo})
         .has_value();
 }
 

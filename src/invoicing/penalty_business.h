@@ -24,8 +24,12 @@ struct InvoiceBusiness {
 // This program as a terminal: host, process and the moment the process started, so that the claim of a
 // program that has ended is told from one still at work.
 QString ThisTerminal();
+// This machine as a terminal names it: "<host name>/<machine id>".
+QString ThisHost();
 // Whether the program that wrote `terminal` still runs: known on its own host, nullopt on another.
 std::optional<bool> TerminalRuns(const QString &terminal);
+// Where the process table is read ("/proc"); tests point it elsewhere to hide processes.
+void SetProcessTableForTests(const QString &root);
 // How the operator reads a terminal: "<host>（进程 <pid>）".
 QString TerminalName(const QString &terminal);
 
@@ -48,6 +52,9 @@ struct BusinessRequest {
     bool rowExists = false; // the 发票请求流水号 row is there (a refused issue deletes it)
     QString invoiceCode, invoiceNo;
     bool voided = false;
+    // A void of this serial's invoice was sent and not known to have been refused: the server may have
+    // voided it, so it is never taken up again.
+    bool voidSent = false;
     // Sent (or about to be) without its outcome learnt: resumed under its own serial.
     bool pending() const { return rowExists && invoiceNo.trimmed().isEmpty() && !voided; }
     // Issued and not voided: the business's own invoice.
@@ -57,8 +64,16 @@ std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b);
 // Ties a new request serial to the business, with the issue request that goes out under it.
 void LinkBusinessRequest(const InvoiceBusiness &b, const QString &deptCode, const QString &serial,
                          const QString &requestText);
-// Whether an invoice number is recorded as the penalty receipt of this deposit receipt.
-bool InvoiceRecordedFor(const QString &invoiceNo, const QString &depositReceiptNo);
+// Notes, before a void of the serial's invoice is sent, that it may be voided (`sent`), or clears the note
+// once the server has refused the void.
+void NoteVoidSent(const InvoiceBusiness &b, const QString &serial, bool sent);
+// Whether the paper of an invoice is recorded as voided for this deposit receipt's penalty: the server
+// voided it, whatever its request row says.
+bool InvoicePaperVoidedFor(const QString &invoiceCode, const QString &invoiceNo, const QString &depositReceiptNo);
+// Whether the invoice issued under `serial` is recorded as the penalty receipt of this refund: a printed
+// receipt of that number, in the book its request row names, with the refund's remark, and the deposit
+// receipt itself refunded (the two are recorded together).
+bool InvoiceRecordedFor(const InvoiceBusiness &b, const QString &serial, const QString &invoiceNo);
 
 // Holds a business for one 票据打印 of the refund screen and lets it go at the end, however it ends.
 class BusinessClaim {

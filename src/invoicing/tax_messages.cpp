@@ -236,6 +236,14 @@ QString BuildMarginRequest(const QString &typeText, int top, int left) {
     return w.finish();
 }
 
+bool SameInvoiceContent(const QString &request, const QString &other) {
+    // Values are written as character data, so an element's text holds no "<".
+    static const QRegularExpression terminalOwn(
+        QStringLiteral("<(kpzdbs|fpqqlsh|xhdwsbh|xhdwmc|xhdwdzdh|xhdwyhzh|bz|skr|fhr|kpr)>[^<]*</\\1>"));
+    QString a = request, b = other;
+    return a.remove(terminalOwn) == b.remove(terminalOwn);
+}
+
 QString BuildIssueRequestText(const InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode) {
     const bool positive = form.Text1[9] == QStringLiteral("正数票开具");
     RequestWriter w(QStringLiteral("10008"), QStringLiteral("发票开具"));
@@ -555,8 +563,9 @@ QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const 
             // time: the server answers a serial it knows with the invoice it issued under it.
             ctx.RequestSerial = prior->serial;
             if (kind)
-                *kind = prior->requestText == BuildIssueRequestText(ctx, form, typeCode) ? IssueRequestKind::Resent
-                                                                                         : IssueRequestKind::ResentEarlier;
+                *kind = SameInvoiceContent(prior->requestText, BuildIssueRequestText(ctx, form, typeCode))
+                            ? IssueRequestKind::Resent
+                            : IssueRequestKind::ResentEarlier;
             return prior->requestText;
         }
     }

@@ -30,6 +30,10 @@ QString BuildNumberQueryRequest(const InvoicingContext &ctx, const QString &type
 QString BuildMarginRequest(const QString &typeText, int top, int left);                // 20003 页边距设置
 // 10008 发票开具 with ctx.RequestSerial as fpqqlsh; builds only (BuildIssueRequest creates the serial).
 QString BuildIssueRequestText(const InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode);
+// Whether two issue requests ask for the same invoice: type, kind, buyer, lines and totals. The serial,
+// the key, the seller's details, the remark and the names of drawer, payee and checker (each terminal's
+// own settings) are left out.
+bool SameInvoiceContent(const QString &request, const QString &other);
 QString BuildPrintRequest(const InvoicingContext &ctx, const QString &typeCode, const QString &invoiceCode,
                           const QString &invoiceNo); // 20004 发票打印
 QString BuildVoidRequest(const InvoicingContext &ctx, const InvoiceForm &form, const QString &typeCode,

@@ -5,7 +5,9 @@
 #include "support/builders.h"
 #include "support/test_db.h"
 
+#include <QFile>
 #include <QSet>
+#include <QStringDecoder>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -148,6 +150,7 @@ private slots:
     void cleanup() { db_.reset(); }
 
     void everyTableExists();
+    void sqlServerScriptOfTheModulesTable();
     void uniqueKeysRefuseDuplicates_data();
     void uniqueKeysRefuseDuplicates();
     void identityIsAssigned();
@@ -182,6 +185,27 @@ void tst_schema::everyTableExists() {
                  qPrintable(t));
     QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")),
              int(all.size()));
+}
+
+// The script that creates the module's own table on SQL Server: read as Unicode by SQL Server 2000's
+// tools (UTF-16 with its byte-order mark), an existence test that edition understands, and every column
+// the embedded schema gives the table.
+void tst_schema::sqlServerScriptOfTheModulesTable() {
+    db_ = std::make_unique<TestDb>(false);
+    QFile f(QStringLiteral(DEP_SOURCE_DIR "/db/sqlserver/押金违约金发票业务.sql"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xff\xfe"));
+    QStringDecoder utf16(QStringDecoder::Utf16LE);
+    const QString script = utf16(bytes.mid(2));
+    QVERIFY(!utf16.hasError());
+    QVERIFY(script.contains(QStringLiteral("dbo.sysobjects")));
+    QVERIFY(script.contains(QStringLiteral("OBJECTPROPERTY(id, N'IsUserTable') = 1")));
+    QVERIFY(!script.contains(QStringLiteral("N'U')")));
+    const auto columns = data::select(QStringLiteral("SELECT name FROM pragma_table_info('押金违约金发票业务')"));
+    QCOMPARE(int(columns.size()), 8);
+    for (const QSqlRecord& c : columns)
+        QVERIFY2(script.contains(QStringLiteral("\r\n    ") + c.value(0).toString() + u' '), qPrintable(c.value(0).toString()));
 }
 
 void tst_schema::uniqueKeysRefuseDuplicates_data() {

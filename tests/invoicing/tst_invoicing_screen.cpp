@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "data/login_context.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing_screen_fixture.h"
@@ -64,12 +65,13 @@ invoicing::PenaltyInvoiceRequest request() {
 
 // The issue sent again under a pending serial came back with the invoice issued under it, 00000001, while
 // the screen showed the next number.
-QString resentDrift(const QString& serial) {
-    return QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：\r\n画面显示：【代码：1100231130 ， 号码："
-                          "00000002】\r\n实际开具：【代码：1100231130 ， 号码：00000001】\r\n（以原发票请求流水号【") +
-           serial +
-           QStringLiteral("】重新提交，返回的是该流水号开具的发票，没有重复开具）\r\n\r\n请将号码为【00000001】的发票放入"
-                          "打印机！");
+QString resentDrift(const QString& serial, const QString& shown = QStringLiteral("00000002"),
+                    const QString& actual = QStringLiteral("00000001")) {
+    return QStringLiteral("税控服务器实际开具的发票与画面显示的发票不一致：\r\n画面显示：【代码：1100231130 ， 号码：") + shown +
+           QStringLiteral("】\r\n实际开具：【代码：1100231130 ， 号码：") + actual +
+           QStringLiteral("】\r\n（以原发票请求流水号【") + serial +
+           QStringLiteral("】重新提交，返回的是该流水号开具的发票，没有重复开具）\r\n\r\n请将号码为【") + actual +
+           QStringLiteral("】的发票放入打印机！");
 }
 
 QString unknownOutcome(const QString& number, const QString& serial) {
@@ -352,8 +354,11 @@ private slots:
             host->expect(kVoidQuestion, ui::Answer::Yes)
                 .expect(voidIssuedQuestion(kCode, "00000001"), ui::Answer::Yes)
                 .expect(QStringLiteral("发票作废报文返回错误信息：\r\n【该发票已跨月，不能作废】\r\n\r\n当前已开具发票："
-                                       "\r\n【代码：1100231130 ， 号码：00000001】作废失败！\r\n请重新操作！"));
+                                       "\r\n【代码：1100231130 ， 号码：00000001】作废失败！\r\n请重新操作！\r\n如果税控服务器"
+                                       "始终拒绝作废，请记下该发票的代码和号码，与系统管理员联系处理。"));
             s->Command8_Click();
+            // The invoice stands: a later opening may take it up again.
+            QVERIFY(data::selectFirst(QStringLiteral("SELECT 作废请求流水号 FROM 押金违约金发票业务"))->value(0).isNull());
             QCOMPARE(enabled(*s), QStringList{"Command8"});
             QVERIFY(s->isVisible());
             QVERIFY(requestRow().value("发票作废日期").isNull());
@@ -590,6 +595,41 @@ private slots:
         QCOMPARE(r.value("入库单编号").toString(), QStringLiteral("ZP01"));
     }
 
+    // The reply to the issue was lost, and the server then refuses the request sent again under the same
+    // serial (a fault of the moment, or a key it does not take): the refusal says nothing of the first
+    // sending. The serial and its tie to the refund stay; the next 发票打印 gets the invoice issued under it.
+    void refusedResendKeepsTheSerial() {
+        seedTaxControl();
+        const QString serial = QStringLiteral("0101202600000001");
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        auto s = openVerified();
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+        host->expect(unknownOutcome(QStringLiteral("00000001"), serial));
+        s->Command2_Click();
+
+        sim->addFault({{"fault", "fail"}, {"request", "10008"}, {"returnmsg", "税控服务器忙，请稍后再试"}});
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+        host->expect(QStringLiteral("以发票请求流水号【") + serial +
+                     QStringLiteral("】重新提交的开票请求被税控服务器拒绝：\r\n【税控服务器忙，请稍后再试】\r\n\r\n此前以"
+                                    "该流水号提交的开票请求是否已开具发票仍无法确定！\r\n发票请求流水号【") +
+                     serial +
+                     QStringLiteral("】已保留，排除上述问题后再次【发票打印】时将以同一流水号重新提交，不会重复开具发票；"
+                                    "如果税控服务器一直拒绝，请记下该流水号并与系统管理员联系。"));
+        s->Command2_Click();
+        QVERIFY(!requestRowOf(serial).isEmpty());
+        QCOMPARE(data::selectFirst(QStringLiteral("SELECT 发票请求流水号 FROM 押金违约金发票业务"))->value(0).toString(),
+                 serial);
+        QCOMPARE(enabled(*s), QStringList{"Command2"});
+
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+        host->expect(resentDrift(serial));
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        s->Command2_Click();
+        QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(requestRowOf(serial).value("发票号码").toString(), QStringLiteral("00000001"));
+    }
+
     // Request rows that name no refund, as older data holds them (only their creation columns, or a
     // serial never answered), neither block the department nor are resumed: the invoice goes out under
     // the next serial.
@@ -647,6 +687,8 @@ private slots:
         QTest::newRow("paper intact") << "intact";
         QTest::newRow("paper spoiled, printed again") << "reprint";
         QTest::newRow("buyer and totals changed meanwhile") << "changed";
+        QTest::newRow("type changed meanwhile") << "type";
+        QTest::newRow("drawer and remark changed: the same invoice") << "drawer";
     }
     void issuedInvoiceTakenUpOnALaterOpening() {
         QFETCH(QString, later);
@@ -662,10 +704,16 @@ private slots:
         if (later == QStringLiteral("changed")) {
             r.BuyerName = QStringLiteral("乙公司");
             r.TotalAmount = QStringLiteral("90.00");
+        } else if (later == QStringLiteral("type")) {
+            r.InvoiceTypeName = QStringLiteral("增值税普通发票");
+        } else if (later == QStringLiteral("drawer")) {
+            // Another terminal, with its own drawer, and a remark edited meanwhile.
+            r.IssuerName = QStringLiteral("王五");
+            r.Remark = QStringLiteral("押金违约（补）");
         }
         auto s = open(invoicing::kPenaltyInvoicePurpose, r);
         const int issuesBefore = int(sim->requestIds().count(QStringLiteral("10008")));
-        if (later == QStringLiteral("changed")) {
+        if (later == QStringLiteral("changed") || later == QStringLiteral("type")) {
             host->expectAny();
             s->Command2_Click();
             QVERIFY(host->last().text.contains(QStringLiteral("其内容（发票类型、购方、项目或金额）与本次不同")));
@@ -676,7 +724,7 @@ private slots:
             QVERIFY(sim->log().last().toObject().value("request").toString().contains("<hjje>100.00</hjje>"));
             QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
         } else {
-            host->expectAny(later == QStringLiteral("intact") ? ui::Answer::Yes : ui::Answer::No);
+            host->expectAny(later == QStringLiteral("reprint") ? ui::Answer::No : ui::Answer::Yes);
             s->Command2_Click();
             QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：1100231130 ， 号码：00000001】")));
             if (later == QStringLiteral("reprint")) {
@@ -685,10 +733,232 @@ private slots:
                 s->Command3_Click();
             }
             QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
-            QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), later == QStringLiteral("intact") ? 1 : 2);
+            QCOMPARE(sim->invoices()[0].toObject().value("prints").toInt(), later == QStringLiteral("reprint") ? 2 : 1);
         }
         QCOMPARE(int(sim->requestIds().count(QStringLiteral("10008"))), issuesBefore);
         QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // A void the server carried out is never undone by a later opening, whatever went wrong after it: the
+    // request row not marked (its paper recorded as voided, or not recorded at all), or the void's reply
+    // lost. With the paper recorded the refund is invoiced anew; otherwise only the void is offered, and
+    // the server's "发票已作废" settles it.
+    void voidedInvoiceNeverTakenUpAgain_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("void marked nowhere, paper recorded as voided") << "markFailsPaperRecorded";
+        QTest::newRow("void marked nowhere, paper not recorded") << "markFails";
+        QTest::newRow("void's reply lost") << "replyLost";
+    }
+    void voidedInvoiceNeverTakenUpAgain() {
+        QFETCH(QString, fault);
+        seedTaxControl();
+        const QString serial = QStringLiteral("0101202600000001");
+        {
+            auto s = openVerified();
+            issueUnconfirmed(*s);
+            if (fault == QStringLiteral("replyLost")) {
+                sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10009"}});
+                host->expect(kVoidQuestion, ui::Answer::Yes)
+                    .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+                    .expectAny();
+                s->Command8_Click();
+                QVERIFY(host->last().text.contains(QStringLiteral("作废失败")));
+                host->expectAny(ui::Answer::No).expectAny(ui::Answer::Yes); // left without another void
+                s->Command1_Click();
+                QCOMPARE(result(), QString());
+            } else {
+                data::setStatementHook([](const QString& sql, const QVariantList&) {
+                    if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期")))
+                        throw data::DbError(QStringLiteral("injected"));
+                });
+                expectVoid(*host, kCode, QStringLiteral("00000001"));
+                host->expect(QStringLiteral("错误代码：0 错误描述：injected"));
+                s->Command8_Click();
+                data::setStatementHook({});
+                QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+            }
+            QVERIFY(!s->isVisible());
+        }
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+        QVERIFY(requestRowOf(serial).value("发票作废日期").isNull());
+        if (fault == QStringLiteral("markFailsPaperRecorded"))
+            data::execute(QStringLiteral("UPDATE 票据 SET 开票日期 = '2026-05-08', 作废日期 = '2026-05-08', 备注 = ?, "
+                                         "发票代码 = ? WHERE 票据编号 = '00000001'"),
+                          {data::penaltyReceiptRemark(QStringLiteral("0001")), kCode});
+        ui::setTag(*resultControl, QString());
+
+        auto s = open();
+        QCOMPARE(s->Text1[2]->text(), QStringLiteral("00000002"));
+        if (fault == QStringLiteral("markFailsPaperRecorded")) {
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+            host->expect(kCheckPrint, ui::Answer::Yes);
+            s->Command2_Click();
+            QCOMPARE(result(), resultOf(1, QStringLiteral("打印成功")));
+            QCOMPARE(sim->invoices().size(), 2);
+        } else {
+            host->expect(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：1100231130 ， 号码：00000001】（发票请求流水号【") +
+                         serial +
+                         QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。\r\n\r\n请使用【发票"
+                                        "作废】作废该发票，然后重新【票据打印】。"));
+            s->Command2_Click();
+            QCOMPARE(enabled(*s), QStringList{"Command8"});
+            host->expect(kVoidQuestion, ui::Answer::Yes)
+                .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+                .expect(QStringLiteral("当前已开具发票：\r\n【代码：1100231130 ， 号码：00000001】此前已在税控服务器作废！"));
+            s->Command8_Click();
+            QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+            QCOMPARE(sim->invoices().size(), 1);
+        }
+        QVERIFY(!requestRowOf(serial).value("发票作废日期").isNull());
+    }
+
+    // The void cannot be noted for the refund: it is not sent, and the invoice stays open for another try.
+    void voidNotNotedIsNotSent() {
+        seedTaxControl();
+        auto s = openVerified();
+        issueUnconfirmed(*s);
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(QStringLiteral("UPDATE 押金违约金发票业务 SET 作废请求流水号")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        const qsizetype before = sim->log().size();
+        host->expect(kVoidQuestion, ui::Answer::Yes)
+            .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+            .expect(QStringLiteral("错误代码：0 错误描述：injected"));
+        s->Command8_Click();
+        data::setStatementHook({});
+        QCOMPARE(sim->log().size(), before);
+        QVERIFY(s->isVisible());
+        QCOMPARE(enabled(*s), (QStringList{"Command3", "Command8"}));
+        expectVoid(*host, kCode, QStringLiteral("00000001"));
+        s->Command8_Click();
+        QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
+    }
+
+    // An issued invoice counts as this refund's receipt only when its receipt, in the book its request row
+    // names, carries the refund's remark and the deposit receipt is refunded with it. A receipt of the same
+    // number in another book, recorded for a deposit receipt of the same number in another deposit book,
+    // is not this refund's: the invoice is taken up.
+    void recordedOnlyForThisRefund_data() {
+        QTest::addColumn<bool>("thisRefund");
+        QTest::newRow("recorded for this refund") << true;
+        QTest::newRow("same numbers in other books") << false;
+    }
+    void recordedOnlyForThisRefund() {
+        QFETCH(bool, thisRefund);
+        seedTaxControl();
+        {
+            auto s = openVerified();
+            issueUnconfirmed(*s);
+            host->expectAny(ui::Answer::No).expectAny(ui::Answer::Yes);
+            s->Command1_Click();
+        }
+        const QString remark = data::penaltyReceiptRemark(QStringLiteral("0001"));
+        if (thisRefund) {
+            data::execute(QStringLiteral("UPDATE 票据 SET 开票日期 = '2026-05-08', 备注 = ? WHERE 入库单编号 = 'ZP01' AND "
+                                         "票据编号 = '00000001'"),
+                          {remark});
+            data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 退款日期) VALUES ('B1', '0001', '2026-05-08')"));
+        } else {
+            data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, 备注, 发票代码) VALUES "
+                                         "('ZP02', '00000001', '2026-05-08', ?, '9900000000')"),
+                          {remark});
+            data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 退款日期) VALUES ('B2', '0001', '2026-05-08')"));
+            data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('B1', '0001')"));
+        }
+        auto s = open();
+        host->expectAny(ui::Answer::Yes);
+        s->Command2_Click();
+        if (thisRefund) {
+            QCOMPARE(host->last().text, QStringLiteral("发票【代码：1100231130 ， 号码：00000001】已记录为押金票据【B1 0001】的违约金"
+                                                       "票据，无需再开具或作废。\r\n请取消打印并刷新该付款人的押金票据。"));
+            QCOMPARE(enabled(*s), QStringList());
+            QCOMPARE(result(), QString());
+        } else {
+            QVERIFY(host->last().text.contains(QStringLiteral("该发票的纸质发票是否已打印完好？")));
+            QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+        }
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // The pending request took the last paper in stock: the server's next number has no receipt row, yet
+    // the request is sent again, and the invoice it brings back is recorded on its own paper.
+    void resumedOnTheLastPaperInStock() {
+        seedTaxControl();
+        QJsonObject st = sim->state();
+        QJsonObject rolls = st.value("rolls").toObject();
+        QJsonObject roll = rolls.value("004").toObject();
+        roll["next"] = 3;
+        rolls["004"] = roll;
+        st["rolls"] = rolls;
+        sim->write(st);
+        const QString serial = QStringLiteral("0101202600000001");
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        auto s = open();
+        QCOMPARE(s->Text1[2]->text(), QStringLiteral("00000003"));
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000003"));
+        host->expect(unknownOutcome(QStringLiteral("00000003"), serial));
+        s->Command2_Click();
+        QCOMPARE(s->Text1[2]->text(), QStringLiteral("00000004"));
+
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000004"));
+        host->expect(resentDrift(serial, QStringLiteral("00000004"), QStringLiteral("00000003")));
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        s->Command2_Click();
+        QCOMPARE(result(), resultOf(2, QStringLiteral("打印成功")));
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // What the operator is told names what is known: an invoice issued whose recording failed is named on
+    // 取消打印 (not an unknown outcome), and a request sent again with other content on an opening that
+    // names no refund does not speak of a refund.
+    void messagesSayWhatIsKnown_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("issue answered, its recording failed") << "recordingFailed";
+        QTest::newRow("no refund named, resent with other content") << "noRefundOtherContent";
+    }
+    void messagesSayWhatIsKnown() {
+        QFETCH(QString, situation);
+        seedTaxControl();
+        const QString serial = QStringLiteral("0101202600000001");
+        if (situation == QStringLiteral("recordingFailed")) {
+            auto s = openVerified();
+            data::setStatementHook([](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票请求日期")))
+                    throw data::DbError(QStringLiteral("injected"));
+            });
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+            host->expectAny();
+            s->Command2_Click();
+            data::setStatementHook({});
+            QVERIFY(host->last().text.contains(QStringLiteral("开票记录保存失败")));
+            host->expect(QStringLiteral("发票请求流水号【") + serial +
+                             QStringLiteral("】已开具发票【代码：1100231130 ， 号码：00000001】，但开票记录没有保存！\r\n再次对"
+                                            "该笔押金退款【票据打印】时，将以同一流水号取回该发票，不会重复开具。\r\n\r\n"
+                                            "您确定要退出吗？"),
+                         ui::Answer::Yes);
+            s->Command1_Click();
+            QVERIFY(!s->isVisible());
+            return;
+        }
+        invoicing::PenaltyInvoiceRequest r = request();
+        r.Business = {};
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        auto s = open(invoicing::kPenaltyInvoicePurpose, r);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000001"));
+        host->expect(unknownOutcome(QStringLiteral("00000001"), serial));
+        s->Command2_Click();
+        s->MSFlexGrid1->setTextMatrix(0, 2, QStringLiteral("乙公司"));
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000002"));
+        host->expect(QStringLiteral("此前以发票请求流水号【") + serial +
+                     QStringLiteral("】提交的开票请求，税控服务器已开具发票【代码：1100231130 ， 号码：00000001】，但其内容"
+                                    "（购方、项目或金额）与本次不同，不能用于本次开票。\r\n\r\n请使用【发票作废】作废该"
+                                    "发票，然后重新【票据打印】。"));
+        s->Command2_Click();
+        QCOMPARE(enabled(*s), QStringList{"Command8"});
+        expectVoid(*host, kCode, QStringLiteral("00000001"));
+        s->Command8_Click();
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
     }
 
     void cancelAfterIssueVoids() {

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -40,7 +42,7 @@ QString terminalOf(qint64 pid, bool sameRun) {
         const QByteArray stat = f.readAll();
         parentStart = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
     }
-    return QSysInfo::machineHostName() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
+    return ThisHost() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
 }
 
 } // namespace
@@ -75,6 +77,11 @@ private slots:
         QTest::newRow("a program that has ended here") << "ended" << -1 << true;
         QTest::newRow("another host, still at work") << "elsewhere" << int(ui::Answer::No) << false;
         QTest::newRow("another host, stopped") << "elsewhere" << int(ui::Answer::Yes) << true;
+        // A program of this host whose details the process table hides from this user: it may be at work.
+        QTest::newRow("a program here hidden from this user") << "hidden" << int(ui::Answer::No) << false;
+        // A machine of the same name (the name alone, without this machine's id): its processes cannot be
+        // seen from here, whatever their numbers, so the operator is asked.
+        QTest::newRow("a same-named machine, still at work") << "namesake" << int(ui::Answer::No) << false;
     }
     void claims() {
         QFETCH(QString, held);
@@ -87,8 +94,16 @@ private slots:
             before = terminalOf(getppid(), true);
         else if (held == QStringLiteral("ended"))
             before = terminalOf(getppid(), false);
+        else if (held == QStringLiteral("hidden"))
+            before = terminalOf(getppid(), true);
         else if (held == QStringLiteral("elsewhere"))
             before = QStringLiteral("开票机-2|4242|777");
+        else if (held == QStringLiteral("namesake"))
+            before = QSysInfo::machineHostName() + u'|' + QString::number(getppid()) + QStringLiteral("|1");
+        QTemporaryDir emptyTable;
+        if (held == QStringLiteral("hidden"))
+            SetProcessTableForTests(emptyTable.path());
+        const auto restore = qScopeGuard([] { SetProcessTableForTests(QStringLiteral("/proc")); });
         if (held != QStringLiteral("norow"))
             data::execute(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 开票终端, 占用时间) "
                                          "VALUES ('B1', '0001', ?, ?)"),
@@ -111,6 +126,7 @@ private slots:
 
     void terminalsNamed() {
         QCOMPARE(TerminalName(QStringLiteral("开票机-2|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
+        QCOMPARE(TerminalName(QStringLiteral("开票机-2/0a1b|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
         QCOMPARE(TerminalRuns(ThisTerminal()), std::optional<bool>(true));
         QCOMPARE(TerminalRuns(QStringLiteral("开票机-2|4242|777")), std::optional<bool>());
     }
