@@ -330,8 +330,16 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
         if (!building || run == runs.constEnd())
             continue;
         tree.reserveChildren(building, int(run->second - run->first));
+        // Each room's key is made one room ahead and announced to the tree, which fetches the slot the
+        // key will be filed in while this room is added.
+        PayerNodeKey::RoomKey key(b.id, rooms[run->first].roomId, rooms[run->first].householdId);
         for (size_t i = run->first; i < run->second; ++i) {
             const RoomRow& r = rooms[i];
+            std::optional<PayerNodeKey::RoomKey> next;
+            if (i + 1 < run->second) {
+                next.emplace(b.id, rooms[i + 1].roomId, rooms[i + 1].householdId);
+                tree.expectKey(next->view());
+            }
             const auto parts = roomText(r);
             size_t size = 0;
             for (const QStringView part : parts)
@@ -341,8 +349,9 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
             char16_t* at = label.data();
             for (const QStringView part : parts)
                 at = std::copy(part.utf16(), part.utf16() + part.size(), at);
-            tree.addUnder(building, PayerNodeKey::RoomKey(b.id, r.roomId, r.householdId).view(),
-                          QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
+            tree.addUnder(building, key.view(), QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
+            if (next)
+                key = *next;
         }
     }
     finishBuild(tree, officeIndex);

@@ -194,6 +194,12 @@ public:
 
     // --- building ---------------------------------------------------------------------------------
 
+    // Fetches the slot a key will be filed in, ahead of adding its node.
+    void expect(QStringView key) const {
+        if (!keys_.empty() && !key.isEmpty())
+            __builtin_prefetch(&keys_[hashOf(key) & (keys_.size() - 1)], 1);
+    }
+
     Node* find(QStringView key) const {
         if (key.isEmpty())
             return nullptr;
@@ -723,6 +729,8 @@ Node* KeyedTree::addUnder(Node* parent, QStringView key, QStringView text, QStri
 }
 
 void KeyedTree::reserve(int nodes, qsizetype characters) { model_->reserve(nodes, characters); }
+
+void KeyedTree::expectKey(QStringView key) const { model_->expect(key); }
 
 void KeyedTree::reserveChildren(Node* parent, int children) {
     if (!parent || parent->tree_ == this)
