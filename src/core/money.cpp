@@ -1,6 +1,7 @@
 #include "core/money.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace core {
@@ -47,33 +48,35 @@ bool isPlain(QStringView trimmed, const LeadingNumber& n) {
 }
 
 QString formatScaled(i128 value, int decimals) {
-    // value is already scaled by 10^decimals
+    // value is already scaled by 10^decimals. The characters are written from the last digit backwards
+    // into a buffer and made a string once: reports format hundreds of thousands of amounts.
+    decimals = std::clamp(decimals, 0, 40);
     const bool neg = value < 0;
-    i128 a = neg ? -value : value;
-    i128 pow = 1;
-    for (int i = 0; i < decimals; ++i)
-        pow *= 10;
-    const i128 whole = a / pow;
-    const i128 frac = a % pow;
-    auto digits = [](i128 v) {
-        QString s;
-        if (v == 0)
-            return QStringLiteral("0");
-        while (v > 0) {
-            s.prepend(QChar(u'0' + static_cast<int>(v % 10)));
-            v /= 10;
-        }
-        return s;
+    unsigned __int128 a = neg ? 0 - static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+    const bool negative = neg && a != 0;  // a value that rounds to zero prints without a sign, as Format does
+    char16_t buffer[96];  // 39 digits at most, a point, up to 40 leading zeros of the fraction, a sign
+    char16_t* const end = buffer + std::size(buffer);
+    char16_t* at = end;
+    int written = 0;
+    const auto put = [&](unsigned digit) {
+        if (written == decimals && decimals > 0)
+            *--at = u'.';
+        *--at = char16_t(u'0' + digit);
+        ++written;
     };
-    QString out = digits(whole);
-    if (decimals > 0) {
-        QString f = digits(frac);
-        out += u'.' + QString(decimals - f.size(), u'0') + f;
+    // Most amounts fit 64 bits, whose division is far cheaper than 128-bit division.
+    while (a > std::numeric_limits<quint64>::max()) {
+        put(unsigned(a % 10));
+        a /= 10;
     }
-    // A value that rounds to zero prints without a sign, as the platform's Format does.
-    if (neg && a != 0)
-        out.prepend(u'-');
-    return out;
+    for (quint64 v = quint64(a); v != 0; v /= 10)
+        put(unsigned(v % 10));
+    // The whole part has at least one digit, the fraction all its places.
+    while (written <= decimals)
+        put(0);
+    if (negative)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), qsizetype(end - at));
 }
 
 } // namespace

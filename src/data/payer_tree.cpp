@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 
 namespace data {
@@ -26,15 +27,23 @@ char16_t* writeNumber(char16_t* out, qint64 n) {
     quint64 v = negative ? 0 - quint64(n) : quint64(n);
     if (negative)
         *out++ = u'-';
-    int digits = 1;
-    for (quint64 rest = v; rest >= 10; rest /= 10)
-        ++digits;
-    char16_t* at = out + digits;
+    // Backwards into a scratch buffer, one division a digit, then copied in order.
+    char16_t digits[20];
+    char16_t* at = digits + 20;
     do {
         *--at = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v);
-    return out + digits;
+    const qsizetype count = digits + 20 - at;
+    std::memcpy(out, at, size_t(count) * sizeof(char16_t));
+    return out + count;
+}
+
+qsizetype numberSize(qint64 n) {
+    qsizetype size = n < 0 ? 2 : 1;
+    for (quint64 v = n < 0 ? 0 - quint64(n) : quint64(n); v >= 10; v /= 10)
+        ++size;
+    return size;
 }
 
 void appendNumber(QString& out, qint64 n) {
@@ -54,6 +63,10 @@ RoomKey::RoomKey(qint64 buildingId, qint64 roomId, std::optional<qint64> househo
     if (householdId)
         p = writeNumber(p, *householdId);
     size_ = p - chars_;
+}
+
+qsizetype RoomKey::sizeOf(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId) {
+    return 3 + numberSize(buildingId) + numberSize(roomId) + (householdId ? numberSize(*householdId) : 0);
 }
 
 QString building(qint64 buildingId) {
@@ -282,14 +295,6 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
     tree.setCheckBoxes(options.checkBoxes);
     const std::vector<BuildingRow> buildings = residentialBuildings(officeCode);
     const RoomRows rooms = officeRooms(officeCode, options.householdStatus);
-    // The rooms come ordered by building: each building's rooms are one run of the list.
-    QHash<qint64, std::pair<size_t, size_t>> runs;
-    runs.reserve(qsizetype(buildings.size()));
-    for (size_t i = 0, j = 0; i < rooms.size(); i = j) {
-        while (j < rooms.size() && rooms[j].buildingId == rooms[i].buildingId)
-            ++j;
-        runs.insert(rooms[i].buildingId, {i, j});
-    }
     const auto roomText = [&options](const RoomRow& r) {
         return std::array<QStringView, 5>{r.roomNo, r.suffix, u" ", r.name, options.roomTextSuffix};
     };
@@ -297,14 +302,22 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
         return options.roomTagPropertyNature ? QStringView(r.propertyNature) : QStringView();
     };
     // The tree is made at its full size at once: a first build in a process otherwise spends most of its
-    // time growing the tree's stores on memory the process has not touched before.
+    // time growing the tree's stores on memory the process has not touched before. The characters are
+    // counted in the same walk that finds each building's rooms.
     qsizetype characters = 0;
     for (const BuildingRow& b : buildings)
         characters += PayerNodeKey::building(b.id).size() + b.address.size();
-    for (const RoomRow& r : rooms) {
-        characters += PayerNodeKey::RoomKey(r.buildingId, r.roomId, r.householdId).view().size() + roomTag(r).size();
-        for (const QStringView part : roomText(r))
-            characters += part.size();
+    // The rooms come ordered by building: each building's rooms are one run of the list.
+    QHash<qint64, std::pair<size_t, size_t>> runs;
+    runs.reserve(qsizetype(buildings.size()));
+    for (size_t i = 0, j = 0; i < rooms.size(); i = j) {
+        for (; j < rooms.size() && rooms[j].buildingId == rooms[i].buildingId; ++j) {
+            const RoomRow& r = rooms[j];
+            characters += PayerNodeKey::RoomKey::sizeOf(r.buildingId, r.roomId, r.householdId) + roomTag(r).size();
+            for (const QStringView part : roomText(r))
+                characters += part.size();
+        }
+        runs.insert(rooms[i].buildingId, {i, j});
     }
     tree.reserve(int(buildings.size() + rooms.size()), characters);
     tree.reserveChildren(nullptr, int(buildings.size()));
@@ -317,8 +330,16 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
         if (!building || run == runs.constEnd())
             continue;
         tree.reserveChildren(building, int(run->second - run->first));
+        // Each room's key is made one room ahead and announced to the tree, which fetches the slot the
+        // key will be filed in while this room is added.
+        PayerNodeKey::RoomKey key(b.id, rooms[run->first].roomId, rooms[run->first].householdId);
         for (size_t i = run->first; i < run->second; ++i) {
             const RoomRow& r = rooms[i];
+            std::optional<PayerNodeKey::RoomKey> next;
+            if (i + 1 < run->second) {
+                next.emplace(b.id, rooms[i + 1].roomId, rooms[i + 1].householdId);
+                tree.expectKey(next->view());
+            }
             const auto parts = roomText(r);
             size_t size = 0;
             for (const QStringView part : parts)
@@ -328,8 +349,9 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
             char16_t* at = label.data();
             for (const QStringView part : parts)
                 at = std::copy(part.utf16(), part.utf16() + part.size(), at);
-            tree.addUnder(building, PayerNodeKey::RoomKey(b.id, r.roomId, r.householdId).view(),
-                          QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
+            tree.addUnder(building, key.view(), QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
+            if (next)
+                key = *next;
         }
     }
     finishBuild(tree, officeIndex);

@@ -29,6 +29,8 @@ class RoomKey {
 public:
     RoomKey(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);
     QStringView view() const { return {chars_, size_}; }
+    // The length of that key, without making it.
+    static qsizetype sizeOf(qint64 buildingId, qint64 roomId, std::optional<qint64> householdId);
 
 private:
     char16_t chars_[3 * 21];  // three letters and three numbers of at most 20 characters

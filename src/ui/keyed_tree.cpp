@@ -194,6 +194,12 @@ public:
 
     // --- building ---------------------------------------------------------------------------------
 
+    // Fetches the slot a key will be filed in, ahead of adding its node.
+    void expect(QStringView key) const {
+        if (!keys_.empty() && !key.isEmpty())
+            __builtin_prefetch(&keys_[hashOf(key) & (keys_.size() - 1)], 1);
+    }
+
     Node* find(QStringView key) const {
         if (key.isEmpty())
             return nullptr;
@@ -494,9 +500,29 @@ private:
     // (0 is an empty slot). Filing a key touches one slot where a QHash touches three places in memory,
     // and in a tree of 60,000 nodes those misses were most of the cost of adding a node.
 
+    // The key's hash: eight bytes at a time, mixed by multiplication, from the process's seed. Inline and
+    // a few instructions a key: with qHash's call and set-up, hashing was a quarter of adding a node.
     static quint32 hashOf(QStringView key) {
-        const size_t h = qHash(key, QHashSeed::globalSeed());
-        const quint32 t = quint32(h ^ (h >> 32));
+        static const quint64 seed = quint64(size_t(QHashSeed::globalSeed()));
+        const char* p = reinterpret_cast<const char*>(key.utf16());
+        size_t n = size_t(key.size()) * sizeof(char16_t);
+        quint64 h = (seed ^ 0x9E3779B97F4A7C15ull) ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        if (n) {
+            quint64 w = 0;
+            std::memcpy(&w, p, n);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+        }
+        // The slot is taken from the low bits: every bit of the key must reach them.
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        const quint32 t = quint32(h);
         return t ? t : 1;
     }
     // The slot holding the key, or the empty slot where it would go.
@@ -703,6 +729,8 @@ Node* KeyedTree::addUnder(Node* parent, QStringView key, QStringView text, QStri
 }
 
 void KeyedTree::reserve(int nodes, qsizetype characters) { model_->reserve(nodes, characters); }
+
+void KeyedTree::expectKey(QStringView key) const { model_->expect(key); }
 
 void KeyedTree::reserveChildren(Node* parent, int children) {
     if (!parent || parent->tree_ == this)

@@ -141,6 +141,8 @@ public:
     // Room for this many nodes in all, and for this many characters of their keys, texts and tags, before a
     // large build: the tree's stores are made once at their size instead of growing node by node.
     void reserve(int nodes, qsizetype characters = 0);
+    // A hint that a node with this key is added next: its place in the key table is fetched meanwhile.
+    void expectKey(QStringView key) const;
     // Room for this many children of a node (nullptr: the top level).
     void reserveChildren(Node* parent, int children);
 

@@ -107,6 +107,12 @@ void TestMoney::format_data() {
     QTest::newRow("whole") << "2.5" << 0 << "3";
     QTest::newRow("carry") << "9.995" << 2 << "10.00";
     QTest::newRow("large") << "123456789012.345" << 2 << "123456789012.35";
+    QTest::newRow("zeros inside the fraction") << "7.0005" << 4 << "7.0005";
+    QTest::newRow("below one") << "0.05" << 2 << "0.05";
+    QTest::newRow("below one negative") << "-0.0007" << 4 << "-0.0007";
+    QTest::newRow("whole zero") << "0.4" << 0 << "0";
+    QTest::newRow("largest amount") << "922337203685477.5807" << 4 << "922337203685477.5807";
+    QTest::newRow("smallest amount") << "-922337203685477.5808" << 4 << "-922337203685477.5808";
 }
 
 void TestMoney::format() {
@@ -224,6 +230,8 @@ void TestMoney::productQuotient_data() {
                                           << "113207547169.81";
     QTest::newRow("largest times largest") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max()
                                            << std::numeric_limits<qint64>::max() << 2 << "9223372036854775807.00";
+    QTest::newRow("whole part past 64 bits") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max()
+                                             << qint64(1) << 0 << "85070591730234615847396907784232501249";
     QTest::newRow("negative") << qint64(-1) << qint64(1) << qint64(8) << 2 << "-0.13";
     QTest::newRow("carry into the whole part") << qint64(999) << qint64(1) << qint64(1000) << 2 << "1.00";
     QTest::newRow("six decimals") << qint64(400000) << qint64(1) << qint64(10600) << 6 << "37.735849";

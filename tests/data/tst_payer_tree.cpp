@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <limits>
+#include <tuple>
+#include <vector>
 #include <memory>
 
 using data::PayerNodeKey::Kind;
@@ -64,6 +66,11 @@ private slots:
         const qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
         QCOMPARE(data::PayerNodeKey::room(lo, hi, lo),
                  QStringLiteral("L-9223372036854775808S9223372036854775807Z-9223372036854775808"));
+        // The length a builder reserves for a key is the length of the key it makes.
+        using data::PayerNodeKey::RoomKey;
+        for (const auto& [b, r, h] : std::vector<std::tuple<qint64, qint64, std::optional<qint64>>>{
+                 {3, 4, std::nullopt}, {10, 1000, 0}, {9, 10, 99}, {-1, 0, -10}, {lo, hi, lo}, {hi, lo, std::nullopt}})
+            QCOMPARE(RoomKey::sizeOf(b, r, h), RoomKey(b, r, h).view().size());
         QCOMPARE(data::PayerNodeKey::terminatedGroup(3), QStringLiteral("Z3 ZZ"));
         QCOMPARE(data::PayerNodeKey::buildingOfTerminatedGroup(QStringLiteral("Z3 ZZ")), 3);
     }
