@@ -1,5 +1,6 @@
 #include "data/payer_tree.h"
 
+#include "core/chars.h"
 #include "core/clock.h"
 #include "data/dialect.h"
 #include "data/sql.h"
@@ -348,7 +349,7 @@ bool LoadResidentialTree(ui::KeyedTree& tree, int officeIndex, const QString& of
                 label.resize(size);
             char16_t* at = label.data();
             for (const QStringView part : parts)
-                at = std::copy(part.utf16(), part.utf16() + part.size(), at);
+                at = core::copyChars(at, part);
             tree.addUnder(building, key.view(), QStringView(label.data(), qsizetype(size)), u"2", roomTag(r));
             if (next)
                 key = *next;

@@ -1,5 +1,7 @@
 #include "ui/keyed_tree.h"
 
+#include "core/chars.h"
+
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QHeaderView>
@@ -80,11 +82,8 @@ public:
             left_ -= n;
         }
         char16_t* const start = p;
-        for (const QStringView s : {a, b, c}) {
-            if (!s.isEmpty())
-                std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-            p += s.size();
-        }
+        for (const QStringView s : {a, b, c})
+            p = core::copyChars(p, s);
         used_ += n;
         return start;
     }

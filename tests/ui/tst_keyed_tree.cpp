@@ -48,6 +48,8 @@ private Q_SLOTS:
     void coloursAndImages();
     void viewHearsOfNodesAddedLater();
     void bufferedAddsKeepTheirOwnStrings();
+    void stringsOfEveryLength_data();
+    void stringsOfEveryLength();
     void keysSurviveRepeatedRemovalsAndRenames();
     void reservedRoom_data();
     void reservedRoom();
@@ -369,6 +371,37 @@ void TestKeyedTree::bufferedAddsKeepTheirOwnStrings() {
     QCOMPARE(top->Children(), 3);
     QCOMPARE(t.count(), 4);
     QCOMPARE(t.node("L1S0Z")->Index(), 2);
+}
+
+void TestKeyedTree::stringsOfEveryLength_data() {
+    QTest::addColumn<int>("length");
+    for (const int n : {1, 2, 3, 4, 5, 7, 8, 9, 33})
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << n;
+}
+
+// A node's strings are copied into the tree's store several characters at a time: every length keeps
+// its characters, and no node's strings run into the next node's.
+void TestKeyedTree::stringsOfEveryLength() {
+    QFETCH(int, length);
+    const auto run = [](char16_t first, int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar(char16_t(first + i));
+        return s;
+    };
+    KeyedTree t;
+    Node* top = t.addUnder(nullptr, u"L", u"楼");
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(t.addUnder(top, run(u'a' + i, length), run(u'房' + i, length + i), u"2", run(u'0' + i, length - 1 + i)));
+    for (int i = 0; i < 4; ++i) {
+        Node* n = t.node(run(u'a' + i, length));
+        QVERIFY(n);
+        QCOMPARE(n->Key(), run(u'a' + i, length));
+        QCOMPARE(n->Text(), run(u'房' + i, length + i));
+        QCOMPARE(n->Tag(), run(u'0' + i, length - 1 + i));
+        QCOMPARE(n->Index(), i + 2);
+    }
+    QCOMPARE(t.node("L")->Text(), QString("楼"));
 }
 
 void TestKeyedTree::keysSurviveRepeatedRemovalsAndRenames() {
