@@ -37,6 +37,11 @@ public:
 
 private:
     QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
+    // A bit per hash of the numbers in byDeposit_ (trailing blanks dropped): a report looks up every row
+    // and few carry a penalty, so most lookups end here without touching the table.
+    static constexpr quint32 kNumberBits = 1u << 16;
+    std::vector<quint64> numbers_;
+    static quint32 numberBit(QStringView receiptNo);
 };
 
 // The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
