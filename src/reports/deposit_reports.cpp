@@ -38,31 +38,6 @@ QStringView dayText(const QDate& d, std::array<char16_t, 10>& chars, QString& sp
     return QStringView(chars.data(), 10);
 }
 
-// A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
-QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars) {
-    size_t at = chars.size();
-    do {
-        chars[--at] = char16_t(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0 && at > 0);
-    return QStringView(chars.data() + at, qsizetype(chars.size() - at));
-}
-
-// A date's text with buffers of its own, for a cell built from several pieces.
-class Day {
-public:
-    explicit Day(const QDate& d) : text_(dayText(d, chars_, spill_)) {}
-    explicit Day(const QDateTime& t) : Day(t.isValid() ? t.date() : QDate()) {}
-    Day(const Day&) = delete;  // the text may point into the object itself
-    Day& operator=(const Day&) = delete;
-    QStringView text() const { return text_; }
-
-private:
-    std::array<char16_t, 10> chars_{};
-    QString spill_;
-    QStringView text_;
-};
-
 // The grids hold texts; sums and differences work on the amounts as shown: an amount shown "0.00" reads
 // back as itself rounded to two places, which is what is taken here without reading the text again.
 Money shown(const Money& m) { return m.rounded(2); }
@@ -100,6 +75,18 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
 }
 
 } // namespace
+
+// A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
+QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars) {
+    size_t at = chars.size();
+    do {
+        chars[--at] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0 && at > 0);
+    return QStringView(chars.data() + at, qsizetype(chars.size() - at));
+}
+
+Day::Day(const QDate& d) : text_(dayText(d, chars_, spill_)) {}
 
 PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits) {
     // A penalty counts against one deposit at most, and a deposit takes one penalty at most. A penalty is
