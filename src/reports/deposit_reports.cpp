@@ -38,21 +38,6 @@ QStringView dayText(const QDate& d, std::array<char16_t, 10>& chars, QString& sp
     return QStringView(chars.data(), 10);
 }
 
-// A date's text with buffers of its own, for a cell built from several pieces.
-class Day {
-public:
-    explicit Day(const QDate& d) : text_(dayText(d, chars_, spill_)) {}
-    explicit Day(const QDateTime& t) : Day(t.isValid() ? t.date() : QDate()) {}
-    Day(const Day&) = delete;  // the text may point into the object itself
-    Day& operator=(const Day&) = delete;
-    QStringView text() const { return text_; }
-
-private:
-    std::array<char16_t, 10> chars_{};
-    QString spill_;
-    QStringView text_;
-};
-
 // The grids hold texts; sums and differences work on the amounts as shown: an amount shown "0.00" reads
 // back as itself rounded to two places, which is what is taken here without reading the text again.
 Money shown(const Money& m) { return m.rounded(2); }
@@ -90,6 +75,18 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
 }
 
 } // namespace
+
+// A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
+QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars) {
+    size_t at = chars.size();
+    do {
+        chars[--at] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0 && at > 0);
+    return QStringView(chars.data() + at, qsizetype(chars.size() - at));
+}
+
+Day::Day(const QDate& d) : text_(dayText(d, chars_, spill_)) {}
 
 PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits) {
     // A penalty counts against one deposit at most, and a deposit takes one penalty at most. A penalty is
@@ -133,20 +130,36 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
             continue;
         taken[*chosen] = true;
         byDeposit_.insert(key, Penalty{receipts[*chosen].amount, receipts[*chosen].receiptNo});
+        if (numbers_.empty())
+            numbers_.assign(kNumberBits / 64, 0);
+        const quint32 bit = numberBit(d.receiptNo);
+        numbers_[bit / 64] |= quint64(1) << (bit % 64);
     }
 }
 
+namespace {
+QStringView withoutTrailingBlanks(QStringView v) {
+    while (!v.isEmpty() && v.back() == u' ')
+        v.chop(1);
+    return v;
+}
+} // namespace
+
+quint32 PenaltyBook::numberBit(QStringView receiptNo) {
+    quint32 h = 2166136261u;  // FNV-1a: a few characters, no need for more
+    for (QChar c : withoutTrailingBlanks(receiptNo))
+        h = (h ^ c.unicode()) * 16777619u;
+    return (h ^ (h >> 16)) % kNumberBits;
+}
+
 PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStringView receiptNo) const {
-    auto trimmed = [](QStringView v) {
-        while (!v.isEmpty() && v.back() == u' ')
-            v.chop(1);
-        return v;
-    };
     if (byDeposit_.isEmpty())
         return {};
+    if (const quint32 bit = numberBit(receiptNo); !(numbers_[bit / 64] >> (bit % 64) & 1))
+        return {};
     // Looked up for every row: the key is put together on the stack and only viewed as a string.
-    stockInNo = trimmed(stockInNo);
-    receiptNo = trimmed(receiptNo);
+    stockInNo = withoutTrailingBlanks(stockInNo);
+    receiptNo = withoutTrailingBlanks(receiptNo);
     QVarLengthArray<char16_t, 64> key;
     key.append(stockInNo.utf16(), stockInNo.size());
     key.append(u'\0');
@@ -184,6 +197,7 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
     Money received, refunded, balanceSum;
     qint64 n = 0;
     std::vector<QStringView> names;
+    std::array<char16_t, 20> numberChars{};
     for (size_t first = 0; first < lines.size();) {
         // The lines of one receipt come together.
         size_t end = first + 1;
@@ -193,7 +207,7 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         for (size_t i = first; i < end; ++i)
             names.push_back(lines[i].itemName());
         const QString items = joinDistinctOf(names, u',');
-        const QString itemsAndBlank = items + u' ';
+        QString itemsAndBlank;  // made when a row of the receipt needs it
         const StatisticsLine& receipt = lines[first];
         // A penalty shows whatever the refund state: an unrefunded deposit's balance is its amount less it.
         const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(receipt.stockInNo(), receipt.receiptNo());
@@ -214,11 +228,16 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
             const QString refund = refundedRow ? refundShown.toText2() : QString();
             const bool blank = n % 2 == 1;
             const Money balance = amountShown - rowPenalty - refundShown;
-            const QString balanceText = blank ? balance.toText2() + u' ' : balance.toText2();
+            QString balanceText = balance.toText2();
+            if (blank) {
+                balanceText += u' ';
+                if (itemsAndBlank.isNull())
+                    itemsAndBlank = items + u' ';
+            }
             const QString remark = rowPenalty.isZero()
                                        ? QString()
                                        : penalty.penaltyInvoiceNo + QStringLiteral("，违约金:") + rowPenalty.toText2();
-            const QString number = QString::number(n);
+            const QStringView number = rowNumberText(n, numberChars);
             out.add({number, l.stockInNo(), l.receiptNo(), l.address(), l.payer(),
                      l.issued == receipt.issued ? issued.text() : Day(l.issued).text(), amount, l.issuer(),
                      l.refundDate == receipt.refundDate ? refundDay.text() : Day(l.refundDate).text(), refund,
@@ -250,6 +269,7 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
     Money received, paid, balanceSum;
     qint64 n = 0;
     QString receivedText;
+    std::array<char16_t, 20> numberChars{};
     auto add = [&](const LedgerEntry& e) {
         ++n;
         // The penalty shows whatever the refund state (a refund after the period still withheld it, and
@@ -274,7 +294,7 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
         receivedText += e.collector();
         const Money balanceShown = shown(amountShown - penalty - paymentShown);
         const QString balance = balanceShown.toText2();
-        const QString number = QString::number(n);
+        const QStringView number = rowNumberText(n, numberChars);
         out.add({number, e.stockInNo(), e.receiptNo(), e.payer(), e.address(), e.itemName(), amount, receivedText,
                  payment, refunded ? Day(e.refundDate).text() : QStringView(),
                  penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2(), balance});

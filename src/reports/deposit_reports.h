@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
 
 private:
     QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
+    // A bit per hash of the numbers in byDeposit_ (trailing blanks dropped): a report looks up every row
+    // and few carry a penalty, so most lookups end here without touching the table.
+    static constexpr quint32 kNumberBits = 1u << 16;
+    std::vector<quint64> numbers_;
+    static quint32 numberBit(QStringView receiptNo);
 };
 
 // The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
@@ -45,6 +51,25 @@ private:
 // these numbers and every deposit carrying one is read, whatever the report lists.
 using NumberVisitor = std::function<void(QStringView)>;
 PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber);
+
+// A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
+QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars);
+
+// A date's text as QDate::toString("yyyy-MM-dd") gives it (empty for a null date), with buffers of its
+// own: a report writes a date or two on every row.
+class Day {
+public:
+    explicit Day(const QDate& d);
+    explicit Day(const QDateTime& t) : Day(t.isValid() ? t.date() : QDate()) {}
+    Day(const Day&) = delete;  // the text may point into the object itself
+    Day& operator=(const Day&) = delete;
+    QStringView text() const { return text_; }
+
+private:
+    std::array<char16_t, 10> chars_{};
+    QString spill_;
+    QStringView text_;
+};
 
 // Texts of a receipt's lines as one text: each non-empty text once, in line order, joined by `separator`;
 // a text already contained in what has been built so far (case-sensitive) is not added again.

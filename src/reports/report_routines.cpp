@@ -23,7 +23,6 @@ const QString kSummaryFormat = QStringLiteral("^序|<姓名|<地址|>收押金|>
 constexpr int kSummaryColumns = 9;
 constexpr quint32 kBlue = 0xFF0000u;  // &HBBGGRR
 
-QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 QString amountText(const std::optional<Money>& m) { return m ? m->toText2() : QString(); }
 
 // Texts read from a database column may carry CR LF pairs from the office's data entry; a lone CR or LF
@@ -119,24 +118,31 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     int dataRows = 0;
     g->appendRows([&](ui::RowSink& out) {
         Money received, paid, balances;
-        QString number, items, amount, issued, payment, remark, balance;
+        QString items, amount, issued, payment, remark, balance;
+        std::array<char16_t, 20> numberChars{};
         for (const LedgerReceipt& e : receipts) {
             const Money penalty = penalties.GetPenaltyAmount(e.stockInNo, e.receiptNo).amount;
-            number = QString::number(++dataRows);
+            const QStringView number = rowNumberText(++dataRows, numberChars);
             items = reports::GetInvoiceItems(e.items);
             amount = amountText(e.amount);
-            issued = (e.issued.isValid() ? dateText(e.issued.date()) : QString()) + u' ' + e.issuer;
-            const Money shown = Money::parse(amount);
-            payment = e.refundDate.isValid() ? (shown - penalty).toText2() : QString();
+            issued.resize(0);
+            issued += Day(e.issued).text();
+            issued += u' ';
+            issued += e.issuer;
+            // The sums and differences work on the amounts as shown: a text "x.yz" reads back as the
+            // amount rounded to two places, which is taken here without reading the text again.
+            const Money shown = e.amount ? e.amount->rounded(2) : Money();
+            const Money paymentShown = e.refundDate.isValid() ? (shown - penalty).rounded(2) : Money();
+            payment = e.refundDate.isValid() ? paymentShown.toText2() : QString();
             remark = penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2();
-            const Money left = shown - penalty - Money::parse(payment);
+            const Money left = shown - penalty - paymentShown;
             balance = left.toText2();
-            const QString refundDay = dateText(e.refundDate);
-            out.add({number, e.stockInNo, e.receiptNo, e.payer, e.address, items, amount, issued, payment, refundDay,
-                     remark, balance});
+            const Day refundDay(e.refundDate);
+            out.add({number, e.stockInNo, e.receiptNo, e.payer, e.address, items, amount, issued, payment,
+                     refundDay.text(), remark, balance});
             received += shown;
-            paid += Money::parse(payment);
-            balances += Money::parse(balance);
+            paid += paymentShown;
+            balances += left.rounded(2);
         }
         const QString total = QStringLiteral("合计"), r = received.toText2(), p = paid.toText2(), b = balances.toText2();
         out.add({QStringView(), total, QStringView(), QStringView(), QStringView(), QStringView(), r, QStringView(), p,
