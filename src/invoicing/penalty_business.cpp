@@ -225,15 +225,18 @@ BusinessClaim::~BusinessClaim() {
     }
 }
 
+QString BusinessClaim::heldBy(const BusinessHolder &holder) const {
+    return business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder.terminal) +
+           QStringLiteral("】处理（自") + holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral("起）。");
+}
+
 bool BusinessClaim::take() {
     const QString dept = data::login().CurrentDeptCode;
     try {
         std::optional<BusinessHolder> holder = ClaimBusiness(business_, dept, false);
         if (holder && !TerminalRuns(holder->terminal).has_value()) {
-            const QString question =
-                business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder->terminal) +
-                QStringLiteral("】处理（自") + holder->since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                QStringLiteral("起）。") + kCrLf + kCrLf +
+            const QString question = heldBy(*holder) + kCrLf + kCrLf +
                 QStringLiteral("如果该终端仍在处理，请选择【否】，待其完成后再操作；") + kCrLf +
                 QStringLiteral("如果该终端的程序已经关闭或异常退出，请选择【是】，由本终端接着处理") +
                 QStringLiteral("（此前的开票请求将以同一流水号向税控服务器确认，不会重复开具）。");
@@ -242,10 +245,7 @@ bool BusinessClaim::take() {
             holder = ClaimBusiness(business_, dept, true);
         }
         if (holder) {
-            ui::msgBox(business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder->terminal) +
-                           QStringLiteral("】处理（自") +
-                           holder->since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("起）。") +
-                           kCrLf + QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。"),
+            ui::msgBox(heldBy(*holder) + kCrLf + QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。"),
                        ui::Buttons::Ok, ui::Icon::Information, kTitle);
             return false;
         }

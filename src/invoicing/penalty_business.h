@@ -86,6 +86,8 @@ public:
     bool take();
 
 private:
+    // "押金票据【B1 0009】的违约金发票正由开票终端【host（进程 n）】处理（自…起）。"
+    QString heldBy(const BusinessHolder &holder) const;
     InvoiceBusiness business_;
     bool held_ = false;
 };

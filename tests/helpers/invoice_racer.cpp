@@ -36,25 +36,6 @@ namespace {
 
 QString current;
 
-class Operator : public ui::Host {
-public:
-    ui::Answer message(const ui::Message& m) override {
-        say(QStringLiteral("MSG %1 %2").arg(current, QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("|"))));
-        return m.text.contains(QStringLiteral("是否现在作废")) ? ui::Answer::No : ui::Answer::Yes;
-    }
-    void runModal(QWidget& w) override {
-        auto& screen = dynamic_cast<frm百旺增值税发票打印&>(w);
-        screen.show();
-        if (screen.Command2->isEnabled())
-            screen.Command2_Click();
-        if (screen.isVisible())
-            screen.Command1_Click();
-    }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(const QString&, const QString&) override { return {}; }
-    bool setupPrinter(QPrinter&) override { return false; }
-};
-
 // Loads the receipt onto the refund panel and confirms it with a penalty of 40 on its first line; false
 // when household 7 no longer lists it.
 bool prepare(frm押金退款处理& s, const QString& receiptNo) {
@@ -93,7 +74,10 @@ int main(int argc, char** argv) {
     platform::saveSetting(QStringLiteral("TaxControl"), QStringLiteral("Library"),
                           QStringLiteral(DEP_BINARY_DIR "/tools/libtaxsim.so"));
     data::login().assign({"e1", "张开票", "D1", "一部", "P1", "收费员"});
-    Operator op;
+    refunddrive::GoingOnOperator op;
+    op.shown = [](const QString& text) {
+        say(QStringLiteral("MSG %1 %2").arg(current, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("|"))));
+    };
     ui::setHost(&op);
     if (!testsupport::waitForStart(args[1]))
         return 1;

@@ -3,6 +3,7 @@
 // Driving the refund screen as the operator does, and the penalty case its penalty tests start from.
 
 #include "refund/deposit_samples.h"
+#include "invoicing/invoicing_screen.h"
 #include "refund/refund_screen.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
@@ -10,12 +11,42 @@
 #include "ui/keyed_tree.h"
 
 #include <QComboBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStringList>
 #include <QLineEdit>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace refunddrive {
+
+// An operator who goes on whatever happens: Yes and OK to everything, but never a void, and leaves the
+// invoicing screen with 取消打印 when its command stops. Every message shown is kept, and handed to
+// `shown` when one is set.
+class GoingOnOperator : public ui::Host {
+public:
+    QStringList texts;
+    std::function<void(const QString&)> shown;
+    ui::Answer message(const ui::Message& m) override {
+        texts << m.text;
+        if (shown)
+            shown(m.text);
+        return m.text.contains(QStringLiteral("是否现在作废")) ? ui::Answer::No : ui::Answer::Yes;
+    }
+    void runModal(QWidget& w) override {
+        auto& screen = dynamic_cast<frm百旺增值税发票打印&>(w);
+        screen.show();
+        if (screen.Command2->isEnabled())
+            screen.Command2_Click();
+        if (screen.isVisible())
+            screen.Command1_Click();
+    }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folder(const QString&, const QString&) override { return {}; }
+    bool setupPrinter(QPrinter&) override { return false; }
+};
 
 // Loads the receipt of that row of the payer's receipts onto the refund panel.
 inline void clickReceipt(frm押金退款处理& s, int row) {

@@ -47,27 +47,6 @@ const QString kCode = QStringLiteral("011002300111");
 const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗？");
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
-// An operator who goes on whatever happens: Yes and OK to everything, but never a void, and leaves the
-// invoicing screen with 取消打印 when its command stops.
-class GoingOnOperator : public ui::Host {
-public:
-    QStringList texts;
-    ui::Answer message(const ui::Message& m) override {
-        texts << m.text;
-        return m.text.contains(QStringLiteral("是否现在作废")) ? ui::Answer::No : ui::Answer::Yes;
-    }
-    void runModal(QWidget& w) override {
-        auto& screen = dynamic_cast<frm百旺增值税发票打印&>(w);
-        screen.show();
-        if (screen.Command2->isEnabled())
-            screen.Command2_Click();
-        if (screen.isVisible())
-            screen.Command1_Click();
-    }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(const QString&, const QString&) override { return {}; }
-    bool setupPrinter(QPrinter&) override { return false; }
-};
 
 } // namespace
 
@@ -331,7 +310,7 @@ private slots:
                 init();
             }
             auto s = penaltyPrepared();
-            GoingOnOperator op;
+            refunddrive::GoingOnOperator op;
             ui::setHost(&op);
             int seen = 0;
             bool fired = false;
