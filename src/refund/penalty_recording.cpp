@@ -72,9 +72,9 @@ void insertLines(const PenaltyRecording& r) {
 
 // The invoice stands on the tax-control server whatever happened here: every refusal names it, so that
 // the operator can find it again.
-bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
-                         const QString& standing = QStringLiteral("已在税控服务器开具")) {
-    const QString invoice = QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(r.invoiceCode, r.receiptNo) + standing;
+bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r, bool voided = false) {
+    const QString invoice = QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(r.invoiceCode, r.receiptNo) +
+                            (voided ? QStringLiteral("已在税控服务器作废") : QStringLiteral("已在税控服务器开具"));
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
         return true;
@@ -93,9 +93,8 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
     case PenaltyOutcome::Failed:
         // An issued invoice is taken up again by the next 票据打印 of the same refund; a voided one is not.
         ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
-                                 .arg(standing == QStringLiteral("已在税控服务器开具")
-                                          ? QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。")
-                                          : QStringLiteral("请与系统管理员联系。"),
+                                 .arg(voided ? QStringLiteral("请与系统管理员联系。")
+                                             : QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。"),
                                       result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
@@ -200,7 +199,7 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
 }
 
 bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r) {
-    return reportInvoiceResult(result, r, QStringLiteral("已在税控服务器作废"));
+    return reportInvoiceResult(result, r, true);
 }
 
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
