@@ -306,6 +306,12 @@ bool Row::isNull(int column) const {
     return column < 0 || column >= columns_ || sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+bool Row::holdsText(int column) const {
+    if (!statement_)
+        return query_->value(column).typeId() == QMetaType::QString;
+    return column >= 0 && column < columns_ && sqlite3_column_type(statement_, column) == SQLITE_TEXT;
+}
+
 int Row::column(const QString& name) const {
     for (const auto& [n, i] : names_)
         if (n == name)

@@ -76,6 +76,7 @@ public:
     void appendText(int column, QString& to) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    bool holdsText(int column) const;  // the value is a text (SQLite: its storage class is TEXT)
     int column(const QString& name) const;  // -1 when the statement has no such column
 
 private:
