@@ -221,8 +221,6 @@ void generateOffice(const bench::DataSize& size) {
     if (const QByteArray kib = qgetenv("BENCH_CACHE_KIB"); !kib.isEmpty())
         data::execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib.toLongLong()));
     bench::logInCashier();
-    if (const QByteArray path = qgetenv("BENCH_SAVE_TMP"); !path.isEmpty())
-        data::execute(QStringLiteral("VACUUM INTO '%1'").arg(QString::fromLocal8Bit(path)));
 }
 
 } // namespace

@@ -62,8 +62,7 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
 }
 
 template <class Texts>
-QString joinDistinctOf(const Texts& texts, QChar separator) {
-    QString out;
+void appendDistinct(const Texts& texts, QChar separator, QString& out) {
     for (const auto& t : texts) {
         if (t.isEmpty() || out.contains(t))
             continue;
@@ -71,6 +70,12 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
             out += separator;
         out += t;
     }
+}
+
+template <class Texts>
+QString joinDistinctOf(const Texts& texts, QChar separator) {
+    QString out;
+    appendDistinct(texts, separator, out);
     return out;
 }
 
@@ -215,7 +220,7 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
     std::vector<QStringView> names;
     std::array<char16_t, 20> numberChars{};
     core::MoneyChars amountChars, refundChars, balanceChars;
-    QString balanceAndBlank;
+    QString items, itemsAndBlank, balanceAndBlank;  // reused from receipt to receipt
     for (size_t first = 0; first < lines.size();) {
         // The lines of one receipt come together.
         size_t end = first + 1;
@@ -224,8 +229,9 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         names.clear();
         for (size_t i = first; i < end; ++i)
             names.push_back(lines[i].itemName());
-        const QString items = joinDistinctOf(names, u',');
-        QString itemsAndBlank;  // made when a row of the receipt needs it
+        items.resize(0);
+        appendDistinct(names, u',', items);
+        itemsAndBlank.resize(0);  // made when a row of the receipt needs it
         const StatisticsLine& receipt = lines[first];
         // A penalty shows whatever the refund state: an unrefunded deposit's balance is its amount less it.
         const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(receipt.stockInNo(), receipt.receiptNo());
@@ -252,8 +258,10 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
                 balanceAndBlank += balanceText;
                 balanceAndBlank += u' ';
                 balanceText = balanceAndBlank;
-                if (itemsAndBlank.isNull())
-                    itemsAndBlank = items + u' ';
+                if (itemsAndBlank.isEmpty()) {
+                    itemsAndBlank += items;
+                    itemsAndBlank += u' ';
+                }
             }
             const QString remark = rowPenalty.isZero()
                                        ? QString()

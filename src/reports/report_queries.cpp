@@ -84,10 +84,14 @@ core::Money money(const data::Row& r, int i, QString& buffer) {
     return core::Money::parse(buffer);
 }
 
-int digits(QStringView s, int from, int count, bool* ok) {
+char16_t unitOf(QChar c) { return c.unicode(); }
+char16_t unitOf(char c) { return char16_t(uchar(c)); }
+
+template <class View>
+int digits(View s, int from, int count, bool* ok) {
     int n = 0;
     for (int i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
+        const char16_t c = unitOf(s[i]);
         if (c < u'0' || c > u'9') {
             *ok = false;
             return 0;
@@ -99,8 +103,9 @@ int digits(QStringView s, int from, int count, bool* ok) {
 
 // "yyyy-MM-dd" at the start of a text (what SQLite holds for a date or a date-time); an invalid date for
 // another text.
-QDate dayOfText(QStringView s) {
-    bool ok = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+template <class View>
+QDate dayOfText(View s) {
+    bool ok = s.size() >= 10 && unitOf(s[4]) == u'-' && unitOf(s[7]) == u'-';
     const QDate d = ok ? QDate(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok)) : QDate();
     return ok ? d : QDate();
 }
@@ -115,20 +120,23 @@ QDate day(const QVariant& v) {
         return v.toDateTime().date();
     if (v.metaType().id() == QMetaType::QDate)
         return v.toDate();
-    if (const QDate d = dayOfText(v.toString()); d.isValid())
+    if (const QDate d = dayOfText(QStringView(v.toString())); d.isValid())
         return d;
     return data::dateFromDb(v);
 }
 
-// The same for a column of a row: a text the engine holds is read in `buffer`, reused from row to row,
-// without a variant and a string of its own for every row.
+// The same for a column of a row: a text is read where the engine holds it, or in `buffer`, reused from
+// row to row, without a variant and a string of its own for every row.
 QDate day(const data::Row& r, int i, QString& buffer) {
     if (r.isNull(i))
         return {};
-    if (r.holdsText(i)) {
+    if (const std::optional<QByteArrayView> held = r.engineText(i)) {
+        if (const QDate d = dayOfText(*held); d.isValid())
+            return d;
+    } else if (r.holdsText(i)) {
         buffer.resize(0);
         r.appendText(i, buffer);
-        if (const QDate d = dayOfText(buffer); d.isValid())
+        if (const QDate d = dayOfText(QStringView(buffer)); d.isValid())
             return d;
     }
     return day(r.value(i));
