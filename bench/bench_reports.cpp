@@ -15,7 +15,8 @@
 //
 // BENCH_CACHE_KIB sets the engine's page cache (in KiB) in place of the program's own, to compare sizes;
 // BENCH_PLAN prints how SQLite runs each statement of a fill and of its reference (the first of each
-// text); BENCH_NO_PEAK leaves the peak out (no process per fill).
+// text); BENCH_NO_PEAK leaves the peak out (no process per fill); BENCH_ONLY runs only the fills whose
+// name (as printed, "statistics households 5y") contains it.
 
 #include "bench_data.h"
 
@@ -208,6 +209,12 @@ const char* nameOf(Kind k) {
     return "";
 }
 
+QString fillName(const Fill& f) {
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(nameOf(f.kind)),
+                                          f.contracts() ? QStringLiteral("contracts") : QStringLiteral("households"),
+                                          QLatin1String(f.period.name));
+}
+
 void generateOffice(const bench::DataSize& size) {
     bench::generate(size);
     bench::generateDeposits(size);
@@ -245,8 +252,11 @@ int main(int argc, char** argv) {
 
     out << Qt::fixed;
     const bool plans = qEnvironmentVariableIsSet("BENCH_PLAN");
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
     for (size_t i = 0; i < all.size(); ++i) {
         const Fill& f = all[i];
+        if (!fillName(f).contains(only))
+            continue;
         const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK") ? -1 : bench::figureFromOwnProcess({QStringLiteral("--peak"), QString::number(i)});
         // A first fill warms the caches and gives the statements.
         std::vector<Statement> statements;
@@ -277,8 +287,7 @@ int main(int argc, char** argv) {
         const bench::Figures t = bench::figures(times), o = bench::figures(own), x = bench::figures(ref);
         auto ratio = [](double a, double b) { return a / std::max(b, 0.001); };
         out.setRealNumberPrecision(2);
-        out << nameOf(f.kind) << ' ' << (payers.contracts ? "contracts" : "households") << ' ' << f.period.name
-            << " ratio " << ratio(t.median, o.median) << " (min " << ratio(t.min, o.min) << ") reference "
+        out << fillName(f) << " ratio " << ratio(t.median, o.median) << " (min " << ratio(t.min, o.min) << ") reference "
             << ratio(t.median, x.median) << " (min " << ratio(t.min, x.min) << ")";
         out.setRealNumberPrecision(0);
         out << " peak " << (peak >= 0 ? QString::number(peak, 'f', 0) + QStringLiteral(" MB") : QStringLiteral("n/a"))

@@ -308,8 +308,11 @@ CREATE TABLE 票据开票数据 (
     品名 TEXT,
     规格 TEXT
 );
--- A receipt's lines, by the receipt's ID and by its book and number.
+-- A receipt's lines, by the receipt's ID (in their order) and by its book and number. The second index by
+-- the ID holds the item code too, so that "has the receipt a deposit line", asked of every receipt a
+-- report reads, is answered from the index alone.
 CREATE INDEX 票据开票数据_票据ID ON 票据开票数据 (票据ID);
+CREATE INDEX 票据开票数据_票据ID_项目 ON 票据开票数据 (票据ID, 收费项目代号);
 CREATE INDEX 票据开票数据_入库单_票据 ON 票据开票数据 (入库单编号, 票据编号);
 
 -- Deposit records: one per deposit line of a deposit receipt, with its refund.

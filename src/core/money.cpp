@@ -47,15 +47,16 @@ bool isPlain(QStringView trimmed, const LeadingNumber& n) {
     return n.found && n.length == trimmed.size() && std::none_of(trimmed.begin(), trimmed.end(), isBlank);
 }
 
-QString formatScaled(i128 value, int decimals) {
-    // value is already scaled by 10^decimals. The characters are written from the last digit backwards
-    // into a buffer and made a string once: reports format hundreds of thousands of amounts.
+// value is already scaled by 10^decimals. The characters are written from the last digit backwards,
+// ending at the end of `buffer`: reports format hundreds of thousands of amounts.
+QStringView writeScaled(i128 value, int decimals, MoneyChars& buffer) {
     decimals = std::clamp(decimals, 0, 40);
     const bool neg = value < 0;
     unsigned __int128 a = neg ? 0 - static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
     const bool negative = neg && a != 0;  // a value that rounds to zero prints without a sign, as Format does
-    char16_t buffer[96];  // 39 digits at most, a point, up to 40 leading zeros of the fraction, a sign
-    char16_t* const end = buffer + std::size(buffer);
+    // 39 digits at most, a point, up to 40 leading zeros of the fraction, a sign
+    static_assert(std::tuple_size_v<MoneyChars> >= 81);
+    char16_t* const end = buffer.data() + buffer.size();
     char16_t* at = end;
     int written = 0;
     const auto put = [&](unsigned digit) {
@@ -76,7 +77,12 @@ QString formatScaled(i128 value, int decimals) {
         put(0);
     if (negative)
         *--at = u'-';
-    return QString(reinterpret_cast<const QChar*>(at), qsizetype(end - at));
+    return QStringView(at, qsizetype(end - at));
+}
+
+QString formatScaled(i128 value, int decimals) {
+    MoneyChars buffer;
+    return writeScaled(value, decimals, buffer).toString();
 }
 
 } // namespace
@@ -215,16 +221,21 @@ Money Money::rounded(int decimals) const {
     return Money(checked64(divRound(raw_, step) * step));
 }
 
-QString Money::format(int decimals) const {
-    if (decimals > 4)
-        decimals = 4;
-    if (decimals < 0)
-        decimals = 0;
+namespace {
+i128 scaledTo(qint64 raw, int decimals) {
     i128 step = 1;
     for (int i = decimals; i < 4; ++i)
         step *= 10;
-    return formatScaled(divRound(raw_, step), decimals);
+    return divRound(raw, step);
 }
+} // namespace
+
+QString Money::format(int decimals) const {
+    decimals = std::clamp(decimals, 0, 4);
+    return formatScaled(scaledTo(raw_, decimals), decimals);
+}
+
+QStringView Money::text2Into(MoneyChars& chars) const { return writeScaled(scaledTo(raw_, 2), 2, chars); }
 
 QString Money::toPlainText() const {
     QString s = format(4);

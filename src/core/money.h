@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,9 @@ public:
 };
 
 class Money;
+
+// Room for an amount's text written without a string of its own (Money::text2Into).
+using MoneyChars = std::array<char16_t, 96>;
 
 // An amount the operator typed, read as a whole: empty, one plain decimal number (blanks around it
 // allowed), or something else (thousands separators, letters, a second point, a blank between digits),
@@ -97,6 +101,8 @@ public:
 
     // "0.00" (and "#0.00", which prints the same): two decimals, half away from zero.
     QString toText2() const { return format(2); }
+    // The same text written into `chars`: reports write several amounts on each of many rows.
+    QStringView text2Into(MoneyChars& chars) const;
     // Fixed decimals, half away from zero; at most four.
     QString format(int decimals) const;
     // The value as a plain decimal text without trailing zeros ("12.5", "3"), for storage and XML.

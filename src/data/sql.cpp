@@ -306,6 +306,22 @@ bool Row::isNull(int column) const {
     return column < 0 || column >= columns_ || sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+bool Row::holdsText(int column) const {
+    if (!statement_)
+        return query_->value(column).typeId() == QMetaType::QString && !query_->isNull(column);
+    return column >= 0 && column < columns_ && sqlite3_column_type(statement_, column) == SQLITE_TEXT;
+}
+
+std::optional<QByteArrayView> Row::engineText(int column) const {
+    if (!statement_ || column < 0 || column >= columns_)
+        return std::nullopt;
+    sqlite3_value* v = cellOf(statement_, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return std::nullopt;
+    const unsigned char* p = sqlite3_value_text(v);
+    return p ? std::optional<QByteArrayView>(QByteArrayView(p, sqlite3_value_bytes(v))) : std::nullopt;
+}
+
 int Row::column(const QString& name) const {
     for (const auto& [n, i] : names_)
         if (n == name)

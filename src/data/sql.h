@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -76,6 +77,10 @@ public:
     void appendText(int column, QString& to) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    bool holdsText(int column) const;  // the value is a text (SQLite: its storage class is TEXT)
+    // A text as the engine holds it (SQLite: its UTF-8 bytes), valid until the next step; nothing for a
+    // value of another type, or where the driver hands out no text of the engine's own (ODBC).
+    std::optional<QByteArrayView> engineText(int column) const;
     int column(const QString& name) const;  // -1 when the statement has no such column
 
 private:

@@ -62,8 +62,7 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
 }
 
 template <class Texts>
-QString joinDistinctOf(const Texts& texts, QChar separator) {
-    QString out;
+void appendDistinct(const Texts& texts, QChar separator, QString& out) {
     for (const auto& t : texts) {
         if (t.isEmpty() || out.contains(t))
             continue;
@@ -71,6 +70,12 @@ QString joinDistinctOf(const Texts& texts, QChar separator) {
             out += separator;
         out += t;
     }
+}
+
+template <class Texts>
+QString joinDistinctOf(const Texts& texts, QChar separator) {
+    QString out;
+    appendDistinct(texts, separator, out);
     return out;
 }
 
@@ -103,6 +108,8 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
         return std::tie(a.stockInNo, a.receiptNo, a.id) < std::tie(b.stockInNo, b.receiptNo, b.id);
     });
     QHash<QString, QVarLengthArray<size_t, 1>> byNumber;  // the penalties naming a number, by ID
+    byNumber.reserve(qsizetype(receipts.size()));
+    byDeposit_.reserve(qsizetype(std::min(receipts.size(), deposits.size())));
     for (size_t i = 0; i < receipts.size(); ++i)
         byNumber[receipts[i].depositReceiptNo].push_back(i);
     std::vector<bool> taken(receipts.size(), false);
@@ -130,10 +137,7 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
             continue;
         taken[*chosen] = true;
         byDeposit_.insert(key, Penalty{receipts[*chosen].amount, receipts[*chosen].receiptNo});
-        if (numbers_.empty())
-            numbers_.assign(kNumberBits / 64, 0);
-        const quint32 bit = numberBit(d.receiptNo);
-        numbers_[bit / 64] |= quint64(1) << (bit % 64);
+        numbers_.add(d.receiptNo);
     }
 }
 
@@ -145,17 +149,29 @@ QStringView withoutTrailingBlanks(QStringView v) {
 }
 } // namespace
 
-quint32 PenaltyBook::numberBit(QStringView receiptNo) {
+quint32 NumberFilter::bitOf(QStringView receiptNo) {
     quint32 h = 2166136261u;  // FNV-1a: a few characters, no need for more
     for (QChar c : withoutTrailingBlanks(receiptNo))
         h = (h ^ c.unicode()) * 16777619u;
-    return (h ^ (h >> 16)) % kNumberBits;
+    return (h ^ (h >> 16)) % kBits;
+}
+
+void NumberFilter::add(QStringView receiptNo) {
+    if (bits_.empty())
+        bits_.assign(kBits / 64, 0);
+    const quint32 bit = bitOf(receiptNo);
+    bits_[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+bool NumberFilter::mayHold(QStringView receiptNo) const {
+    if (bits_.empty())
+        return false;
+    const quint32 bit = bitOf(receiptNo);
+    return bits_[bit / 64] >> (bit % 64) & 1;
 }
 
 PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStringView receiptNo) const {
-    if (byDeposit_.isEmpty())
-        return {};
-    if (const quint32 bit = numberBit(receiptNo); !(numbers_[bit / 64] >> (bit % 64) & 1))
+    if (!numbers_.mayHold(receiptNo))
         return {};
     // Looked up for every row: the key is put together on the stack and only viewed as a string.
     stockInNo = withoutTrailingBlanks(stockInNo);
@@ -172,10 +188,15 @@ PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::func
     // The numbers the penalties name, then those of them the report lists: a report lists far more
     // numbers than there are penalties, and each is only looked up, without a string of its own.
     QSet<QString> named, listed;
+    NumberFilter maybeNamed;
     named.reserve(qsizetype(receipts.size()));
-    for (const PenaltyReceipt& r : receipts)
+    for (const PenaltyReceipt& r : receipts) {
         named.insert(r.depositReceiptNo);
+        maybeNamed.add(r.depositReceiptNo);
+    }
     eachNumber([&](QStringView no) {
+        if (!maybeNamed.mayHold(no))
+            return;
         while (!no.isEmpty() && no.back() == u' ')
             no.chop(1);
         const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(no.utf16()), no.size());
@@ -198,6 +219,8 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
     qint64 n = 0;
     std::vector<QStringView> names;
     std::array<char16_t, 20> numberChars{};
+    core::MoneyChars amountChars, refundChars, balanceChars;
+    QString items, itemsAndBlank, balanceAndBlank;  // reused from receipt to receipt
     for (size_t first = 0; first < lines.size();) {
         // The lines of one receipt come together.
         size_t end = first + 1;
@@ -206,8 +229,9 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         names.clear();
         for (size_t i = first; i < end; ++i)
             names.push_back(lines[i].itemName());
-        const QString items = joinDistinctOf(names, u',');
-        QString itemsAndBlank;  // made when a row of the receipt needs it
+        items.resize(0);
+        appendDistinct(names, u',', items);
+        itemsAndBlank.resize(0);  // made when a row of the receipt needs it
         const StatisticsLine& receipt = lines[first];
         // A penalty shows whatever the refund state: an unrefunded deposit's balance is its amount less it.
         const PenaltyBook::Penalty penalty = penalties.GetPenaltyAmount(receipt.stockInNo(), receipt.receiptNo());
@@ -221,18 +245,23 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
             ++n;
             const Money rowPenalty = penaltyTaken ? Money() : penalty.amount;
             penaltyTaken = true;
-            const QString amount = l.amount.toText2();
+            const QStringView amount = l.amount.text2Into(amountChars);
             const bool refundedRow = l.refundDate.isValid();
             const Money amountShown = shown(l.amount);
             const Money refundShown = refundedRow ? shown(amountShown - rowPenalty) : Money();
-            const QString refund = refundedRow ? refundShown.toText2() : QString();
+            const QStringView refund = refundedRow ? refundShown.text2Into(refundChars) : QStringView();
             const bool blank = n % 2 == 1;
             const Money balance = amountShown - rowPenalty - refundShown;
-            QString balanceText = balance.toText2();
+            QStringView balanceText = balance.text2Into(balanceChars);
             if (blank) {
-                balanceText += u' ';
-                if (itemsAndBlank.isNull())
-                    itemsAndBlank = items + u' ';
+                balanceAndBlank.resize(0);
+                balanceAndBlank += balanceText;
+                balanceAndBlank += u' ';
+                balanceText = balanceAndBlank;
+                if (itemsAndBlank.isEmpty()) {
+                    itemsAndBlank += items;
+                    itemsAndBlank += u' ';
+                }
             }
             const QString remark = rowPenalty.isZero()
                                        ? QString()
@@ -270,6 +299,7 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
     qint64 n = 0;
     QString receivedText;
     std::array<char16_t, 20> numberChars{};
+    core::MoneyChars amountChars, paymentChars, balanceChars;
     auto add = [&](const LedgerEntry& e) {
         ++n;
         // The penalty shows whatever the refund state (a refund after the period still withheld it, and
@@ -282,18 +312,18 @@ RowCounts ledgerRows(std::vector<LedgerEntry>&& takenRecords, std::vector<Ledger
             else
                 charged.insert(key);
         }
-        const QString amount = e.amountMissing ? QString() : e.amount.toText2();
+        const QStringView amount = e.amountMissing ? QStringView() : e.amount.text2Into(amountChars);
         const Money amountShown = e.amountMissing ? Money() : shown(e.amount);
         const bool refunded = e.refundDate.isValid() && e.refundDate <= periodEnd;
         const Money paymentShown = refunded ? shown(amountShown - penalty) : Money();
-        const QString payment = refunded ? paymentShown.toText2() : QString();
+        const QStringView payment = refunded ? paymentShown.text2Into(paymentChars) : QStringView();
         const Day receivedDay(e.received);
         receivedText.resize(0);
         receivedText += receivedDay.text();
         receivedText += u' ';
         receivedText += e.collector();
         const Money balanceShown = shown(amountShown - penalty - paymentShown);
-        const QString balance = balanceShown.toText2();
+        const QStringView balance = balanceShown.text2Into(balanceChars);
         const QStringView number = rowNumberText(n, numberChars);
         out.add({number, e.stockInNo(), e.receiptNo(), e.payer(), e.address(), e.itemName(), amount, receivedText,
                  payment, refunded ? Day(e.refundDate).text() : QStringView(),

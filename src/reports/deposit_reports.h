@@ -23,6 +23,20 @@ namespace reports {
 // an open one with the same number. Which deposit a penalty bills is decided here once, from the records
 // alone, so that every report, whatever its period, payers or order of rows, shows it on the same deposit:
 // see the constructor.
+// A bit per hash of a set of receipt numbers, trailing blanks dropped: answers "perhaps one of them" or
+// "surely none of them". A report asks it of every row, and few rows carry a number the penalties name.
+class NumberFilter {
+public:
+    void add(QStringView receiptNo);
+    bool mayHold(QStringView receiptNo) const;
+
+private:
+    // 128 KB: a few false "perhaps" in a hundred for the tens of thousands of numbers of a large office.
+    static constexpr quint32 kBits = 1u << 20;
+    std::vector<quint64> bits_;
+    static quint32 bitOf(QStringView receiptNo);
+};
+
 class PenaltyBook {
 public:
     PenaltyBook() = default;
@@ -38,11 +52,7 @@ public:
 
 private:
     QHash<QString, Penalty> byDeposit_;  // by the deposit's book and number
-    // A bit per hash of the numbers in byDeposit_ (trailing blanks dropped): a report looks up every row
-    // and few carry a penalty, so most lookups end here without touching the table.
-    static constexpr quint32 kNumberBits = 1u << 16;
-    std::vector<quint64> numbers_;
-    static quint32 numberBit(QStringView receiptNo);
+    NumberFilter numbers_;               // the numbers in byDeposit_: most lookups end there
 };
 
 // The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
@@ -60,7 +70,6 @@ QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars);
 class Day {
 public:
     explicit Day(const QDate& d);
-    explicit Day(const QDateTime& t) : Day(t.isValid() ? t.date() : QDate()) {}
     Day(const Day&) = delete;  // the text may point into the object itself
     Day& operator=(const Day&) = delete;
     QStringView text() const { return text_; }

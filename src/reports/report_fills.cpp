@@ -127,8 +127,10 @@ void ReportScreen::fillStatistics(const PayerSelection& payers) {
     if (lines.empty())
         return;
     PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&lines](const NumberVisitor& visit) {
-        for (const StatisticsLine& l : lines)
-            visit(l.receiptNo());
+        // A receipt's lines come together and share its number.
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (i == 0 || lines[i].receiptId != lines[i - 1].receiptId)
+                visit(lines[i].receiptNo());
     });
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);

@@ -84,10 +84,14 @@ core::Money money(const data::Row& r, int i, QString& buffer) {
     return core::Money::parse(buffer);
 }
 
-int digits(const QString& s, int from, int count, bool* ok) {
+char16_t unitOf(QChar c) { return c.unicode(); }
+char16_t unitOf(char c) { return char16_t(uchar(c)); }
+
+template <class View>
+int digits(View s, int from, int count, bool* ok) {
     int n = 0;
     for (int i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
+        const char16_t c = unitOf(s[i]);
         if (c < u'0' || c > u'9') {
             *ok = false;
             return 0;
@@ -97,36 +101,46 @@ int digits(const QString& s, int from, int count, bool* ok) {
     return n;
 }
 
-// A date or date-time column as the drivers give it: a date type, or (SQLite) an ISO text. Taken as a
-// plain calendar moment: the reports only show its day and order by it, and a time-zone-aware parse of
-// every row would cost more than reading the row.
-QDateTime moment(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return QDateTime(t.date(), t.time(), Qt::UTC);
-    }
-    if (v.metaType().id() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
-    const QString s = v.toString();
-    bool ok = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+// "yyyy-MM-dd" at the start of a text (what SQLite holds for a date or a date-time); an invalid date for
+// another text.
+template <class View>
+QDate dayOfText(View s) {
+    bool ok = s.size() >= 10 && unitOf(s[4]) == u'-' && unitOf(s[7]) == u'-';
     const QDate d = ok ? QDate(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok)) : QDate();
-    if (ok && d.isValid()) {
-        QTime t(0, 0);
-        if (s.size() >= 19 && (s[10] == u'T' || s[10] == u' ')) {
-            bool timeOk = true;
-            const QTime parsed(digits(s, 11, 2, &timeOk), digits(s, 14, 2, &timeOk), digits(s, 17, 2, &timeOk));
-            if (timeOk && parsed.isValid())
-                t = parsed;
-        }
-        return QDateTime(d, t, Qt::UTC);
-    }
-    const QDate other = data::dateFromDb(v);
-    return other.isValid() ? QDateTime(other, QTime(0, 0), Qt::UTC) : QDateTime();
+    return ok ? d : QDate();
 }
 
-QDate day(const QVariant& v) { return moment(v).date(); }
+// The day of a date or date-time column as the drivers give it: a date type, or (SQLite) an ISO text. The
+// reports show only the day (the statements order the rows), so no time of day and no time zone is
+// worked out for every row.
+QDate day(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (const QDate d = dayOfText(QStringView(v.toString())); d.isValid())
+        return d;
+    return data::dateFromDb(v);
+}
+
+// The same for a column of a row: a text is read where the engine holds it, or in `buffer`, reused from
+// row to row, without a variant and a string of its own for every row.
+QDate day(const data::Row& r, int i, QString& buffer) {
+    if (r.isNull(i))
+        return {};
+    if (const std::optional<QByteArrayView> held = r.engineText(i)) {
+        if (const QDate d = dayOfText(*held); d.isValid())
+            return d;
+    } else if (r.holdsText(i)) {
+        buffer.resize(0);
+        r.appendText(i, buffer);
+        if (const QDate d = dayOfText(QStringView(buffer)); d.isValid())
+            return d;
+    }
+    return day(r.value(i));
+}
 
 QString trimmedRight(QString s) {
     while (!s.isEmpty() && s.back() == u' ')
@@ -264,8 +278,8 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
     // Issued or refunded in the period: two ranges, each on an index of its date.
     const QString sql =
         QStringLiteral(
-            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, p.ZH_ID, p.合同编号,"
-            " l.ID, l.收费项目代号, l.项目, l.金额"
+            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
+            " l.金额"
             " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
             " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
             " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)"
@@ -283,13 +297,11 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
     auto read = [&buffer](const data::Row& r) {
         StatisticsLine s;
         s.receiptId = whole(r, 0);
-        s.issued = moment(r.value(3));
-        s.refundDate = day(r.value(4));
-        s.householdId = whole(r, 8);
-        s.lineId = whole(r, 10);
-        s.amount = money(r, 13, buffer);
-        // 入库单编号, 票据编号, 开票人, address, payer, 合同编号, 收费项目代号, 项目
-        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 9, 11, 12}, buffer, s.texts);
+        s.issued = day(r, 3, buffer);
+        s.refundDate = day(r, 4, buffer);
+        s.amount = money(r, 10, buffer);
+        // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
+        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         return s;
     };
     return selectByPayers<StatisticsLine>(payers, sql, QVariantList{from, end, from, end} + codes, read);
@@ -315,8 +327,8 @@ LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
     LedgerEntry e;
     e.amountMissing = r.isNull(5);
     e.amount = money(r, 5, buffer);
-    e.received = moment(r.value(6));
-    e.refundDate = day(r.value(8));
+    e.received = day(r, 6, buffer);
+    e.refundDate = day(r, 8, buffer);
     e.householdId = whole(r, 9);
     // book, number, payer, address, item name, collector, contract
     readTexts<LedgerEntry::Texts>(r, {0, 1, 2, 3, 4, 7, 10}, buffer, e.texts);
@@ -541,6 +553,7 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
     fillPayerTable(payers);
     std::vector<LedgerReceipt> receipts;
     qint64 lastId = 0;
+    QString buffer;
     data::forEachRow(sql, params, [&](const data::Row& r) {
         const qint64 id = whole(r, 10);
         if (receipts.empty() || id != lastId) {
@@ -551,9 +564,9 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
             e.payer = text(r, 2);
             e.address = text(r, 3);
             e.amount = amountOrMissing(r.value(4));
-            e.issued = moment(r.value(5));
+            e.issued = day(r, 5, buffer);
             e.issuer = text(r, 6);
-            e.refundDate = day(r.value(7));
+            e.refundDate = day(r, 7, buffer);
             e.householdId = whole(r, 8);
             e.contractNo = text(r, 9);
             receipts.push_back(std::move(e));

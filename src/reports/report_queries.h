@@ -62,11 +62,9 @@ private:
 // One line of a deposit receipt issued or refunded in the period. The query returns every line of each
 // such receipt, deposit lines or not: the others only lend their item names to the receipt's 备注.
 struct StatisticsLine {
-    enum Text { StockInNo, ReceiptNo, Issuer, Address, Payer, ContractNo, ChargeItemCode, ItemName, Texts };
+    enum Text { StockInNo, ReceiptNo, Issuer, Address, Payer, ChargeItemCode, ItemName, Texts };
     qint64 receiptId = 0;
-    qint64 lineId = 0;
-    qint64 householdId = 0;     // 票据.ZH_ID, 0 when null
-    QDateTime issued;           // 开票日期
+    QDate issued;               // 开票日期's day
     QDate refundDate;           // 退款日期
     core::Money amount;         // the line's own 金额
     PackedTexts<Texts> texts;
@@ -76,7 +74,6 @@ struct StatisticsLine {
     QStringView issuer() const { return texts[Issuer]; }            // 开票人
     QStringView address() const { return texts[Address]; }          // 票据.地址, or the contract's 座落
     QStringView payer() const { return texts[Payer]; }              // 票据.付款人, or the contract's 对方单位
-    QStringView contractNo() const { return texts[ContractNo]; }    // 票据.合同编号
     QStringView chargeItemCode() const { return texts[ChargeItemCode]; }  // 收费项目代号
     QStringView itemName() const { return texts[ItemName]; }        // 项目
 };
@@ -94,7 +91,7 @@ struct LedgerEntry {
     enum Text { StockInNo, ReceiptNo, Payer, Address, ItemName, Collector, ContractNo, Texts };
     core::Money amount;         // ZJ_JE, or the line's 金额
     bool amountMissing = false; // that amount is null: shown as an empty text, counted 0
-    QDateTime received;         // ZJ_SKRQ, or 开票日期
+    QDate received;             // ZJ_SKRQ's day, or 开票日期's
     QDate refundDate;           // ZJ_TKRQ; always null on receipt lines
     qint64 householdId = 0;
     PackedTexts<Texts> texts;
@@ -183,7 +180,7 @@ struct LedgerReceipt {
     QString payer;              // 付款人
     QString address;            // 地址
     std::optional<core::Money> amount;  // 金额
-    QDateTime issued;           // 开票日期
+    QDate issued;               // 开票日期's day
     QString issuer;             // 开票人
     QDate refundDate;           // 退款日期
     qint64 householdId = 0;

@@ -118,13 +118,14 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
     int dataRows = 0;
     g->appendRows([&](ui::RowSink& out) {
         Money received, paid, balances;
-        QString items, amount, issued, payment, remark, balance;
+        QString items, issued, remark;
         std::array<char16_t, 20> numberChars{};
+        core::MoneyChars amountChars, paymentChars, balanceChars;
         for (const LedgerReceipt& e : receipts) {
             const Money penalty = penalties.GetPenaltyAmount(e.stockInNo, e.receiptNo).amount;
             const QStringView number = rowNumberText(++dataRows, numberChars);
             items = reports::GetInvoiceItems(e.items);
-            amount = amountText(e.amount);
+            const QStringView amount = e.amount ? e.amount->text2Into(amountChars) : QStringView();
             issued.resize(0);
             issued += Day(e.issued).text();
             issued += u' ';
@@ -133,10 +134,10 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
             // amount rounded to two places, which is taken here without reading the text again.
             const Money shown = e.amount ? e.amount->rounded(2) : Money();
             const Money paymentShown = e.refundDate.isValid() ? (shown - penalty).rounded(2) : Money();
-            payment = e.refundDate.isValid() ? paymentShown.toText2() : QString();
+            const QStringView payment = e.refundDate.isValid() ? paymentShown.text2Into(paymentChars) : QStringView();
             remark = penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2();
             const Money left = shown - penalty - paymentShown;
-            balance = left.toText2();
+            const QStringView balance = left.text2Into(balanceChars);
             const Day refundDay(e.refundDate);
             out.add({number, e.stockInNo, e.receiptNo, e.payer, e.address, items, amount, issued, payment,
                      refundDay.text(), remark, balance});

@@ -113,6 +113,7 @@ void TestMoney::format_data() {
     QTest::newRow("whole zero") << "0.4" << 0 << "0";
     QTest::newRow("largest amount") << "922337203685477.5807" << 4 << "922337203685477.5807";
     QTest::newRow("smallest amount") << "-922337203685477.5808" << 4 << "-922337203685477.5808";
+    QTest::newRow("smallest amount, two places") << "-922337203685477.5808" << 2 << "-922337203685477.58";
 }
 
 void TestMoney::format() {
@@ -120,6 +121,11 @@ void TestMoney::format() {
     QFETCH(int, decimals);
     QFETCH(QString, expected);
     QCOMPARE(Money::parse(text).format(decimals), expected);
+    // The two-place text the reports write into a buffer of their own, whatever it held before, is the
+    // one toText2 gives.
+    core::MoneyChars chars;
+    chars.fill(u'9');
+    QCOMPARE(Money::parse(text).text2Into(chars).toString(), Money::parse(text).toText2());
 }
 
 void TestMoney::arithmetic() {

@@ -77,6 +77,13 @@ void tst_rows::valuesAsTheDriverReadsThem() {
             r.appendText(c, appended);
             QCOMPARE(appended, QStringLiteral("前") + data::cellText(want));
             QCOMPARE(r.integer(c), want.toLongLong());
+            // A text, and (SQLite's own driver) the engine's own bytes of it, which read as the same text.
+            const bool isText = want.typeId() == QMetaType::QString && !want.isNull();
+            QCOMPARE(r.holdsText(c), isText);
+            const std::optional<QByteArrayView> held = r.engineText(c);
+            QCOMPARE(held.has_value(), isText && !testsupport::testsRunThroughOdbc());
+            if (held)
+                QCOMPARE(QString::fromUtf8(*held), want.toString());
         }
     });
     QCOMPARE(i, rows);
