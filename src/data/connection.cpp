@@ -18,7 +18,6 @@ constexpr int kLoginTimeoutSeconds = 30;
 constexpr int kLockTimeoutMs = 30 * 1000;
 constexpr int kNoCountOption = 512;  // @@OPTIONS' bit for SET NOCOUNT ON
 constexpr int kSqliteCacheKiB = 32 * 1024;
-constexpr qint64 kSqliteMapBytes = qint64(256) * 1024 * 1024;
 
 // The kept connection text, the engine and the driver it is meant for. The SQLite engine is reached through
 // Qt's SQLite driver, or, for the tests of the ODBC path, through Qt's ODBC driver (then `file` names it).
@@ -122,10 +121,6 @@ QString openFromKept() {
         // reads, and every page it cannot hold is read from the file again. A negative size is in KiB. A
         // smaller cache only costs time, so a failure here does not stop the connection.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqliteCacheKiB));
-        // Pages the cache misses are then read from the file's mapping instead of copied in by a system
-        // call each: a report looks up receipts all over the file. The engine maps only for reading and
-        // writes as before; where the system cannot map, the engine reads as before.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kSqliteMapBytes));
         addMissingSchemaIndexes(db);
     } else {
         for (const QString& setting : serverSessionSettings())

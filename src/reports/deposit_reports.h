@@ -15,14 +15,6 @@
 
 namespace reports {
 
-// The penalties of the deposit receipts, read once for a fill. A penalty receipt's 备注 is exactly
-// "押金违约金 " and the deposit receipt's number; a remark naming a longer number that merely contains
-// this one, or a voided paper invoice, bills no deposit.
-//
-// The remark names the number only, and books repeat numbers: a household may hold a refunded deposit and
-// an open one with the same number. Which deposit a penalty bills is decided here once, from the records
-// alone, so that every report, whatever its period, payers or order of rows, shows it on the same deposit:
-// see the constructor.
 // A bit per hash of a set of receipt numbers, trailing blanks dropped: answers "perhaps one of them" or
 // "surely none of them". A report asks it of every row, and few rows carry a number the penalties name.
 class NumberFilter {
@@ -37,6 +29,14 @@ private:
     static quint32 bitOf(QStringView receiptNo);
 };
 
+// The penalties of the deposit receipts, read once for a fill. A penalty receipt's 备注 is exactly
+// "押金违约金 " and the deposit receipt's number; a remark naming a longer number that merely contains
+// this one, or a voided paper invoice, bills no deposit.
+//
+// The remark names the number only, and books repeat numbers: a household may hold a refunded deposit and
+// an open one with the same number. Which deposit a penalty bills is decided here once, from the records
+// alone, so that every report, whatever its period, payers or order of rows, shows it on the same deposit:
+// see the constructor.
 class PenaltyBook {
 public:
     PenaltyBook() = default;
