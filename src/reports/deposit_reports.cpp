@@ -38,20 +38,6 @@ QStringView dayText(const QDate& d, std::array<char16_t, 10>& chars, QString& sp
     return QStringView(chars.data(), 10);
 }
 
-// The grids hold texts; sums and differences work on the amounts as shown: an amount shown "0.00" reads
-// back as itself rounded to two places, which is what is taken here without reading the text again.
-Money shown(const Money& m) { return m.rounded(2); }
-
-// The 合计 row: "合计" in column 1, the sums in their columns, every other cell empty.
-void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
-    QStringList row(columns);
-    row[1] = QStringLiteral("合计");
-    for (const auto& [column, sum] : sums)
-        row[column] = sum.toText2();
-    std::vector<QStringView> cells(row.begin(), row.end());
-    out.add(cells.data(), int(cells.size()));
-}
-
 QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
     QString key;
     key.reserve(stockInNo.size() + 1 + receiptNo.size());
@@ -209,6 +195,15 @@ PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::func
 }
 
 QString joinDistinct(const QStringList& texts, QChar separator) { return joinDistinctOf(texts, separator); }
+
+void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, Money>>& sums) {
+    QStringList row(columns);
+    row[1] = QStringLiteral("合计");
+    for (const auto& [column, sum] : sums)
+        row[column] = sum.toText2();
+    std::vector<QStringView> cells(row.begin(), row.end());
+    out.add(cells.data(), int(cells.size()));
+}
 
 RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out) {

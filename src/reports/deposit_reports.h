@@ -11,6 +11,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace reports {
@@ -64,6 +66,13 @@ PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::func
 
 // A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
 QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars);
+
+// An amount as its grid cell shows it: the grids hold texts, and sums and differences work on the amounts
+// as shown ("0.00", the amount rounded to two places), taken without reading the text back.
+inline core::Money shown(const core::Money& m) { return m.rounded(2); }
+
+// The 合计 row: "合计" in column 1, the sums in their columns, every other cell empty.
+void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pair<int, core::Money>>& sums);
 
 // A date's text as QDate::toString("yyyy-MM-dd") gives it (empty for a null date), with buffers of its
 // own: a report writes a date or two on every row.

@@ -21,8 +21,8 @@ namespace {
 
 using data::dialect::ymd;
 
-// SQL Server refuses a statement with more than about 2,100 bound values; the payers go in by chunks
-// so that a statement never comes near that, whatever the operator ticked.
+// SQL Server refuses a statement with more than about 2,100 bound values; lists of values (the numbers
+// the penalties name) go in by chunks so that a statement never comes near that, whatever their number.
 constexpr int kMaxBoundValues = 2000;
 constexpr int kMinChunk = 100;
 
@@ -36,13 +36,11 @@ QVariantList values(const QStringList& texts) {
     return out;
 }
 
-// Each payer once, in the order first listed. A contract ticked under two buildings is listed twice, and
-// the statements take the list as membership: were both copies to fall into different chunks, each chunk
-// would return the contract's records again.
 QString trimmedRight(QString s);
 
-// With `blanksIgnored` (SQL Server, whose "=" ignores trailing blanks), numbers that differ in trailing
-// blanks alone are one payer.
+// Each payer once, in the order first listed: a contract ticked under two buildings is listed twice, and
+// the payer table, keyed by the payer, takes each once. With `blanksIgnored` (SQL Server, whose "=" and
+// keys ignore trailing blanks), numbers that differ in trailing blanks alone are one payer.
 QVariantList payerValues(const PayerSelection& payers, bool blanksIgnored) {
     QVariantList out;
     if (payers.contracts) {
@@ -289,8 +287,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
             .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
                  contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
                  contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
-                 inPayers(payers, QStringLiteral("p.") + (contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID"))),
-                 codeList(depositItemCodes));
+                 inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes));
     const QDate from = period.from, end = period.to.addDays(1);
     const QVariantList codes = codeValues(depositItemCodes);
     QString buffer;

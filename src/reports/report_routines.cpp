@@ -130,24 +130,20 @@ void ReportScreen::FillInvoiceLedger(const std::vector<qint64>& householdIds) {
             issued += Day(e.issued).text();
             issued += u' ';
             issued += e.issuer;
-            // The sums and differences work on the amounts as shown: a text "x.yz" reads back as the
-            // amount rounded to two places, which is taken here without reading the text again.
-            const Money shown = e.amount ? e.amount->rounded(2) : Money();
-            const Money paymentShown = e.refundDate.isValid() ? (shown - penalty).rounded(2) : Money();
+            const Money amountShown = e.amount ? shown(*e.amount) : Money();
+            const Money paymentShown = e.refundDate.isValid() ? shown(amountShown - penalty) : Money();
             const QStringView payment = e.refundDate.isValid() ? paymentShown.text2Into(paymentChars) : QStringView();
             remark = penalty.isZero() ? QString() : QStringLiteral("违约金:") + penalty.toText2();
-            const Money left = shown - penalty - paymentShown;
+            const Money left = amountShown - penalty - paymentShown;
             const QStringView balance = left.text2Into(balanceChars);
             const Day refundDay(e.refundDate);
             out.add({number, e.stockInNo, e.receiptNo, e.payer, e.address, items, amount, issued, payment,
                      refundDay.text(), remark, balance});
-            received += shown;
+            received += amountShown;
             paid += paymentShown;
-            balances += left.rounded(2);
+            balances += shown(left);
         }
-        const QString total = QStringLiteral("合计"), r = received.toText2(), p = paid.toText2(), b = balances.toText2();
-        out.add({QStringView(), total, QStringView(), QStringView(), QStringView(), QStringView(), r, QStringView(), p,
-                 QStringView(), QStringView(), b});
+        totalRow(out, 12, {{6, received}, {8, paid}, {11, balances}});
     });
     QList<int> widened;
     for (int c = 0; c < g->Cols() - 1; ++c)

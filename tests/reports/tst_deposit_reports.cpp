@@ -229,18 +229,14 @@ void DepositReportsTest::payerListedTwiceCountsOnce_data() {
     QTest::addColumn<Reading>("reading");  // what a routine reads, one text per record
 
     auto ids = [](const PayerSelection& p) { return p.households; };
-    QTest::newRow("statistics") << false << Reading([](const PayerSelection& p) {
+    auto statistics = [](const PayerSelection& p) {
         QStringList out;
         for (const auto& l : reports::statisticsLines(p, kMarch, kCodes))
             out << l.stockInNo().toString() + u'/' + l.receiptNo().toString() + u'/' + l.amount.toText2();
         return out;
-    });
-    QTest::newRow("statistics, contracts") << true << Reading([](const PayerSelection& p) {
-        QStringList out;
-        for (const auto& l : reports::statisticsLines(p, kMarch, kCodes))
-            out << l.stockInNo().toString() + u'/' + l.receiptNo().toString() + u'/' + l.amount.toText2();
-        return out;
-    });
+    };
+    QTest::newRow("statistics") << false << Reading(statistics);
+    QTest::newRow("statistics, contracts") << true << Reading(statistics);
     auto ledger = [](const PayerSelection& p) {
         QStringList out;
         for (const auto& e : reports::ledgerRecords(p, kMarch, kCodes, false))
@@ -268,8 +264,8 @@ void DepositReportsTest::payerListedTwiceCountsOnce_data() {
     });
 }
 
-// A contract ticked under two buildings is listed twice; whether both copies go to one statement or to
-// two, its records count once.
+// A contract ticked under two buildings is listed twice; whether the copies stand side by side or
+// thousands of payers apart, its records count once.
 void DepositReportsTest::payerListedTwiceCountsOnce() {
     QFETCH(bool, contracts);
     QFETCH(Reading, reading);
@@ -283,12 +279,12 @@ void DepositReportsTest::payerListedTwiceCountsOnce() {
         twice.contractNos << "HT1";
     } else {
         once = PayerSelection::ofHouseholds({7, 8});
-        twice = PayerSelection::ofHouseholds({7, 8, 7});  // in one statement
+        twice = PayerSelection::ofHouseholds({7, 8, 7});  // side by side
         PayerSelection apart = PayerSelection::ofHouseholds({7});
         for (int i = 0; i < 2500; ++i)
             apart.households.push_back(1000 + i);
         apart.households.push_back(8);
-        apart.households.push_back(7);  // in another statement
+        apart.households.push_back(7);  // thousands apart
         const QStringList expected = reading(once);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(reading(apart), expected);
