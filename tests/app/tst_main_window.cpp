@@ -72,6 +72,21 @@ QRect inView(const MDIForm1& w, const QWidget& control) {
     return QRect(control.mapTo(w.mdiArea->viewport(), QPoint(0, 0)), control.size());
 }
 
+// The refund screen opened from the menu, with the first receipt of household 7 chosen: its lines fill
+// the grid.
+frm押金退款处理* openRefundOnReceipt(MDIForm1& w) {
+    w.押金退款处理->trigger();
+    settle();
+    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    if (!s)
+        return nullptr;
+    testsupport::chooseOffice(*s, "2");
+    testsupport::clickNode(*s, "L1S11Z7");
+    refunddrive::clickReceipt(*s, 1);
+    settle();
+    return s;
+}
+
 QStringList captions(const QList<QAction*>& actions) {
     QStringList out;
     for (QAction* a : actions)
@@ -491,14 +506,8 @@ void TestMainWindow::refundLinesStartAtTheLeft() {
     refunddrive::seedPenaltyReceipt();
     MDIForm1& w = loginAs("e1");
     sizeForDisplay(w, QSize(1024, 768));
-    w.押金退款处理->trigger();
-    settle();
-    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    frm押金退款处理* s = openRefundOnReceipt(w);
     QVERIFY(s);
-    testsupport::chooseOffice(*s, "2");
-    testsupport::clickNode(*s, "L1S11Z7");
-    refunddrive::clickReceipt(*s, 1);
-    settle();
     QCOMPARE(s->MSFlexGrid1->Rows(), 3);
     // The first column, 项目, is in view.
     QCOMPARE(s->MSFlexGrid1->horizontalScrollBar()->value(), 0);
@@ -512,14 +521,8 @@ void TestMainWindow::focusFollowedIntoView() {
     sizeForDisplay(w, QSize(1024, 768));
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.押金退款处理->trigger();
-    settle();
-    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    frm押金退款处理* s = openRefundOnReceipt(w);
     QVERIFY(s);
-    testsupport::chooseOffice(*s, "2");
-    testsupport::clickNode(*s, "L1S11Z7");
-    refunddrive::clickReceipt(*s, 1);
-    settle();
     const QRect view = w.mdiArea->viewport()->rect();
     // The screen is wider than the area: the refund's right end lies beyond the view at first.
     QVERIFY(!view.contains(inView(w, *s->Command10)));
