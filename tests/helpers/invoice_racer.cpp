@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     if (die) {
         data::setStatementHook([](const QString& sql, const QVariantList&) {
             if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
-                ::_exit(9);
+                ::_exit(testsupport::kCrashExitCode);
         });
     }
     for (const QString& receipt : receipts) {

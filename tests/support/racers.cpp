@@ -13,7 +13,7 @@ namespace testsupport {
 
 QStringList runRacers(const QString& helper, const QString& dbFile, const QStringList& names,
                       const QStringList& further, QString* failure, const QProcessEnvironment& environment,
-                      bool mayBeKilled) {
+                      int* crashed) {
     const QString program = QDir(QStringLiteral(DEP_BINARY_DIR "/tests")).filePath(helper);
     const auto fail = [failure](const QString& name, const QString& what) {
         if (failure && failure->isEmpty())
@@ -45,8 +45,12 @@ QStringList runRacers(const QString& helper, const QString& dbFile, const QStrin
         QProcess& p = *racers[i];
         if (!p.waitForFinished(240000))
             return fail(names[qsizetype(i)], p.errorString());
-        if (!mayBeKilled && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
-            return fail(names[qsizetype(i)], QStringLiteral("exit code %1").arg(p.exitCode()));
+        const bool normal = p.exitStatus() == QProcess::NormalExit;
+        if (crashed && normal && p.exitCode() == kCrashExitCode)
+            ++*crashed;
+        else if (!normal || p.exitCode() != 0)
+            return fail(names[qsizetype(i)], normal ? QStringLiteral("exit code %1").arg(p.exitCode())
+                                                    : QStringLiteral("ended by a signal"));
         lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
     return lines;

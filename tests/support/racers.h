@@ -14,12 +14,14 @@ namespace testsupport {
 // gives the start once every one is ready and waits for all of them to end. Returns every line they
 // wrote. When a helper does not start, answer or end with exit code 0, `failure` says which and how.
 // `environment` is the helpers' (the ODBC runs set DEP_TEST_ODBC there).
-// With `mayBeKilled`, a helper that ends otherwise than with exit code 0 (killed at a crash point a test
-// set) is no failure; what it wrote before is returned all the same.
+// A crash point a test sets ends a helper with exit code kCrashExitCode: with `crashed`, such an ending
+// is no failure and is counted there; what the helper wrote before is returned all the same. Any other
+// ending (a signal, another code) still is one.
+constexpr int kCrashExitCode = 9;
 QStringList runRacers(const QString& helper, const QString& dbFile, const QStringList& names,
                       const QStringList& further, QString* failure,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                      bool mayBeKilled = false);
+                      int* crashed = nullptr);
 
 // Helper side. Opens the database file as the shared connection, says READY and returns at the start;
 // false, after saying FAILED, when the file cannot be opened.
