@@ -114,7 +114,8 @@ QString TerminalName(const QString &terminal) {
     return (id < 0 ? t.host : t.host.left(id)) + QStringLiteral("（进程 %1）").arg(t.pid);
 }
 
-std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode, bool takeOver) {
+std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode,
+                                            const QString &takeOverFrom) {
     const QString me = ThisTerminal();
     data::Transaction tx;
     const auto row = data::selectFirst(QStringLiteral("SELECT 开票终端, 占用时间 FROM 押金违约金发票业务%1 WHERE ")
@@ -132,7 +133,7 @@ std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QStr
     const QString holder = row->value(0).toString();
     if (!holder.isEmpty() && holder != me) {
         const std::optional<bool> runs = TerminalRuns(holder);
-        if (runs.value_or(!takeOver))
+        if (runs.value_or(holder != takeOverFrom))
             return BusinessHolder{holder, row->value(1).toDateTime()};
     }
     // Only the holder just read is replaced: a claim taken meanwhile makes the count 0.
@@ -234,7 +235,7 @@ QString BusinessClaim::heldBy(const BusinessHolder &holder) const {
 bool BusinessClaim::take() {
     const QString dept = data::login().CurrentDeptCode;
     try {
-        std::optional<BusinessHolder> holder = ClaimBusiness(business_, dept, false);
+        std::optional<BusinessHolder> holder = ClaimBusiness(business_, dept);
         if (holder && !TerminalRuns(holder->terminal).has_value()) {
             const QString question = heldBy(*holder) + kCrLf + kCrLf +
                 QStringLiteral("如果该终端仍在处理，请选择【否】，待其完成后再操作；") + kCrLf +
@@ -242,7 +243,7 @@ bool BusinessClaim::take() {
                 QStringLiteral("（此前的开票请求将以同一流水号向税控服务器确认，不会重复开具）。");
             if (ui::msgBox(question, ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
                 return false;
-            holder = ClaimBusiness(business_, dept, true);
+            holder = ClaimBusiness(business_, dept, holder->terminal);
         }
         if (holder) {
             ui::msgBox(heldBy(*holder) + kCrLf + QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。"),

@@ -39,9 +39,12 @@ struct BusinessHolder {
     QString terminal;
     QDateTime since;
 };
-// Takes the business for this terminal unless another program that still runs (or, with `takeOver`
-// false, one on another host) holds it; then returns who holds it.
-std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode, bool takeOver);
+// Takes the business for this terminal unless another program that still runs, or one whose state this
+// terminal cannot see, holds it; then returns who holds it. `takeOverFrom` names the holder the operator
+// said has stopped: that one (and only that one, should the claim have passed to another meanwhile) is
+// taken over although its state cannot be seen.
+std::optional<BusinessHolder> ClaimBusiness(const InvoiceBusiness &b, const QString &deptCode,
+                                            const QString &takeOverFrom = {});
 // Lets the business go, if this terminal holds it.
 void ReleaseBusiness(const InvoiceBusiness &b);
 

@@ -124,6 +124,22 @@ private slots:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 押金违约金发票业务"), 1);
     }
 
+    // The operator said the terminal named in the question has stopped; meanwhile the claim passed to
+    // another whose state cannot be seen either. That one is not taken over without asking.
+    void takenOverOnlyFromTheTerminalAskedAbout() {
+        const QString asked = QStringLiteral("开票机-2|4242|777"), meanwhile = QStringLiteral("开票机-3|5151|888");
+        data::execute(QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 开票终端, 占用时间) "
+                                     "VALUES ('B1', '0001', ?, ?)"),
+                      {meanwhile, QDateTime(QDate(2026, 5, 8), QTime(9, 30))});
+        const std::optional<BusinessHolder> h = ClaimBusiness(kRefund, QStringLiteral("D1"), asked);
+        QVERIFY(h);
+        QCOMPARE(h->terminal, meanwhile);
+        QCOMPARE(holder(), meanwhile);
+        // Named in the question, it is taken over.
+        QVERIFY(!ClaimBusiness(kRefund, QStringLiteral("D1"), meanwhile));
+        QCOMPARE(holder(), ThisTerminal());
+    }
+
     void terminalsNamed() {
         QCOMPARE(TerminalName(QStringLiteral("开票机-2|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
         QCOMPARE(TerminalName(QStringLiteral("开票机-2/0a1b|4242|777")), QStringLiteral("开票机-2（进程 4242）"));
