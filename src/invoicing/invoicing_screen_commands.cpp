@@ -460,8 +460,7 @@ void frm百旺增值税发票打印::Command8_Click() {
         info(QStringLiteral("发票作废报文返回错误信息：") + kCrLf + QStringLiteral("【") +
              ShownErrorText(ctx_, verdict.errorText) + QStringLiteral("】") + kCrLf + kCrLf +
              QStringLiteral("当前已开具发票：") + kCrLf + shown + QStringLiteral("作废失败！") + kCrLf +
-             QStringLiteral("请重新操作！") + kCrLf +
-             QStringLiteral("如果税控服务器始终拒绝作废，请记下该发票的代码和号码，与系统管理员联系处理。"));
+             QStringLiteral("请重新操作！"));
         Command2->setEnabled(false);
         Command3->setEnabled(false);
         return;

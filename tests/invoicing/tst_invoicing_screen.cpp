@@ -354,8 +354,7 @@ private slots:
             host->expect(kVoidQuestion, ui::Answer::Yes)
                 .expect(voidIssuedQuestion(kCode, "00000001"), ui::Answer::Yes)
                 .expect(QStringLiteral("发票作废报文返回错误信息：\r\n【该发票已跨月，不能作废】\r\n\r\n当前已开具发票："
-                                       "\r\n【代码：1100231130 ， 号码：00000001】作废失败！\r\n请重新操作！\r\n如果税控服务器"
-                                       "始终拒绝作废，请记下该发票的代码和号码，与系统管理员联系处理。"));
+                                       "\r\n【代码：1100231130 ， 号码：00000001】作废失败！\r\n请重新操作！"));
             s->Command8_Click();
             // The invoice stands: a later opening may take it up again.
             QVERIFY(data::selectFirst(QStringLiteral("SELECT 作废请求流水号 FROM 押金违约金发票业务"))->value(0).isNull());
