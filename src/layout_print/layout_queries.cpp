@@ -122,12 +122,14 @@ void deleteReceiptLines(qint64 receiptId) {
 void insertReceiptLine(qint64 receiptId, const QString& receiptNo, const QString& stockInNo,
                        const data::ReceiptLine& l) {
     const auto money = data::amountValue;
+    // A text the line leaves unset is stored empty, as the suite's own lines store it.
+    const auto text = data::emptyIfNull;
     data::executeExpect(
         QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 票据编号, 入库单编号, 项目, 摘要, 单位, 数量, 单价, 金额, 税率, "
                        "税额, 科目代号, 应税科目, 收费项目代号, 非日常) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {receiptId, receiptNo, stockInNo, l.ItemName, l.Summary, l.Unit, money(core::Money::parse(l.Quantity)),
-         money(l.UnitPrice), money(l.Amount), money(core::Money::parse(l.TaxRate)), money(l.TaxAmount), l.AccountCode,
-         l.TaxAccountCode, l.ChargeItemCode, l.NonRoutine ? 1 : 0},
+        {receiptId, receiptNo, stockInNo, text(l.ItemName), text(l.Summary), text(l.Unit),
+         money(core::Money::parse(l.Quantity)), money(l.UnitPrice), money(l.Amount), money(core::Money::parse(l.TaxRate)),
+         money(l.TaxAmount), text(l.AccountCode), text(l.TaxAccountCode), text(l.ChargeItemCode), l.NonRoutine ? 1 : 0},
         1, QStringLiteral("票据开票数据"));
 }
 

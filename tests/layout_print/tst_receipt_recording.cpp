@@ -334,6 +334,10 @@ private slots:
         QCOMPARE(row->value(6).toString(), QStringLiteral("0001"));
         QCOMPARE(row->value(7).toInt(), 0);
         QCOMPARE(row->value(8).toString(), QStringLiteral("2241"));
+        // Texts the line leaves unset (应税科目 always is) are stored as empty texts.
+        QCOMPARE(testsupport::nullColumns("票据开票数据", {"项目", "摘要", "单位", "科目代号", "应税科目", "收费项目代号"},
+                                          "票据ID = 50"),
+                 QStringList());
     }
 
     // A failing line leaves the receipt's earlier lines in place.
