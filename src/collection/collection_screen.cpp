@@ -361,7 +361,7 @@ void frm押金收款处理::Command4_Click() {
         return;
     }
     if (!data::isStorableAmount(total)) {
-        info(QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！"));
+        info(kTotalOutOfRange);
         return;
     }
     const auto ask = [](const QString& question) {

@@ -94,6 +94,9 @@ public:
     // The stored-layout printing this screen opens; the layout printing's own by default.
     collection::StoredLayoutPrinting openStoredLayoutPrinting;
 
+    // What the operator reads when the receipt's total could not be recorded as entered.
+    static const QString kTotalOutOfRange;
+
     // --- procedures ---------------------------------------------------------------------------------
     void Form_Load();
     void Form_Activate();

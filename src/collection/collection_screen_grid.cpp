@@ -28,7 +28,6 @@ constexpr int kItemRows = 4;
 const QString kNumberOutOfRange = QStringLiteral("输入的数字超出允许的范围！");
 const QString kAmountOutOfRange = QStringLiteral("数量乘以单价超出允许的金额范围，请检查输入的数量和单价！");
 const QString kUnitPriceOutOfRange = QStringLiteral("押金除以数量得出的单价超出允许的范围，请检查输入的押金和数量！");
-const QString kTotalOutOfRange = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
 
 // A number the receipt can record: one of more digits than the database keeps exactly throws
 // MoneyOverflow, as one past the range does; it would be stored as another number.
@@ -63,6 +62,8 @@ Money within(const QString& message, Compute&& compute) {
 }
 
 } // namespace
+
+const QString frm押金收款处理::kTotalOutOfRange = QStringLiteral("押金合计超出允许的金额范围，请检查输入的押金！");
 
 void frm押金收款处理::setUpGrid() {
     MSFlexGrid2->setRedraw(false);
