@@ -552,7 +552,7 @@ private slots:
     // Another refund, for the same buyer and totals, is issued at once under a new serial; the same refund
     // on a later opening goes out under the pending serial, and the server answers with the invoice it
     // issued then. One invoice per refund on the server, each recorded once.
-    void pendingRequestResolvedBeforeANewSerial() {
+    void pendingRequestHoldsOnlyItsOwnRefund() {
         seedTaxControl();
         const QString serial = QStringLiteral("0101202600000001");
         sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
@@ -583,7 +583,7 @@ private slots:
         ui::setTag(*resultControl, QString());
         auto s = open();
         expectIssueQuestions(*host, kCode, QStringLiteral("00000003"));
-        host->expect(resentDrift(serial).replace(QStringLiteral("00000002】\r\n实际"), QStringLiteral("00000003】\r\n实际")));
+        host->expect(resentDrift(serial, QStringLiteral("00000003")));
         host->expect(kCheckPrint, ui::Answer::Yes);
         s->Command2_Click();
         QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));

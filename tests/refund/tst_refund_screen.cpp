@@ -374,8 +374,8 @@ private slots:
     }
 
     // A penalty of more digits than the database keeps exactly is refused where it is typed, and again by
-    // 确定退款 when it was left in its cell: the penalty receipt would record another amount. The refund
-    // itself is recorded as no amount and is taken.
+    // 确定退款 when it was left in its cell: the penalty receipt would record another amount. Nothing is
+    // refunded.
     void penaltyNotKeptExactlyIsRefused() {
         testsupport::DepositReceiptSpec r = receipt("0001", {line("Y1", "100000000000000")});
         r.household = 7;
@@ -388,6 +388,7 @@ private slots:
         QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("90071992547409.93"));
         host->expect("输入的金额超出允许的范围！");
         enter(*s, 1, 7, "90071992547409.93");
+        QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 7), QStringLiteral("90071992547409.93"));
         QCOMPARE(s->MSFlexGrid1->TextMatrix(1, 8), QStringLiteral("90071992547409.93"));
         host->expect("金额合计超出允许的范围，请检查输入的押金退款金额和违约金！");
         s->Command10_Click();
