@@ -7,6 +7,7 @@
 #include "invoicing/penalty_business.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "support/test_stage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,24 +48,12 @@ QString terminalOf(qint64 pid, bool sameRun) {
 
 } // namespace
 
-class tst_penalty_business : public QObject {
+class tst_penalty_business : public QObject, testsupport::TestStage {
     Q_OBJECT
-    std::unique_ptr<testsupport::TestDb> db;
-    std::unique_ptr<testsupport::ScriptedHost> host;
 
 private slots:
-    void init() {
-        db = std::make_unique<testsupport::TestDb>();
-        host = std::make_unique<testsupport::ScriptedHost>();
-        data::login().CurrentDeptCode = QStringLiteral("D1");
-    }
-    void cleanup() {
-        const bool clean = host->clean();
-        const QString report = host->report();
-        host.reset();
-        db.reset();
-        QVERIFY2(clean, qPrintable(report));
-    }
+    void init() { openScreenStage(QStringLiteral("P1")); }  // department D1
+    void cleanup() { closeStage(); }
 
     void claims_data() {
         QTest::addColumn<QString>("held");     // 开票终端 before: mine, alive, ended, elsewhere or "" (none)
