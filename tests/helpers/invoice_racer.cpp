@@ -36,25 +36,11 @@ namespace {
 
 QString current;
 
-// Loads the receipt onto the refund panel and confirms it with a penalty of 40 on its first line; false
-// when household 7 no longer lists it.
+// The receipt confirmed with a penalty on the refund panel, its penalty to be invoiced as a VAT invoice;
+// false when household 7 no longer lists it.
 bool prepare(frm押金退款处理& s, const QString& receiptNo) {
-    s.Combo1->setCurrentIndex(0);
-    s.Combo1_Click();
-    ui::Node* n = s.TreeView1->node("L1S11Z7");
-    s.TreeView1->setSelectedItem(n);
-    s.TreeView1_NodeClick(n);
-    int row = 0;
-    for (int r = 1; r < s.MSFlexGrid3->Rows(); ++r)
-        if (s.MSFlexGrid3->TextMatrix(r, 2) == receiptNo)
-            row = r;
-    if (row == 0)
+    if (!refunddrive::confirmWithPenalty(s, receiptNo))
         return false;
-    refunddrive::clickReceipt(s, row);
-    refunddrive::enter(s, 1, 6, "60");
-    refunddrive::enter(s, 1, 7, "40");
-    refunddrive::enter(s, 2, 6, "50");
-    s.Command10_Click();
     refunddrive::chooseItem(s, 1, QStringLiteral("XW9"));
     refunddrive::chooseType(s, "T2");
     return true;
@@ -66,7 +52,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() < 4) {
-        QTextStream(stderr) << "usage: invoice_racer <database file> <name> [die-in-recording] <receipt>..." << Qt::endl;
+        QTextStream(stderr) << "usage: invoice_racer <database file> <name> [die-in-recording] <count>" << Qt::endl;
         return 2;
     }
     QTemporaryDir settings;

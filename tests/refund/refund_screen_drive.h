@@ -115,24 +115,38 @@ inline void seedPenaltyReceipt() {
     testsupport::depositRecord(depositsamples::record("0001", "Y1", "100"));
 }
 
+// Loads the receipt numbered `receiptNo` of household 7 (first office) onto the refund panel and confirms
+// it with a penalty of 40 on its first line (60 and 50 refunded); false when the household does not list
+// it.
+inline bool confirmWithPenalty(frm押金退款处理& s, const QString& receiptNo) {
+    s.Combo1->setCurrentIndex(0);
+    s.Combo1_Click();
+    ui::Node* n = s.TreeView1->node("L1S11Z7");
+    s.TreeView1->setSelectedItem(n);
+    s.TreeView1_NodeClick(n);
+    int row = 0;
+    for (int r = 1; r < s.MSFlexGrid3->Rows(); ++r)
+        if (s.MSFlexGrid3->TextMatrix(r, 2) == receiptNo)
+            row = r;
+    if (row == 0)
+        return false;
+    clickReceipt(s, row);
+    enter(s, 1, 6, "60");
+    enter(s, 1, 7, "40");
+    enter(s, 2, 6, "50");
+    s.Command10_Click();
+    return true;
+}
+
 // The refund screen with B1/0001 of household 7 confirmed with a penalty of 40 on its first line (60 and
 // 50 refunded), the operator answering Yes to the confirmation.
 inline std::unique_ptr<frm押金退款处理> confirmedWithPenalty(testsupport::ScriptedHost& host) {
     auto s = std::make_unique<frm押金退款处理>();
     s->show();
-    s->Combo1->setCurrentIndex(0);
-    s->Combo1_Click();
-    ui::Node* n = s->TreeView1->node("L1S11Z7");
-    s->TreeView1->setSelectedItem(n);
-    s->TreeView1_NodeClick(n);
-    clickReceipt(*s, 1);
-    enter(*s, 1, 6, "60");
-    enter(*s, 1, 7, "40");
-    enter(*s, 2, 6, "50");
     const QString question = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
                                             "2.有违约金：先开具发票，再做退款处理！");
     host.expect(question, ui::Answer::Yes);
-    s->Command10_Click();
+    confirmWithPenalty(*s, QStringLiteral("0001"));
     return s;
 }
 
