@@ -35,4 +35,12 @@ QString decode(QByteArrayView bytes) {
     return dec.decode(bytes);
 }
 
+bool holdsAs(char32_t c, QByteArrayView code) {
+    const QString character = QString::fromUcs4(&c, 1);
+    if (const std::optional<QByteArray> own = encode(character))
+        return *own == code;
+    const QString there = decode(code);
+    return there.size() == 1 && there[0].category() == QChar::Other_PrivateUse && encode(there) == code;
+}
+
 } // namespace core::gbk

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "core/ini.h"
+#include "data/dialect.h"
 #include "data/schema_indexes.h"
 #include "data/sql.h"
 #include "ui/host.h"
@@ -81,6 +82,11 @@ QString checkServerSession() {
         return QStringLiteral("数据库会话设置未生效：%1。连接已关闭：记录可能无限等候另一操作员，或被误判为已被他人修改。"
                               "请数据库管理员检查服务器和登录账号的设置")
             .arg(notTaken.join(QStringLiteral("；")));
+    }
+    // Texts are checked against the code page before they are sent; without one, none could be.
+    if (const QString why = dialect::codePageUnknown(row.value(2)); !why.isEmpty()) {
+        DbConnection().close();
+        return why;
     }
     kept().codePage = row.value(2).toInt();
     return {};

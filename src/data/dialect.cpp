@@ -1,5 +1,6 @@
 #include "data/dialect.h"
 
+#include "core/gbk.h"
 #include "data/connection.h"
 
 #include <QFile>
@@ -164,12 +165,17 @@ std::optional<QString> misspelt(const QString& table, const QString& name) {
     return QStringLiteral("%1.%2 (the schema spells %3)").arg(table, name, spelt);
 }
 
-// Whether a code page gives every character its own form: the character converted there and back is itself
-// again (iconv, as FreeTDS converts). One per code page, with what it learnt of each character.
+// Whether a text reaches the database as itself: the driver converts each character into the database's code
+// page, and what arrives is the character the database then holds and the one read back. FreeTDS converts
+// with iconv: for a code page 936 database with GB18030 (whose bytes are code page 936's for all characters
+// but a few, see core::gbk::holdsAs), for any other with the code page itself. One per code page, with what it
+// learnt of each character.
 class CodePage {
 public:
     explicit CodePage(int number) : number_(number) {
-        const QByteArray name = number == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(number);
+        const QByteArray name = number == 65001 ? QByteArray("UTF-8")
+                                : number == 936 ? QByteArray("GB18030")
+                                                : "CP" + QByteArray::number(number);
         to_ = iconv_open(name.constData(), "UTF-8");
         from_ = iconv_open("UTF-8", name.constData());
     }
@@ -189,18 +195,22 @@ public:
         const auto known = known_.constFind(c);
         if (known != known_.cend())
             return *known;
-        const bool held = roundTrips(QString::fromUcs4(&c, 1).toUtf8());
+        const bool held = arrivesAsItself(c);
         known_.insert(c, held);
         return held;
     }
 
 private:
-    // A code page that iconv does not know holds ASCII alone, which every code page holds alike.
-    bool roundTrips(const QByteArray& utf8) {
+    // The character converted by the driver is one the database holds as that character, and it reads back as
+    // itself. A code page that iconv does not know holds ASCII alone, which every code page holds alike.
+    bool arrivesAsItself(char32_t c) {
         if (to_ == iconv_t(-1) || from_ == iconv_t(-1))
             return false;
-        const QByteArray there = convert(to_, utf8);
-        return !there.isEmpty() && convert(from_, there) == utf8;
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+        const QByteArray sent = convert(to_, utf8);
+        if (sent.isEmpty() || convert(from_, sent) != utf8)
+            return false;
+        return number_ != 936 || core::gbk::holdsAs(c, sent);
     }
     // Empty when some byte could not be converted.
     static QByteArray convert(iconv_t cd, const QByteArray& in) {
@@ -358,12 +368,20 @@ QString textNotHeld(const QString& sql, const QVariantList& params, int codePage
         // A password's characters are never shown, not even one of them.
         const bool secret = column.contains(QStringLiteral("密码")) ||
                             column.contains(QLatin1String("password"), Qt::CaseInsensitive);
-        const QString which = secret ? QStringLiteral("中有") : QStringLiteral("中的“%1”是").arg(c);
-        return QStringLiteral("%1%2数据库的字符集（代码页 %3）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试")
-            .arg(field, which)
-            .arg(codePage);
+        const QString where = QStringLiteral("数据库的字符集（代码页 %1）").arg(codePage);
+        const QString what = secret ? QStringLiteral("中有无法原样存入%1的字").arg(where)
+                                    : QStringLiteral("中的“%1”无法原样存入%2").arg(c, where);
+        return field + what + QStringLiteral("，存入后会变成别的字：本次未保存任何内容，请改写后重试");
     }
     return {};
+}
+
+QString codePageUnknown(const QVariant& reported) {
+    if (!reported.isNull() && reported.toInt() > 0)
+        return {};
+    return QStringLiteral("无法确定数据库的字符集（服务器报告的代码页为%1）。连接已关闭，以免文字存入后变成别的字。"
+                          "请数据库管理员检查数据库的排序规则")
+        .arg(reported.isNull() ? QStringLiteral("空值") : QStringLiteral(" %1").arg(reported.toString()));
 }
 
 Engine engine() { return isSqlite() ? Engine::Sqlite : Engine::SqlServer; }

@@ -42,12 +42,17 @@ QString perEngine(const QString& sqlite, const QString& server);
 // varchar(8000).
 QString render(const QString& sql, Engine engine, const QVariantList& params = {});
 
-// Qt's ODBC driver binds no Unicode for FreeTDS: a text reaches SQL Server in the database's code page, and a
-// character the code page lacks arrives as another one. For the first bound text holding such a character,
-// what the operator reads: the field (the column the value goes to or is compared with, as the statement
-// names it) and the character. Empty when every text can be held. `codePage` is the database's (936 for
-// Chinese_PRC collations).
+// Qt's ODBC driver binds no Unicode for FreeTDS: a text reaches SQL Server converted by FreeTDS into the
+// database's code page, and a character the conversion does not carry over as itself arrives as another one
+// (for code page 936 FreeTDS converts with GB18030: "€" would arrive as A2E3, not as the code page's 80). For
+// the first bound text holding such a character, what the operator reads: the field (the column the value goes
+// to or is compared with, as the statement names it) and the character. Empty when every text arrives as
+// itself, and reads back so. `codePage` is the database's (936 for Chinese_PRC collations).
 QString textNotHeld(const QString& sql, const QVariantList& params, int codePage);
+// Why a session must not be used whose database's code page read as `reported` (the collation's: 0 for a
+// collation without one, NULL when it cannot be read): no text could be checked before it is sent. Empty
+// when `reported` is a code page.
+QString codePageUnknown(const QVariant& reported);
 
 // What the statement would send to SQL Server that SQL Server cannot read: SQLite-only words, a new
 // identity read from the session rather than from the statement, and column names spelled otherwise than

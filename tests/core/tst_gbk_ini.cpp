@@ -13,6 +13,8 @@ private Q_SLOTS:
     void refusal_data();
     void refusal();
     void knownBytes();
+    void holdsAs_data();
+    void holdsAs();
     void ini_data();
     void ini();
     void iniMissingFile();
@@ -65,6 +67,28 @@ QString TestGbkIni::writeIni(const QByteArray& bytes) {
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return path;
+}
+
+void TestGbkIni::holdsAs_data() {
+    QTest::addColumn<uint>("character");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a Chinese character") << 0x4E2Du << QByteArray("\xD6\xD0") << true;
+    QTest::newRow("another's code") << 0x4E2Du << QByteArray("\xD6\xD1") << false;
+    QTest::newRow("euro at 80") << 0x20ACu << QByteArray("\x80") << true;
+    QTest::newRow("euro at A2E3, a code of its own") << 0x20ACu << QByteArray("\xA2\xE3") << false;
+    QTest::newRow("user-defined character") << 0xE000u << QByteArray("\xAA\xA1") << true;
+    QTest::newRow("m with acute at A8BC") << 0x1E3Fu << QByteArray("\xA8\xBC") << true;
+    QTest::newRow("m with acute in four bytes") << 0x1E3Fu << QByteArray("\x81\x35\xF4\x37") << false;
+    QTest::newRow("a character outside at a Chinese character's code") << 0x1E3Fu << QByteArray("\xD6\xD0") << false;
+    QTest::newRow("emoji in four bytes") << 0x1F600u << QByteArray("\x94\x39\xFC\x36") << false;
+}
+
+void TestGbkIni::holdsAs() {
+    QFETCH(uint, character);
+    QFETCH(QByteArray, code);
+    QFETCH(bool, held);
+    QCOMPARE(core::gbk::holdsAs(char32_t(character), code), held);
 }
 
 void TestGbkIni::ini_data() {

@@ -3,17 +3,19 @@
 
 It answers PRELOGIN and LOGIN7 as a Chinese-collated (code page 936) database does, then writes one line per
 request to the log: "BATCH <text>" for a language batch, "RPC <procedure>: <texts>" for a remote procedure
-call (the texts are the UTF-16 strings inside it: the statement and its parameter declarations), "TM <what>"
-for a transaction request. It is no server: it runs nothing. A request whose text holds
+call (the texts are the UTF-16 strings inside it: the statement and its parameter declarations), followed by
+one "VARCHAR <hex>" for each of its varchar values (the bytes as the driver converted them), "TM <what>" for
+a transaction request. It is no server: it runs nothing. A request whose text holds
 
     @@LOCK_TIMEOUT   gets one row: the lock time-out, @@OPTIONS & 512 and the code page given below,
+    STORED_<hex>     gets one row of one varchar column holding those bytes, as the database would hold them,
     LOCKWAIT         gets error 1222 and then 3621, worded in Chinese as a Chinese-language login reads them,
     DUPKEY           gets error 2627 and then 3621, in Chinese,
     DEADLOCK         gets error 1205, in Chinese,
 
 and any other request a row count of 1.
 
-Usage: tds_listener.py LOG [--tds 71|72|73] [--lock-timeout N] [--nocount 0|512] [--codepage N]
+Usage: tds_listener.py LOG [--tds 71|72|73] [--lock-timeout N] [--nocount 0|512] [--codepage N|NULL]
 It listens on a free port and prints the port on its first line of output.
 """
 import argparse
@@ -28,7 +30,7 @@ ap.add_argument('log')
 ap.add_argument('--tds', default='71', choices=['71', '72', '73'])
 ap.add_argument('--lock-timeout', type=int, default=30000)
 ap.add_argument('--nocount', type=int, default=0)
-ap.add_argument('--codepage', type=int, default=936)
+ap.add_argument('--codepage', default='936')  # a number, or NULL
 args = ap.parse_args()
 
 logf = open(args.log, 'a', encoding='utf-8')
@@ -45,6 +47,8 @@ ERRORS = {
                (3621, 0, 0, '语句已终止。')],
     'DEADLOCK': [(1205, 45, 13, '事务(进程 ID 55)与另一个进程被死锁在 锁 资源上，并且已被选作死锁牺牲品。请重新运行该事务。')],
 }
+
+COLLATION = b'\x04\x08\xd0\x00\x34'  # LCID 0x0804 (Chinese, PRC), sort order 52: Chinese_PRC_CI_AS, code page 936
 
 
 def log(line):
@@ -105,7 +109,7 @@ def int_row(values):
     meta = b'\x81' + struct.pack('<H', len(values))
     for _ in values:
         meta += usertype + struct.pack('<H', 1) + b'\x26\x04' + b'\x00'
-    row = b'\xd1' + b''.join(b'\x04' + struct.pack('<i', v) for v in values)
+    row = b'\xd1' + b''.join(b'\x00' if v is None else b'\x04' + struct.pack('<i', v) for v in values)
     return meta + row
 
 
@@ -113,6 +117,19 @@ def utf16_strings(b, minlen=3):
     out = []
     for m in re.finditer(rb'(?:[\x20-\x7e\x0a\x0d][\x00]|[\x00-\xff][\x4e-\x9f]){%d,}' % minlen, b):
         out.append(m.group(0).decode('utf-16-le', 'replace'))
+    return out
+
+
+def varchar_values(b):
+    """The bytes of the varchar values of an RPC, as they go on the wire: a varchar of at most 8000 bytes in the
+    database's collation, then its length and the bytes."""
+    out = []
+    for m in re.finditer(re.escape(b'\xa7') + b'(..)' + re.escape(COLLATION), b, re.S):
+        at = m.end()
+        if struct.unpack('<H', m.group(1))[0] <= 8000 and at + 2 <= len(b):
+            n = struct.unpack('<H', b[at:at + 2])[0]
+            if n != 0xffff:
+                out.append(b[at + 2:at + 2 + n])
     return out
 
 
@@ -124,11 +141,23 @@ def skip_all_headers(b):
     return b
 
 
+def varchar_row(raw):
+    """One row of one varchar column in the database's collation, holding the bytes `raw` as stored."""
+    usertype = struct.pack('<I' if big else '<H', 0)
+    meta = b'\x81' + struct.pack('<H', 1) + usertype + struct.pack('<H', 1) + b'\xa7' + struct.pack('<H', 8000)
+    meta += COLLATION + b'\x00'
+    return meta + b'\xd1' + struct.pack('<H', len(raw)) + raw
+
+
 def reply(text, rpc):
     """The tokens answering a request whose text is `text`."""
     end = (done(0xff, 0x11, 0xc1, 1) + done(0xfe, 0, 0xe0, 0)) if rpc else done(0xfd, 0x10, 0xc1, 1)
     if '@@LOCK_TIMEOUT' in text.upper():
-        return int_row([args.lock_timeout, args.nocount, args.codepage]) + end
+        codepage = None if args.codepage.upper() == 'NULL' else int(args.codepage)
+        return int_row([args.lock_timeout, args.nocount, codepage]) + end
+    stored = re.search(r'STORED_([0-9A-Fa-f]*)', text)
+    if stored:
+        return varchar_row(bytes.fromhex(stored.group(1))) + end
     for marker, errors in ERRORS.items():
         if marker in text:
             body = b''.join(error(*e) for e in errors)
@@ -154,8 +183,7 @@ def serve(c):
         return
     log('LOGIN')
     ack = b'\x01' + TDSVER + bvarchar('Microsoft SQL Server') + PRODVER
-    # The database's collation: LCID 0x0804 (Chinese, PRC), sort order 52 (Chinese_PRC_CI_AS, code page 936).
-    collation = b'\xe3' + struct.pack('<H', 8) + b'\x07' + b'\x05' + b'\x04\x08\xd0\x00\x34' + b'\x00'
+    collation = b'\xe3' + struct.pack('<H', 8) + b'\x07' + b'\x05' + COLLATION + b'\x00'
     send_msg(c, 0x04, envchange(1, 'wy', 'master') + collation + envchange(4, '4096', '4096')
              + b'\xad' + struct.pack('<H', len(ack)) + ack + done(0xfd, 0, 0, 0))
     while True:
@@ -176,6 +204,8 @@ def serve(c):
                 name = b[2:2 + 2 * namelen].decode('utf-16-le')
             texts = [s for s in utf16_strings(b) if s != name]
             log(f'RPC {name}: ' + ' | '.join(texts))
+            for value in varchar_values(b):
+                log(f'VARCHAR {value.hex()}')
             send_msg(c, 0x04, reply(' '.join(texts), True))
         elif typ == 0x0e:
             b = skip_all_headers(data)

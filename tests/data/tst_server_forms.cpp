@@ -290,7 +290,8 @@ void tst_server_forms::textsNotHeld_data() {
     QTest::addColumn<QVariantList>("params");
     QTest::addColumn<int>("codePage");
     QTest::addColumn<QString>("message");  // empty: sent
-    const QString tail = QStringLiteral("是数据库的字符集（代码页 936）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+    const QString tail = QStringLiteral(
+        "无法原样存入数据库的字符集（代码页 936），存入后会变成别的字：本次未保存任何内容，请改写后重试");
     QTest::newRow("Chinese in code page 936") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
                                              << QVariantList{"张三", "押金退还，￥100"} << 936 << "";
     QTest::newRow("emoji in an insert") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
@@ -301,7 +302,9 @@ void tst_server_forms::textsNotHeld_data() {
     QTest::newRow("compared in a condition")
         << "SELECT 工号 FROM 员工档案 WHERE rtrim(工号) = rtrim(?) AND rtrim(帐号密码) = rtrim(?)"
         << QVariantList{"007", "密😀"} << 936
-        << QStringLiteral("“帐号密码”中有数据库的字符集（代码页 936）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+        << QStringLiteral(
+               "“帐号密码”中有无法原样存入数据库的字符集（代码页 936）的字，存入后会变成别的字：本次未保存任何内容，"
+               "请改写后重试");
     QTest::newRow("compared with a column in a condition") << "SELECT 1 FROM 票据 WHERE 付款人 = ? AND ID = ?"
                                                         << QVariantList{"😀", 1} << 936 << "“付款人”中的“😀”" + tail;
     QTest::newRow("one of a list") << "SELECT 1 FROM 票据 WHERE t.付款人 IN (?, ?)" << QVariantList{"甲", "乙😀"}
@@ -311,7 +314,26 @@ void tst_server_forms::textsNotHeld_data() {
     QTest::newRow("no field named") << "SELECT ?" << QVariantList{"😀"} << 936 << "第 1 项内容中的“😀”" + tail;
     QTest::newRow("Chinese in a Latin code page")
         << "INSERT INTO 票据 (备注) VALUES (?)" << QVariantList{"押金"} << 1252
-        << QStringLiteral("“备注”中的“押”是数据库的字符集（代码页 1252）里没有的字，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+        << QStringLiteral(
+               "“备注”中的“押”无法原样存入数据库的字符集（代码页 1252），存入后会变成别的字：本次未保存任何内容，"
+               "请改写后重试");
+    // Code page 936 as the driver sends it: FreeTDS converts to GB18030, whose bytes are the code page's own
+    // for every character but a few. What arrives is what the database then holds.
+    const QString insert = QStringLiteral("INSERT INTO 票据 (备注) VALUES (?)");
+    QTest::newRow("euro: the code page's 80, but sent as A2E3")
+        << insert << QVariantList{"押金€100"} << 936 << "“备注”中的“€”" + tail;
+    QTest::newRow("a user-defined character, AAA1")
+        << insert << QVariantList{QString(QChar(0xE000)) + "先生"} << 936 << "";
+    QTest::newRow("the code page's last user-defined character, A7A0")
+        << insert << QVariantList{QString(QChar(0xE765))} << 936 << "";
+    QTest::newRow("m with acute, A8BC") << insert << QVariantList{"ḿ"} << 936 << "";
+    QTest::newRow("the private-use twin of m with acute: four bytes on the wire")
+        << insert << QVariantList{QString(QChar(0xE7C7))} << 936 << "“备注”中的“\uE7C7”" + tail;
+    QTest::newRow("an extension A character at FE56") << insert << QVariantList{"\u3447"} << 936 << "";
+    QTest::newRow("an extension A character outside GBK")
+        << insert << QVariantList{"\u3400"} << 936 << "“备注”中的“\u3400”" + tail;
+    QTest::newRow("middle dot and dash, A1A4 and A1AA") << insert << QVariantList{"·—"} << 936 << "";
+    QTest::newRow("a question mark") << insert << QVariantList{"?"} << 936 << "";
 }
 
 void tst_server_forms::textsNotHeld() {

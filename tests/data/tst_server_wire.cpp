@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,6 +88,10 @@ private Q_SLOTS:
     void errorsReadByNumber();
     void textsTheDatabaseCannotHoldAreNotSent_data();
     void textsTheDatabaseCannotHoldAreNotSent();
+    void textsReadAreWrittenBackUnchanged_data();
+    void textsReadAreWrittenBackUnchanged();
+    void codePageNotRead_data();
+    void codePageNotRead();
     void longTextsComparedAreCast_data();
     void longTextsComparedAreCast();
 };
@@ -184,22 +189,33 @@ void tst_server_wire::errorsReadByNumber() {
 void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent_data() {
     QTest::addColumn<QString>("remark");
     QTest::addColumn<QString>("refused");  // the character named, empty when the text is sent
-    QTest::newRow("Chinese") << "押金退还 张三" << "";
-    QTest::newRow("emoji") << "押金😀退还" << "😀";
-    QTest::newRow("character outside the code page") << "𠀀先生" << "𠀀";
+    QTest::addColumn<QByteArray>("bytes");  // what the database is sent then, in hex
+    QTest::newRow("Chinese") << "押金退还 张三" << "" << QByteArray("d1babdf0cdcbbbb920d5c5c8fd");
+    QTest::newRow("emoji") << "押金😀退还" << "😀" << QByteArray();
+    QTest::newRow("character outside the code page") << "𠀀先生" << "𠀀" << QByteArray();
+    QTest::newRow("euro, which the code page holds at 80") << "€100" << "€" << QByteArray();
+    QTest::newRow("user-defined character") << QString(QChar(0xE000)) + "先生" << "" << QByteArray("aaa1cfc8c9fa");
+    QTest::newRow("m with acute") << "ḿ" << "" << QByteArray("a8bc");
 }
 
 void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent() {
     QFETCH(QString, remark);
     QFETCH(QString, refused);
+    QFETCH(QByteArray, bytes);
     ScriptedHost host;
     Listener server;
     QVERIFY(server.listening());
     QVERIFY2(server.open(), qPrintable(host.report()));
     const QString sql = QStringLiteral("INSERT INTO 票据 (入库单编号, 备注) VALUES (?, ?)");
     if (refused.isEmpty()) {
-        QCOMPARE(data::execute(sql, {QStringLiteral("ZD01"), remark}), 1);
-        QVERIFY(anyHolds(server.requests(), QStringLiteral("INSERT INTO 票据")));
+        try {
+            QCOMPARE(data::execute(sql, {QStringLiteral("ZD01"), remark}), 1);
+        } catch (const data::DbError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        const QStringList sent = server.requests();
+        QVERIFY(anyHolds(sent, QStringLiteral("INSERT INTO 票据")));
+        QVERIFY2(sent.contains(QStringLiteral("VARCHAR ") + QString::fromLatin1(bytes)), qPrintable(sent.join(u'\n')));
         return;
     }
     // Within a recording: what it wrote before is rolled back, nothing is committed.
@@ -218,6 +234,57 @@ void tst_server_wire::textsTheDatabaseCannotHoldAreNotSent() {
     QVERIFY2(!anyHolds(sent, QStringLiteral("INSERT INTO 票据")), qPrintable(sent.join(u'\n')));
     QVERIFY2(!anyHolds(sent, QStringLiteral("COMMIT")) && anyHolds(sent, QStringLiteral("ROLLBACK")),
              qPrintable(sent.join(u'\n')));
+}
+
+void tst_server_wire::textsReadAreWrittenBackUnchanged_data() {
+    QTest::addColumn<QByteArray>("stored");  // the bytes the database holds, in hex
+    QTest::addColumn<QString>("read");
+    QTest::newRow("Chinese and a middle dot") << QByteArray("d6d0a1a4") << "中·";
+    QTest::newRow("user-defined characters") << QByteArray("aaa1afa1f8a1a140") << "\uE000\uE1D6\uE234\uE4C6";
+    QTest::newRow("m with acute") << QByteArray("a8bc") << "ḿ";
+    QTest::newRow("an extension A character") << QByteArray("fe56") << "\u3447";
+}
+
+void tst_server_wire::textsReadAreWrittenBackUnchanged() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, read);
+    ScriptedHost host;
+    Listener server;
+    QVERIFY(server.listening());
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    // The stand-in answers a statement naming STORED_<hex> with a row holding those bytes.
+    try {
+        const std::optional<QSqlRecord> row = data::selectFirst(
+            QStringLiteral("SELECT 付款人 FROM STORED_%1 WHERE ID = ?").arg(QString::fromLatin1(stored)), {1});
+        QVERIFY(row.has_value());
+        QCOMPARE(row->value(0).toString(), read);
+        QCOMPARE(data::execute(QStringLiteral("UPDATE 票据 SET 付款人 = ? WHERE ID = ?"), {row->value(0), 1}), 1);
+    } catch (const data::DbError& e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    const QStringList sent = server.requests();
+    QVERIFY2(sent.contains(QStringLiteral("VARCHAR ") + QString::fromLatin1(stored)), qPrintable(sent.join(u'\n')));
+}
+
+void tst_server_wire::codePageNotRead_data() {
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("0") << "0" << "（服务器报告的代码页为 0）";
+    QTest::newRow("NULL") << "NULL" << "（服务器报告的代码页为空值）";
+}
+
+void tst_server_wire::codePageNotRead() {
+    QFETCH(QString, codePage);
+    QFETCH(QString, says);
+    ScriptedHost host;
+    host.expectAny();
+    Listener server({QStringLiteral("--codepage"), codePage});
+    QVERIFY(server.listening());
+    QVERIFY(!server.open());
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    QCOMPARE(host.last().text, QStringLiteral("错误信息：无法确定数据库的字符集") + says +
+                                   QStringLiteral("。连接已关闭，以免文字存入后变成别的字。请数据库管理员检查数据库的排序规则"));
+    QVERIFY(!data::DbConnection().isOpen());
 }
 
 void tst_server_wire::longTextsComparedAreCast_data() {
