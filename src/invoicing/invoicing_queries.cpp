@@ -98,11 +98,11 @@ std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo
     QVariantList params{invoiceNo};
     if (!stockInNo.isEmpty())
         params << stockInNo;
-    const auto r = data::selectFirst(
-        QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号 = ? %1"
-                       "AND 开票日期 IS NULL AND 作废日期 IS NULL AND 核销日期 IS NULL ORDER BY ID")
-            .arg(stockInNo.isEmpty() ? QString() : QStringLiteral("AND 入库单编号 = ? ")),
-        params);
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号 = ? %1"
+                                         "AND 开票日期 IS NULL AND 作废日期 IS NULL AND 核销日期 IS NULL ORDER BY ID")
+                              .arg(stockInNo.isEmpty() ? QString() : QStringLiteral("AND 入库单编号 = ? ")),
+                          params);
     if (!r)
         return std::nullopt;
     return InvoiceReceiptRow{r->value(0).toLongLong(), r->value(1).toString()};

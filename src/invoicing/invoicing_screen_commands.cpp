@@ -40,9 +40,11 @@ QString codeAndNumber(const QString& code, const QString& number) {
 const QString kLeaveUnvoided = QStringLiteral("不作废而退出，本次不记录该发票；");
 
 // What the next 票据打印 of the refund does with an invoice kept unvoided, in the words 取消打印 uses.
-const QString kContentDiffers = kLeaveUnvoided + QStringLiteral("再次对该笔押金退款【票据打印】时，只要发票内容仍与该发票") +
+const QString kContentDiffers = kLeaveUnvoided +
+                                QStringLiteral("再次对该笔押金退款【票据打印】时，只要发票内容仍与该发票") +
                                 QStringLiteral("不同，仍须先作废该发票，才能开具新发票。");
-const QString kNotInStock = kLeaveUnvoided + QStringLiteral("再次对该笔押金退款【票据打印】时，如该号码已做票据入库及领用，") +
+const QString kNotInStock = kLeaveUnvoided +
+                            QStringLiteral("再次对该笔押金退款【票据打印】时，如该号码已做票据入库及领用，") +
                             QStringLiteral("将使用该发票，不会重复开具；否则仍须先作废该发票。");
 
 const QString kCheckPrint = QStringLiteral("请检查发票打印是否正确？") + kCrLf +
@@ -361,8 +363,7 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
 
     if (kind == IssueRequestKind::ResentEarlier) {
         onlyVoidOf((business_.isSet() ? business_.shown() : QString()) + QStringLiteral("此前以发票请求流水号【") +
-                       ctx_.RequestSerial +
-                       QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
+                       ctx_.RequestSerial + QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
                        codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
                        QStringLiteral("，但其内容（购方、项目或金额）与本次不同，不能用于本次开票。"),
                    sent, kContentDiffers);
@@ -395,14 +396,16 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
 // The invoice stands issued, but whether its number is in stock could not be read (`error`; nullopt when
 // the operator has been shown it already): nothing is printed or voided on a guess. The refund's next
 // 票据打印 takes the same invoice up again.
-void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::DbError>& error) {
+void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::DbError> &error) {
     issuedOpen_ = false;
     info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
          QStringLiteral("已在税控服务器开具，但读取该号码的票据记录失败，该发票没有打印，也没有作废。") +
-         (error ? kCrLf + QStringLiteral("错误代码：%1 错误描述：%2").arg(error->number()).arg(error->text()) : QString()) +
+         (error ? kCrLf + QStringLiteral("错误代码：%1 错误描述：%2").arg(error->number()).arg(error->text())
+                : QString()) +
          kCrLf + kCrLf +
-         (business_.isSet() ? QStringLiteral("请稍后再次对该笔押金退款【票据打印】：将使用该发票继续处理，不会重复开具。")
-                            : QStringLiteral("请记下该发票号码，并与系统管理员联系。")));
+         (business_.isSet()
+              ? QStringLiteral("请稍后再次对该笔押金退款【票据打印】：将使用该发票继续处理，不会重复开具。")
+              : QStringLiteral("请记下该发票号码，并与系统管理员联系。")));
     setCommands(false, false, false);
 }
 
@@ -590,17 +593,19 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     }
     issuedOpen_ = true;
     if (prior.voidSent) {
-        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
-                       QStringLiteral("（发票请求流水号【") + prior.serial +
-                       QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
-                   prior.requestText, kLeaveUnvoided + QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时") +
-                                          QStringLiteral("仍须先作废该发票，才能开具新发票。"));
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") +
+                       codeAndNumber(prior.invoiceCode, prior.invoiceNo) + QStringLiteral("（发票请求流水号【") +
+                       prior.serial + QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
+                   prior.requestText,
+                   kLeaveUnvoided + QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时") +
+                       QStringLiteral("仍须先作废该发票，才能开具新发票。"));
         return true;
     }
     const std::optional<QString> typeCode = IssueTypeCode(Text1[0]->text());
     if (!typeCode || !SameInvoiceContent(prior.requestText, BuildIssueRequestText(ctx_, form(), *typeCode))) {
-        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
-                       QStringLiteral("（发票请求流水号【") + prior.serial +
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") +
+                       codeAndNumber(prior.invoiceCode, prior.invoiceNo) + QStringLiteral("（发票请求流水号【") +
+                       prior.serial +
                        QStringLiteral("】），尚未记录到票据中，但其内容（发票类型、购方、项目或金额）与本次不同，") +
                        QStringLiteral("不能用于本次开票。"),
                    prior.requestText, kContentDiffers);
@@ -642,7 +647,7 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     return true;
 }
 
-void frm百旺增值税发票打印::onlyVoidOf(const QString& why, const QString& sent, const QString& next) {
+void frm百旺增值税发票打印::onlyVoidOf(const QString &why, const QString &sent, const QString &next) {
     issuedOpen_ = true;
     keptNext_ = next;
     voidAmount_ = ReplyElement(sent, QStringLiteral("hjje")).value_or(QString());

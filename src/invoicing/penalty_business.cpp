@@ -162,9 +162,10 @@ std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b) {
     r.serial = link->value(0).toString();
     r.requestText = link->value(1).toString();
     r.voidSent = link->value(2).toString() == r.serial;
-    const auto row = data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期, 入库单编号 FROM 发票请求流水号 "
-                                                      "WHERE 发票请求流水号 = ?"),
-                                       {r.serial});
+    const auto row =
+        data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期, 入库单编号 FROM 发票请求流水号 "
+                                         "WHERE 发票请求流水号 = ?"),
+                          {r.serial});
     if (row) {
         r.rowExists = true;
         r.invoiceCode = row->value(0).toString();
@@ -224,8 +225,8 @@ std::optional<SentInvoice> ReadSentInvoice(const QString &requestText) {
     SentInvoice sent;
     bool issue = false;
     SentInvoice::Line *line = nullptr;
-    const std::array<QString, 4> buyerNames{QStringLiteral("ghdwmc"), QStringLiteral("ghdwsbh"), QStringLiteral("ghdwdzdh"),
-                                            QStringLiteral("ghdwyhzh")};
+    const std::array<QString, 4> buyerNames{QStringLiteral("ghdwmc"), QStringLiteral("ghdwsbh"),
+                                            QStringLiteral("ghdwdzdh"), QStringLiteral("ghdwyhzh")};
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::EndElement && reader.name() == QLatin1String("group")) {
             line = nullptr;
@@ -248,10 +249,10 @@ std::optional<SentInvoice> ReadSentInvoice(const QString &requestText) {
         const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
         if (line) {
             const std::pair<const char *, QString SentInvoice::Line::*> columns[] = {
-                {"spmc", &SentInvoice::Line::name},       {"ggxh", &SentInvoice::Line::spec},
-                {"dw", &SentInvoice::Line::unit},         {"spsl", &SentInvoice::Line::quantity},
-                {"dj", &SentInvoice::Line::unitPrice},    {"je", &SentInvoice::Line::amount},
-                {"sl", &SentInvoice::Line::rate},         {"se", &SentInvoice::Line::tax},
+                {"spmc", &SentInvoice::Line::name},    {"ggxh", &SentInvoice::Line::spec},
+                {"dw", &SentInvoice::Line::unit},      {"spsl", &SentInvoice::Line::quantity},
+                {"dj", &SentInvoice::Line::unitPrice}, {"je", &SentInvoice::Line::amount},
+                {"sl", &SentInvoice::Line::rate},      {"se", &SentInvoice::Line::tax},
                 {"spbm", &SentInvoice::Line::taxCode}};
             for (const auto &[element, member] : columns)
                 if (name == QLatin1String(element))
@@ -283,7 +284,8 @@ bool ModuleTableMissing(const data::DbError &e) {
         return false;
     // SQLite gives every such failure one general number: its catalogue says whether the table is there.
     try {
-        return !data::selectFirst(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {kTable})
+        return !data::selectFirst(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                  {kTable})
                     .has_value();
     } catch (const data::DbError &) {
         return false;
