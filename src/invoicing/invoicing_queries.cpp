@@ -94,11 +94,15 @@ void InsertRequestSerial(const QString &serial, const QString &deptCode, const Q
                         {serial, deptCode, typeCode, serialNo, year}, 1, QStringLiteral("发票请求流水号"));
 }
 
-std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo) {
-    const auto r = data::selectFirst(
-        QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号 = ? "
-                       "AND 开票日期 IS NULL AND 作废日期 IS NULL AND 核销日期 IS NULL ORDER BY ID"),
-        {invoiceNo});
+std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo, const QString &stockInNo) {
+    QVariantList params{invoiceNo};
+    if (!stockInNo.isEmpty())
+        params << stockInNo;
+    const auto r =
+        data::selectFirst(QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号 = ? %1"
+                                         "AND 开票日期 IS NULL AND 作废日期 IS NULL AND 核销日期 IS NULL ORDER BY ID")
+                              .arg(stockInNo.isEmpty() ? QString() : QStringLiteral("AND 入库单编号 = ? ")),
+                          params);
     if (!r)
         return std::nullopt;
     return InvoiceReceiptRow{r->value(0).toLongLong(), r->value(1).toString()};

@@ -52,7 +52,8 @@ struct InvoiceReceiptRow {
     qint64 id = 0;
     QString stockInNo;
 };
-std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo);
+// With `stockInNo`, only that book's row.
+std::optional<InvoiceReceiptRow> FindFreeInvoiceReceipt(const QString &invoiceNo, const QString &stockInNo = {});
 
 // What an accepted issue writes into its request row.
 struct IssuedRequest {

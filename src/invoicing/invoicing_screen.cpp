@@ -447,10 +447,11 @@ void frm百旺增值税发票打印::Command1_Click() {
             return;
         }
         if (ui::msgBox(QStringLiteral("发票") + shown + QStringLiteral("已在税控服务器开具！") + kCrLf +
-                           (business_.isSet()
-                                ? QStringLiteral("不作废而退出，本次不记录该发票；再次对该笔押金退款【票据打印】时将使用该发票，"
-                                                 "不会重复开具。")
-                                : QStringLiteral("不作废而退出，本次押金退款将不记录该发票。")) +
+                           (!business_.isSet() ? QStringLiteral("不作废而退出，本次押金退款将不记录该发票。")
+                            : !keptNext_.isEmpty()
+                                ? keptNext_
+                                : QStringLiteral("不作废而退出，本次不记录该发票；再次对该笔押金退款【票据打印】时将使用该发票，"
+                                                 "不会重复开具。")) +
                            kCrLf + kCrLf +
                            QStringLiteral("您确定不作废该发票而直接退出吗？"),
                        ui::Buttons::YesNo, ui::Icon::Exclamation, kTitle) != ui::Answer::Yes)

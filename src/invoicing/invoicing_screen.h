@@ -10,12 +10,17 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+
+namespace data {
+class DbError;
+}
 
 namespace ui {
 class FlexGrid;
@@ -158,9 +163,11 @@ private:
     // unknown; `sent` is the request text that went out.
     void issueAccepted(const QString& typeCode, const QString& reply, invoicing::IssueRequestKind kind,
                        const QString& sent);
-    // The invoice issued for this refund asked for other content than the screen shows: only a void.
-    void onlyVoidOf(const QString& why, const QString& sent);
-    bool recordedForThisRefund();
+    // The invoice issued for this refund may not be used: only a void. `next` is what the next 票据打印 of
+    // the refund does should the operator leave without voiding.
+    void onlyVoidOf(const QString& why, const QString& sent, const QString& next);
+    std::optional<bool> recordedForThisRefund();
+    void issuedButUnread(const std::optional<data::DbError>& error);
     void printIssued(const QString& typeCode);
     void issueOutcomeUnknown(const QString& why, bool resendRefused = false);
     void writeResult(const QString& outcome);
@@ -185,6 +192,8 @@ private:
     QString chosenPrinter_;
     // The refund this opening invoices (empty when the caller named none).
     invoicing::InvoiceBusiness business_;
+    // What 取消打印 says the refund's next 票据打印 does with the invoice kept unvoided; empty: it is used.
+    QString keptNext_;
     // The total amount a void names when the issued invoice's differs from the screen's.
     QString voidAmount_;
     // And its type code: the void names the invoice as it was issued.

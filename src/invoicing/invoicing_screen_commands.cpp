@@ -37,6 +37,16 @@ QString codeAndNumber(const QString& code, const QString& number) {
     return QStringLiteral("【代码：") + code + QStringLiteral(" ， 号码：") + number + QStringLiteral("】");
 }
 
+const QString kLeaveUnvoided = QStringLiteral("不作废而退出，本次不记录该发票；");
+
+// What the next 票据打印 of the refund does with an invoice kept unvoided, in the words 取消打印 uses.
+const QString kContentDiffers = kLeaveUnvoided +
+                                QStringLiteral("再次对该笔押金退款【票据打印】时，只要发票内容仍与该发票") +
+                                QStringLiteral("不同，仍须先作废该发票，才能开具新发票。");
+const QString kNotInStock = kLeaveUnvoided +
+                            QStringLiteral("再次对该笔押金退款【票据打印】时，如该号码已做票据入库及领用，") +
+                            QStringLiteral("将使用该发票，不会重复开具；否则仍须先作废该发票。");
+
 const QString kCheckPrint = QStringLiteral("请检查发票打印是否正确？") + kCrLf +
                             QStringLiteral("如果正确，程序将继续做票据最终处理！") + kCrLf +
                             QStringLiteral("如果不正确，请选择【发票重打】或者【发票作废】操作！");
@@ -68,8 +78,8 @@ IssueReply readIssueReply(const TaxReply& reply, QString* why) {
     return IssueReply::Accepted;
 }
 
-// The receipt row of an invoice number, or none when there is none or it cannot be read (the caller then
-// records nothing on it).
+// The receipt row of an invoice number for the result of a void, or none when there is none or it cannot be
+// read: the refund then looks the row up again itself before it records the voided paper.
 std::optional<InvoiceReceiptRow> FindFreeInvoiceReceiptQuietly(const QString& invoiceNo) {
     try {
         return FindFreeInvoiceReceipt(invoiceNo);
@@ -118,6 +128,7 @@ bool frm百旺增值税发票打印::requeryNextNumber(bool needRow) {
 
 void frm百旺增值税发票打印::Command2_Click() {
     ctx_.StockInNo.clear();
+    keptNext_.clear();
     hideEditors();
     // A request of unknown outcome sent again is answered with the invoice issued under it, if any, not
     // with the next number: that number's paper is looked up once the server has answered.
@@ -129,7 +140,7 @@ void frm百旺增值税发票打印::Command2_Click() {
         try {
             prior = ReadBusinessRequest(business_);
         } catch (const data::DbError& e) {
-            runtimeError(e.number(), e.text());
+            info(BusinessErrorText(e));
             return;
         }
         if (prior && prior->issued() && takeUpIssued(*prior))
@@ -253,6 +264,8 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
     ParseIssuedNumber(ctx_, reply);
     issuedOpen_ = true;
     bool haveRow = true;
+    // The number's receipt row could not be read: whether it is in stock is not known.
+    std::optional<data::DbError> rowUnread;
     const bool drifted = ctx_.InvoiceCode != shownCode || ctx_.InvoiceNo != shownNo;
     if (drifted) {
         // The server issued another number than the one shown: under a serial sent again, the invoice it
@@ -277,7 +290,7 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
         try {
             row = FindFreeInvoiceReceipt(ctx_.InvoiceNo);
         } catch (const data::DbError& e) {
-            runtimeError(e.number(), e.text());
+            rowUnread = e;
         }
         if (row) {
             ctx_.ReceiptId = row->id;
@@ -350,23 +363,50 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
 
     if (kind == IssueRequestKind::ResentEarlier) {
         onlyVoidOf((business_.isSet() ? business_.shown() : QString()) + QStringLiteral("此前以发票请求流水号【") +
-                       ctx_.RequestSerial +
-                       QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
+                       ctx_.RequestSerial + QStringLiteral("】提交的开票请求，税控服务器已开具发票") +
                        codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
                        QStringLiteral("，但其内容（购方、项目或金额）与本次不同，不能用于本次开票。"),
-                   sent);
+                   sent, kContentDiffers);
+        return;
+    }
+    if (rowUnread) {
+        issuedButUnread(*rowUnread);
         return;
     }
     if (!haveRow) {
-        if (business_.isSet() && recordedForThisRefund())
-            return;
+        if (business_.isSet()) {
+            const std::optional<bool> recorded = recordedForThisRefund();
+            if (!recorded) {
+                issuedButUnread(std::nullopt);
+                return;
+            }
+            if (*recorded)
+                return;
+        }
         info(QStringLiteral("发票号码【") + ctx_.InvoiceNo + QStringLiteral("】") + kCrLf +
              QStringLiteral("未做票据入库及领用处理！") + kCrLf + kCrLf +
              QStringLiteral("该发票已在税控服务器开具，但无法记录到票据中，请使用【发票作废】作废该发票！"));
+        keptNext_ = kNotInStock;
         setCommands(false, false, true);
         return;
     }
     printIssued(typeCode);
+}
+
+// The invoice stands issued, but whether its number is in stock could not be read (`error`; nullopt when
+// the operator has been shown it already): nothing is printed or voided on a guess. The refund's next
+// 票据打印 takes the same invoice up again.
+void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::DbError> &error) {
+    issuedOpen_ = false;
+    info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
+         QStringLiteral("已在税控服务器开具，但读取该号码的票据记录失败，该发票没有打印，也没有作废。") +
+         (error ? kCrLf + QStringLiteral("错误代码：%1 错误描述：%2").arg(error->number()).arg(error->text())
+                : QString()) +
+         kCrLf + kCrLf +
+         (business_.isSet()
+              ? QStringLiteral("请稍后再次对该笔押金退款【票据打印】：将使用该发票继续处理，不会重复开具。")
+              : QStringLiteral("请记下该发票号码，并与系统管理员联系。")));
+    setCommands(false, false, false);
 }
 
 // Prints the issued invoice (issue or reprint); a confirmed print hands back the result and closes.
@@ -433,7 +473,7 @@ void frm百旺增值税发票打印::Command8_Click() {
         try {
             NoteVoidSent(business_, ctx_.RequestSerial, true);
         } catch (const data::DbError& e) {
-            runtimeError(e.number(), e.text());
+            info(BusinessErrorText(e));
             return;
         }
     }
@@ -490,14 +530,15 @@ void frm百旺增值税发票打印::clearVoidNote() {
 }
 
 // Whether the issued invoice is already the penalty receipt of this refund (recorded on an earlier
-// opening); the operator is then told so and nothing more is done with it.
-bool frm百旺增值税发票打印::recordedForThisRefund() {
+// opening); the operator is then told so and nothing more is done with it. Nothing when it could not be
+// read (the operator has been shown the error).
+std::optional<bool> frm百旺增值税发票打印::recordedForThisRefund() {
     bool recorded = false;
     try {
         recorded = InvoiceRecordedFor(business_, ctx_.RequestSerial, ctx_.InvoiceNo);
     } catch (const data::DbError& e) {
         runtimeError(e.number(), e.text());
-        return false;
+        return std::nullopt;
     }
     if (!recorded)
         return false;
@@ -519,7 +560,12 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     Text1[1]->setText(prior.invoiceCode);
     Text1[2]->setText(prior.invoiceNo);
     ui::setTag(*Text1[2], QString());
-    if (recordedForThisRefund())
+    const std::optional<bool> recorded = recordedForThisRefund();
+    if (!recorded) {
+        setCommands(true, false, false);
+        return true;
+    }
+    if (*recorded)
         return true;
     bool paperVoided = false;
     try {
@@ -547,19 +593,22 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     }
     issuedOpen_ = true;
     if (prior.voidSent) {
-        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
-                       QStringLiteral("（发票请求流水号【") + prior.serial +
-                       QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
-                   prior.requestText);
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") +
+                       codeAndNumber(prior.invoiceCode, prior.invoiceNo) + QStringLiteral("（发票请求流水号【") +
+                       prior.serial + QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
+                   prior.requestText,
+                   kLeaveUnvoided + QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时") +
+                       QStringLiteral("仍须先作废该发票，才能开具新发票。"));
         return true;
     }
     const std::optional<QString> typeCode = IssueTypeCode(Text1[0]->text());
     if (!typeCode || !SameInvoiceContent(prior.requestText, BuildIssueRequestText(ctx_, form(), *typeCode))) {
-        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
-                       QStringLiteral("（发票请求流水号【") + prior.serial +
+        onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") +
+                       codeAndNumber(prior.invoiceCode, prior.invoiceNo) + QStringLiteral("（发票请求流水号【") +
+                       prior.serial +
                        QStringLiteral("】），尚未记录到票据中，但其内容（发票类型、购方、项目或金额）与本次不同，") +
                        QStringLiteral("不能用于本次开票。"),
-                   prior.requestText);
+                   prior.requestText, kContentDiffers);
         return true;
     }
     std::optional<InvoiceReceiptRow> row;
@@ -574,6 +623,7 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
         info(business_.shown() + QStringLiteral("此前已开具发票") + codeAndNumber(prior.invoiceCode, prior.invoiceNo) +
              QStringLiteral("，但该号码未做票据入库及领用处理，或已被其他票据使用，无法记录到票据中！") + kCrLf + kCrLf +
              QStringLiteral("请先进行发票入库及领用操作后重新【发票打印】，或使用【发票作废】作废该发票。"));
+        keptNext_ = kNotInStock;
         setCommands(true, false, true);
         return true;
     }
@@ -597,8 +647,9 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     return true;
 }
 
-void frm百旺增值税发票打印::onlyVoidOf(const QString& why, const QString& sent) {
+void frm百旺增值税发票打印::onlyVoidOf(const QString &why, const QString &sent, const QString &next) {
     issuedOpen_ = true;
+    keptNext_ = next;
     voidAmount_ = ReplyElement(sent, QStringLiteral("hjje")).value_or(QString());
     voidTypeCode_ = ReplyElement(sent, QStringLiteral("fplxdm")).value_or(QString());
     if (ctx_.StockInNo.isEmpty()) {

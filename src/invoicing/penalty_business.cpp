@@ -1,6 +1,7 @@
 #include "invoicing/penalty_business.h"
 
 #include "core/clock.h"
+#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/login_context.h"
 #include "data/records.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QXmlStreamReader>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -160,14 +162,16 @@ std::optional<BusinessRequest> ReadBusinessRequest(const InvoiceBusiness &b) {
     r.serial = link->value(0).toString();
     r.requestText = link->value(1).toString();
     r.voidSent = link->value(2).toString() == r.serial;
-    const auto row = data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期 FROM 发票请求流水号 "
-                                                      "WHERE 发票请求流水号 = ?"),
-                                       {r.serial});
+    const auto row =
+        data::selectFirst(QStringLiteral("SELECT 发票代码, 发票号码, 发票作废日期, 入库单编号 FROM 发票请求流水号 "
+                                         "WHERE 发票请求流水号 = ?"),
+                          {r.serial});
     if (row) {
         r.rowExists = true;
         r.invoiceCode = row->value(0).toString();
         r.invoiceNo = row->value(1).toString();
         r.voided = !row->value(2).isNull();
+        r.stockInNo = row->value(3).toString();
     }
     return r;
 }
@@ -216,6 +220,86 @@ bool InvoiceRecordedFor(const InvoiceBusiness &b, const QString &serial, const Q
         .has_value();
 }
 
+std::optional<SentInvoice> ReadSentInvoice(const QString &requestText) {
+    QXmlStreamReader reader(requestText);
+    SentInvoice sent;
+    bool issue = false;
+    SentInvoice::Line *line = nullptr;
+    const std::array<QString, 4> buyerNames{QStringLiteral("ghdwmc"), QStringLiteral("ghdwsbh"),
+                                            QStringLiteral("ghdwdzdh"), QStringLiteral("ghdwyhzh")};
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::EndElement && reader.name() == QLatin1String("group")) {
+            line = nullptr;
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        const QString name = reader.name().toString();
+        if (name == QLatin1String("business")) {
+            issue = reader.attributes().value(QLatin1String("id")) == QLatin1String("10008");
+            continue;
+        }
+        if (name == QLatin1String("group")) {
+            sent.lines.emplace_back();
+            line = &sent.lines.back();
+            continue;
+        }
+        if (name == QLatin1String("body") || name == QLatin1String("fyxm"))
+            continue;
+        const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (line) {
+            const std::pair<const char *, QString SentInvoice::Line::*> columns[] = {
+                {"spmc", &SentInvoice::Line::name},    {"ggxh", &SentInvoice::Line::spec},
+                {"dw", &SentInvoice::Line::unit},      {"spsl", &SentInvoice::Line::quantity},
+                {"dj", &SentInvoice::Line::unitPrice}, {"je", &SentInvoice::Line::amount},
+                {"sl", &SentInvoice::Line::rate},      {"se", &SentInvoice::Line::tax},
+                {"spbm", &SentInvoice::Line::taxCode}};
+            for (const auto &[element, member] : columns)
+                if (name == QLatin1String(element))
+                    (*line).*member = value;
+            continue;
+        }
+        for (size_t i = 0; i < buyerNames.size(); ++i)
+            if (name == buyerNames[i])
+                sent.buyer[i] = value;
+        if (name == QLatin1String("hjje"))
+            sent.totalAmount = value;
+        else if (name == QLatin1String("hjse"))
+            sent.totalTax = value;
+        else if (name == QLatin1String("jshj"))
+            sent.totalWithTax = value;
+    }
+    if (reader.hasError() || !issue)
+        return std::nullopt;
+    return sent;
+}
+
+bool ModuleTableMissing(const data::DbError &e) {
+    // SQL Server: "invalid object name", whatever the login's language. The callers ask only about statements
+    // that name no other table.
+    constexpr int kInvalidObjectName = 208;
+    if (e.hasNumber(kInvalidObjectName))
+        return true;
+    if (!data::isSqlite())
+        return false;
+    // SQLite gives every such failure one general number: its catalogue says whether the table is there.
+    try {
+        return !data::selectFirst(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                  {kTable})
+                    .has_value();
+    } catch (const data::DbError &) {
+        return false;
+    }
+}
+
+QString BusinessErrorText(const data::DbError &e) {
+    if (ModuleTableMissing(e))
+        return QStringLiteral("数据库中没有本模块的开票业务表【押金违约金发票业务】，增值税发票不能开具。") + kCrLf +
+               QStringLiteral("请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表（只需一次），") +
+               QStringLiteral("并给本模块的登录用户该表的 SELECT、INSERT 和 UPDATE 权限。");
+    return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+}
+
 BusinessClaim::~BusinessClaim() {
     if (!held_)
         return;
@@ -251,8 +335,7 @@ bool BusinessClaim::take() {
             return false;
         }
     } catch (const data::DbError &e) {
-        ui::msgBox(QStringLiteral("不能登记本笔押金退款的开票业务，本次没有开具发票。") + kCrLf +
-                       QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()),
+        ui::msgBox(QStringLiteral("不能登记本笔押金退款的开票业务，本次没有开具发票。") + kCrLf + BusinessErrorText(e),
                    ui::Buttons::Ok, ui::Icon::Information, kTitle);
         return false;
     }

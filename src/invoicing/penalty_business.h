@@ -3,7 +3,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <vector>
+
+namespace data {
+class DbError;
+}
 
 // The refund a VAT penalty invoice bills, kept in the module's own table 押金违约金发票业务: the request
 // serial made for it last, the issue request sent under that serial, and the terminal working on it.
@@ -54,6 +60,7 @@ struct BusinessRequest {
     QString requestText;   // the issue request sent under the serial
     bool rowExists = false; // the 发票请求流水号 row is there (a refused issue deletes it)
     QString invoiceCode, invoiceNo;
+    QString stockInNo; // the book the issue found the invoice's number in; empty when it found none
     bool voided = false;
     // A void of this serial's invoice was sent and not known to have been refused: the server may have
     // voided it, so it is never taken up again.
@@ -77,6 +84,27 @@ bool InvoicePaperVoidedFor(const QString &invoiceCode, const QString &invoiceNo,
 // receipt of that number, in the book its request row names, with the refund's remark, and the deposit
 // receipt itself refunded (the two are recorded together).
 bool InvoiceRecordedFor(const InvoiceBusiness &b, const QString &serial, const QString &invoiceNo);
+
+// The invoice an issue request asked for, read back from the request text: what the server issued under
+// its serial, whatever the screens show now.
+struct SentInvoice {
+    struct Line {
+        QString name, spec, unit, quantity, unitPrice, amount, rate, tax, taxCode; // unit price and amount
+                                                                                  // without tax
+    };
+    std::array<QString, 4> buyer; // name, taxpayer number, address and telephone, bank and account
+    std::vector<Line> lines;
+    QString totalAmount, totalTax, totalWithTax;
+};
+// Nothing when the text is not a readable issue request.
+std::optional<SentInvoice> ReadSentInvoice(const QString &requestText);
+
+// Whether a statement failed because the module's own table is not in the database (its creation script
+// was never run): SQL Server's error 208, or a SQLite database whose catalogue lacks the table.
+bool ModuleTableMissing(const data::DbError &e);
+// What the operator reads for a failure of a statement on the module's table: the missing table named
+// with the script that creates it, or the database's number and text.
+QString BusinessErrorText(const data::DbError &e);
 
 // Holds a business for one 票据打印 of the refund screen and lets it go at the end, however it ends.
 class BusinessClaim {

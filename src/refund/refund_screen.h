@@ -162,8 +162,8 @@ public:
     // --- penalty on a VAT invoice (refund_screen_vat.cpp) ---------------------------------------------
     // Hands the penalty to the tax-control invoicing screen and records what comes back.
     void Command8_Click();
-    // Records the voided paper invoice named by receiptIdentity; false (with the operator told why)
-    // when nothing was.
+    // Records the voided paper invoice named by receiptIdentity, with the buyer, lines and totals the
+    // invoice was issued with; false (with the operator told why) when nothing was.
     bool SaveVoidedPaperInvoice();
     // What the invoicing screen is given: the penalty lines, buyer, dates, staff and totals of the panel.
     invoicing::PenaltyInvoiceRequest PenaltyInvoiceRequestOfPanel() const;

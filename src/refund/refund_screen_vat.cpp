@@ -7,6 +7,8 @@
 #include "data/connection.h"
 #include "data/login_context.h"
 #include "data/receipt_books.h"
+#include "data/sql.h"
+#include "invoicing/invoicing_queries.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/penalty_business.h"
 #include "refund/penalty_grid.h"
@@ -26,8 +28,155 @@ namespace {
 const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString invoiceNamed(const QStringList& identity) {
-    return QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(identity.value(4), identity.value(1));
+QString invoiceNamed(const QString &code, const QString &number) {
+    return QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(code, number);
+}
+
+QString invoiceNamed(const QStringList &identity) {
+    return invoiceNamed(identity.value(4), identity.value(1));
+}
+
+void tell(const QString &text, ui::Icon icon) {
+    ui::msgBox(text, ui::Buttons::Ok, icon, kTitle);
+}
+
+// Whether a penalty line asked the server for what an invoice line of the request holds.
+bool sameLine(const invoicing::SentInvoice::Line &sent, const refund::PenaltyLineCells &c) {
+    namespace col = refund::penaltycol;
+    return sent.name == c[col::TaxItemName] && sent.spec == c[col::Summary] && sent.unit == c[col::Unit] &&
+           sent.quantity == c[col::Quantity] && sent.unitPrice == c[col::UnitPriceExTax] &&
+           sent.amount == c[col::AmountExTax] && sent.rate == c[col::TaxRate] && sent.tax == c[col::Tax] &&
+           sent.taxCode == c[col::TaxItemCode];
+}
+
+// A voided invoice is recorded with what the server voided: the buyer, lines and totals of the issue
+// request sent under its serial, whatever the panel shows now (the operator may have changed it since, or
+// be on another terminal). The panel keeps the rest (dates, names, payer). A request line takes the item
+// and its accounts from a panel line of the same invoicing item (tax-disk code and name), which the
+// invoice itself does not carry; without one the line is named by the invoice's own item name.
+void takeSentContent(refund::PenaltyRecording &r, const QString &requestText) {
+    namespace col = refund::penaltycol;
+    using core::Money;
+    const std::optional<invoicing::SentInvoice> sent = invoicing::ReadSentInvoice(requestText);
+    if (!sent)
+        return;
+    std::vector<const refund::PenaltyLine *> asked;
+    for (const refund::PenaltyLine &l : r.lines)
+        if (!l.cells[col::TaxItemName].isEmpty())
+            asked.push_back(&l);
+    bool same = asked.size() == sent->lines.size() && sent->buyer[0] == r.buyerName && sent->buyer[1] == r.buyerTaxId &&
+                sent->buyer[2] == r.buyerAddress && sent->buyer[3] == r.buyerAccount;
+    for (size_t i = 0; same && i < asked.size(); ++i)
+        same = sameLine(sent->lines[i], asked[i]->cells);
+    if (same)
+        return;
+    std::vector<refund::PenaltyLine> lines;
+    for (const invoicing::SentInvoice::Line &s : sent->lines) {
+        const refund::PenaltyLine *like = nullptr;
+        for (const refund::PenaltyLine &l : r.lines)
+            if (!like && l.cells[col::TaxItemCode] == s.taxCode && l.cells[col::TaxItemName] == s.name)
+                like = &l;
+        refund::PenaltyLine line;
+        refund::PenaltyLineCells &c = line.cells;
+        c[col::Item] = like ? like->cells[col::Item] : s.name;
+        c[col::Summary] = s.spec;
+        c[col::Unit] = s.unit;
+        c[col::Quantity] = s.quantity;
+        const Money amount = Money::parse(s.amount) + Money::parse(s.tax);
+        const Money quantity = Money::parse(s.quantity);
+        c[col::Amount] = amount.toText2();
+        c[col::UnitPrice] = quantity.isZero() || quantity == Money::fromUnits(1)
+                                ? c[col::Amount]
+                                : amount.dividedBy(quantity, 2).toText2();
+        c[col::TaxRate] = s.rate;
+        c[col::Tax] = s.tax;
+        if (like) {
+            c[col::Account] = like->cells[col::Account];
+            c[col::TaxAccount] = like->cells[col::TaxAccount];
+            c[col::ChargeItem] = like->cells[col::ChargeItem];
+            if (like->cells[col::TaxRate] == s.rate)
+                line.exactRate = like->exactRate;
+        }
+        c[col::TaxItemCode] = s.taxCode;
+        c[col::TaxItemName] = s.name;
+        c[col::UnitPriceExTax] = s.unitPrice;
+        c[col::AmountExTax] = s.amount;
+        lines.push_back(line);
+    }
+    r.lines = std::move(lines);
+    r.buyerName = sent->buyer[0];
+    r.buyerTaxId = sent->buyer[1];
+    r.buyerAddress = sent->buyer[2];
+    r.buyerAccount = sent->buyer[3];
+}
+
+// The voided paper could not be recorded for want of a read: nothing is recorded, and the refund's next
+// 票据打印 records it before it issues anything.
+void voidedNotYetRecorded(const QString &invoice, const QString &why) {
+    tell(invoice + QStringLiteral("已在税控服务器作废，但读取记录作废票据所需的资料失败，本次未做任何记录！") + kCrLf +
+             why + kCrLf + kCrLf + QStringLiteral("再次对该笔押金退款【票据打印】时将先记录该作废发票。"),
+         ui::Icon::Critical);
+}
+
+QString errorText(const data::DbError &e) {
+    return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+}
+
+// The refund's last invoice that the server voided and whose voided paper no receipt records (the program
+// ended before it was recorded, or its recording failed) is recorded now, before anything else is issued;
+// when its number has no free receipt row, the operator is told the number and what to do. False when
+// nothing more may happen now (the operator has been told why).
+bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::InvoiceBusiness &b) {
+    std::optional<invoicing::BusinessRequest> last;
+    std::optional<invoicing::InvoiceReceiptRow> row;
+    try {
+        last = invoicing::ReadBusinessRequest(b);
+        if (!last || !last->voided || last->invoiceNo.trimmed().isEmpty() ||
+            invoicing::InvoicePaperVoidedFor(last->invoiceCode, last->invoiceNo, b.depositReceiptNo))
+            return true;
+        row = invoicing::FindFreeInvoiceReceipt(last->invoiceNo, last->stockInNo);
+    } catch (const data::DbError &e) {
+        tell(b.shown() + QStringLiteral("的开票记录读取失败，本次没有开具发票！") + kCrLf +
+                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + QStringLiteral("请稍后重新【票据打印】。"),
+             ui::Icon::Critical);
+        return false;
+    }
+    const QString earlier = b.shown() + QStringLiteral("此前开具的") +
+                            invoiceNamed(last->invoiceCode, last->invoiceNo) + QStringLiteral("已在税控服务器作废，但");
+    const QString book = row ? row->stockInNo : last->stockInNo;
+    refund::PenaltyResult result{refund::PenaltyOutcome::NumberTaken, {}};
+    refund::PenaltyRecording r = screen.PenaltyRecordingOfPanel();
+    if (row) {
+        r.stockInNo = row->stockInNo;
+        r.receiptNo = last->invoiceNo;
+        r.receiptId = row->id;
+        r.invoiceCode = last->invoiceCode;
+        takeSentContent(r, last->requestText);
+        result = refund::recordVoidedPaperInvoice(r);
+    }
+    switch (result.outcome) {
+    case refund::PenaltyOutcome::Recorded:
+        tell(earlier + QStringLiteral("作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 ") +
+                 book + QStringLiteral("）。") + kCrLf + QStringLiteral("接着为本次押金退款开具新的发票。"),
+             ui::Icon::Information);
+        return true;
+    case refund::PenaltyOutcome::NumberTaken:
+    case refund::PenaltyOutcome::AlreadyRefunded:
+        tell(
+            earlier +
+                (book.isEmpty() ? QStringLiteral("票据中") : QStringLiteral("票据簿 ") + book + QStringLiteral(" 中")) +
+                QStringLiteral("没有该号码的空白票据，无法记录为作废票据！") + kCrLf +
+                QStringLiteral("请记下该发票号码，并与系统管理员联系在票据中补记该作废发票。") + kCrLf + kCrLf +
+                QStringLiteral("本次将继续开具新的发票。"),
+            ui::Icon::Exclamation);
+        return true;
+    default:
+        tell(earlier + QStringLiteral("作废票据没有能够记录，本次没有开具新的发票！") + kCrLf +
+                 QStringLiteral("错误描述: ") + result.error + kCrLf + kCrLf +
+                 QStringLiteral("请稍后重新【票据打印】：将先查明并记录该作废发票，再开具新的发票。"),
+             ui::Icon::Critical);
+        return false;
+    }
 }
 
 } // namespace
@@ -125,6 +274,8 @@ void frm押金退款处理::Command8_Click() {
     invoicing::BusinessClaim claim(request.Business);
     if (!claim.take())
         return;
+    if (!recordLeftOverVoid(*this, request.Business))
+        return;
 
     frm百旺增值税发票打印 screen;
     screen.WriteRequest(request);
@@ -147,6 +298,20 @@ void frm押金退款处理::Command8_Click() {
     receiptIdentity = result.split(u',');
     const QString outcome = receiptIdentity.value(3);
     const bool voided = outcome == invoicing::kVoided;
+    if (voided && receiptIdentity.value(0).isEmpty()) {
+        // The invoicing screen found no receipt row for the voided number, or could not read it: looked up
+        // once more, since a voided invoice is recorded whenever its number is in stock.
+        try {
+            if (const auto row = invoicing::FindFreeInvoiceReceipt(receiptIdentity.value(1))) {
+                receiptIdentity[0] = row->stockInNo;
+                receiptIdentity[2] = QString::number(row->id);
+            }
+        } catch (const data::DbError &e) {
+            voidedNotYetRecorded(invoiceNamed(receiptIdentity), errorText(e));
+            Command8->setEnabled(true);
+            return;
+        }
+    }
     if (receiptIdentity.value(0).isEmpty()) {
         // No receipt row took the invoice: nothing can be recorded on it, and the panel stays for the
         // operator to see what was invoiced.
@@ -182,8 +347,19 @@ void frm押金退款处理::Command8_Click() {
 }
 
 bool frm押金退款处理::SaveVoidedPaperInvoice() {
-    const refund::PenaltyRecording r = PenaltyRecordingOfPanel();
+    refund::PenaltyRecording r = PenaltyRecordingOfPanel();
     // The invoicing screen has been talking to the server for a while: start on a fresh connection.
     data::ReopenConnection();
+    const invoicing::InvoiceBusiness business{r.depositStockInNo, r.depositReceiptNo};
+    std::optional<invoicing::BusinessRequest> sent;
+    try {
+        if (business.isSet())
+            sent = invoicing::ReadBusinessRequest(business);
+    } catch (const data::DbError &e) {
+        voidedNotYetRecorded(invoiceNamed(r.invoiceCode, r.receiptNo), invoicing::BusinessErrorText(e));
+        return false;
+    }
+    if (sent && sent->invoiceNo == r.receiptNo && sent->invoiceCode == r.invoiceCode)
+        takeSentContent(r, sent->requestText);
     return refund::reportVoidedPaperInvoiceResult(refund::recordVoidedPaperInvoice(r), r);
 }

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
@@ -47,6 +48,10 @@ const QString kCode = QStringLiteral("011002300111");
 const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗？");
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
+const QString kCancelled = QStringLiteral("您取消了增值税发票打印操作！");
+
+// A program ending at a statement, as a killed one would: nothing after it runs.
+struct ProgramEnded {};
 
 } // namespace
 
@@ -93,6 +98,35 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
             s.Command2_Click();
             s.Command8_Click();
         });
+    }
+    // The refund's invoice issued as 00000501 and printed, and its recording failed: it stands issued,
+    // recorded nowhere.
+    void issuedAndRecordingFailed(frm押金退款处理 &s) {
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        data::setStatementHook([](const QString &sql, const QVariantList &) {
+            if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        host->expectAny();
+        s.Command8_Click();
+        data::setStatementHook({});
+        chooseType(s, "T2");
+    }
+    // The voided paper of 00000501 as recorded: payer, amount and tax of the receipt, and its one line's
+    // amount without tax and tax.
+    QStringList voidedPaperOf501() const {
+        const auto p =
+            data::selectFirst("SELECT 付款人, 金额, 税额, 作废原因, 发票代码, ID FROM 票据 WHERE 入库单编号 = 'PP1' "
+                              "AND 票据编号 = '00000501' AND 作废日期 IS NOT NULL");
+        if (!p)
+            return {};
+        const auto l = data::select("SELECT 不含税金额, 税额 FROM 票据开票数据 WHERE 票据ID = ?", {p->value(5)});
+        QStringList out{p->value(0).toString(), core::format2(p->value(1).toString()),
+                        core::format2(p->value(2).toString()), p->value(3).toString(), p->value(4).toString()};
+        for (const QSqlRecord &r : l)
+            out << core::format2(r.value(0).toString()) + u'/' + core::format2(r.value(1).toString());
+        return out;
     }
     bool depositRefunded() const {
         return queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'B1' AND 退款日期 IS NOT NULL") == 1;
@@ -378,6 +412,214 @@ private slots:
         QCOMPARE(linesOn("00000501"), 1);
         QCOMPARE(sim->invoices().size(), 1);
         QCOMPARE(sim->requestIds().count(QStringLiteral("10008")), 1);
+    }
+
+    // After a resend the read of the returned invoice's receipt row fails once: the operator is told the
+    // read failed, nothing is printed or voided, and the next 票据打印 takes the same invoice up and records it.
+    void failedReadAfterResend() {
+        auto s = penaltyPrepared();
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+        host->expectAny();                // the outcome is unknown
+        host->expectAny(ui::Answer::Yes); // and the operator leaves
+        host->expect(kCancelled);
+        onInvoicing([](InvoicingScreen &i) {
+            i.Command2_Click();
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+
+        chooseType(*s, "T2");
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000502"));
+        host->expectAny(); // the server returns 00000501, issued under the serial sent again
+        host->expect(QStringLiteral(
+            "发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但读取该号码的票据记录失败，"
+            "该发票没有打印，也没有作废。\r\n错误代码：0 错误描述：injected\r\n\r\n请稍后再次对该笔押金退款"
+            "【票据打印】：将使用该发票继续处理，不会重复开具。"));
+        host->expect(kCancelled);
+        auto failed = std::make_shared<bool>(false);
+        data::setStatementHook([failed](const QString &sql, const QVariantList &) {
+            if (!*failed && sql.startsWith(QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号"))) {
+                *failed = true;
+                throw data::DbError(QStringLiteral("injected"));
+            }
+        });
+        onInvoicing([](InvoicingScreen &i) {
+            i.Command2_Click();
+            QVERIFY(!i.Command8->isEnabled());
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+        data::setStatementHook({});
+        QVERIFY(*failed);
+        QVERIFY(numberFree("00000501"));
+
+        // The paper was never printed: the operator says so and prints it again.
+        chooseType(*s, "T2");
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expectAny(ui::Answer::No); // has the paper of the invoice taken up come out right?
+        host->expect(kReprintQuestion, ui::Answer::Yes).expect(kCheckPrint, ui::Answer::Yes);
+        onInvoicing([](InvoicingScreen &i) {
+            i.Command2_Click();
+            i.Command3_Click();
+        });
+        host->expect(kPrintedDone);
+        s->Command8_Click();
+        for (const ui::Message &m : host->messages())
+            QVERIFY2(!m.text.contains(QStringLiteral("请使用【发票作废】")), qPrintable(m.text));
+        QCOMPARE(sim->invoices().size(), 1);
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
+        QCOMPARE(linesOn("00000501"), 1);
+        QVERIFY(depositRefunded());
+    }
+
+    // The server voided the invoice and its request row was marked, but its paper was not recorded: the
+    // program ended there, or the recording failed. The refund opened again (here on a fresh screen, as on
+    // another terminal, whose panel names another buyer) records the voided paper with the invoice's own
+    // content before it issues the next invoice, and says so.
+    void voidedPaperRecordedOnTheNextOpening_data() {
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("program ended") << true;
+        QTest::newRow("database fault") << false;
+    }
+    void voidedPaperRecordedOnTheNextOpening() {
+        QFETCH(bool, ended);
+        {
+            auto s = penaltyPrepared();
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+            issueAndVoid(QStringLiteral("00000501"));
+            host->expect(kVoidedAgain);
+            if (!ended)
+                host->expectAny(); // the recording failed
+            data::setStatementHook([ended](const QString &sql, const QVariantList &) {
+                if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
+                    if (ended)
+                        throw ProgramEnded{};
+                    throw data::DbError(QStringLiteral("injected"));
+                }
+            });
+            try {
+                s->Command8_Click();
+                QVERIFY(!ended);
+            } catch (const ProgramEnded &) {
+                QVERIFY(ended);
+            }
+            data::setStatementHook({});
+            QVERIFY(numberFree("00000501"));
+        }
+
+        auto t = penaltyPrepared();
+        t->Text5[0]->setText(QStringLiteral("另一付款人"));
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expect(QStringLiteral(
+            "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
+            "作废，但作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 PP1）。\r\n"
+            "接着为本次押金退款开具新的发票。"));
+        issueAndConfirm(QStringLiteral("00000502"));
+        host->expect(kPrintedDone);
+        t->Command8_Click();
+        QCOMPARE(voidedPaperOf501(),
+                 (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
+        QCOMPARE(
+            queryInt(
+                "SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000502' AND 付款人 = '另一付款人' AND 作废日期 IS NULL"),
+            1);
+        QCOMPARE(linesOn("00000502"), 1);
+        QVERIFY(depositRefunded());
+        QCOMPARE(sim->invoices().size(), 2);
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+        QCOMPARE(sim->invoices()[1].toObject().value("status").toString(), QStringLiteral("issued"));
+    }
+
+    // The refund's kept invoice was issued to 付款人0001; the panel now names another buyer, so the invoice
+    // may only be voided. Voided, its paper holds the buyer and amounts it was issued with; left unvoided,
+    // 取消打印 says that the next 票据打印 asks for the void again, as it does.
+    void keptInvoiceOfOtherContent_data() {
+        QTest::addColumn<bool>("voidIt");
+        QTest::newRow("voided") << true;
+        QTest::newRow("left unvoided") << false;
+    }
+    void keptInvoiceOfOtherContent() {
+        QFETCH(bool, voidIt);
+        auto s = penaltyPrepared();
+        issuedAndRecordingFailed(*s);
+        s->Text5[0]->setText(QStringLiteral("另一付款人"));
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expectAny(); // only a void
+        if (voidIt) {
+            expectVoid(*host, kCode, QStringLiteral("00000501"));
+            host->expect(kVoidedAgain);
+            onInvoicing([](InvoicingScreen &i) {
+                i.Command2_Click();
+                i.Command8_Click();
+            });
+            s->Command8_Click();
+            QCOMPARE(voidedPaperOf501(),
+                     (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
+            QVERIFY(!depositRefunded());
+            return;
+        }
+        const QString onlyVoid =
+            QStringLiteral("发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具！\r\n不作废而退出，"
+                           "本次不记录该发票；再次对该笔押金退款【票据打印】时，只要发票内容仍与该发票不同，"
+                           "仍须先作废该发票，才能开具新发票。\r\n\r\n您确定不作废该发票而直接退出吗？");
+        host->expectAny(ui::Answer::No).expect(onlyVoid, ui::Answer::Yes).expect(kCancelled);
+        onInvoicing([](InvoicingScreen &i) {
+            i.Command2_Click();
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+        const QString firstOffer = host->messages()[host->messages().size() - 4].text;
+        QVERIFY2(firstOffer.contains(QStringLiteral("与本次不同")), qPrintable(firstOffer));
+
+        chooseType(*s, "T2");
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes).expect(firstOffer);
+        host->expectAny(ui::Answer::No).expect(onlyVoid, ui::Answer::Yes).expect(kCancelled);
+        onInvoicing([](InvoicingScreen &i) {
+            i.Command2_Click();
+            QVERIFY(!i.Command2->isEnabled() && !i.Command3->isEnabled() && i.Command8->isEnabled());
+            i.Command1_Click();
+        });
+        s->Command8_Click();
+        QCOMPARE(sim->invoices().size(), 1);
+        QVERIFY(numberFree("00000501"));
+    }
+
+    // The module's own table was never created: 票据打印 names it and the script that creates it, on SQLite
+    // and as SQL Server reports it (error 208), and nothing goes to the server.
+    void moduleTableMissing_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("SQL Server") << true;
+    }
+    void moduleTableMissing() {
+        QFETCH(bool, server);
+        auto s = penaltyPrepared();
+        if (server) {
+            data::setServerFormWatch([](const QString &sql) {
+                if (sql.contains(QStringLiteral("押金违约金发票业务")))
+                    throw data::dbErrorFrom(
+                        QSqlError(QStringLiteral("[FreeTDS][SQL Server]对象名 '押金违约金发票业务' 无效。"),
+                                  QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
+                                  QStringLiteral("208")),
+                        {208});
+            });
+        } else {
+            testsupport::runStatements({QStringLiteral("DROP TABLE 押金违约金发票业务")});
+        }
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expect(QStringLiteral(
+            "不能登记本笔押金退款的开票业务，本次没有开具发票。\r\n数据库中没有本模块的开票业务表【押金违约金发票业务】"
+            "，"
+            "增值税发票不能开具。\r\n请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表"
+            "（只需一次），并给本模块的登录用户该表的 SELECT、INSERT 和 UPDATE 权限。"));
+        s->Command8_Click();
+        data::setServerFormWatch({});
+        QVERIFY(host->modalScreens().isEmpty());
+        QVERIFY(sim->log().isEmpty());
+        QVERIFY(s->Command8->isEnabled());
     }
 
     // A voided invoice is recorded on its number without the refund; printing again takes the next number.
