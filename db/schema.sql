@@ -342,6 +342,8 @@ CREATE INDEX WYZJ_ZH_ID ON WYZJ (ZH_ID);
 CREATE INDEX WYZJ_合同编号 ON WYZJ (合同编号);
 -- The ledger reads a period's deposit records in the order it lists them.
 CREATE INDEX WYZJ_收款日期 ON WYZJ (ZJ_SKRQ, 票据入库单编号, 发票号码, ZJ_LX);
+-- The records a penalty receipt may bill carry the number its remark names.
+CREATE INDEX WYZJ_发票号码 ON WYZJ (发票号码);
 
 -- Buyers' invoice titles: name, taxpayer number, address and telephone, bank and account, initials.
 CREATE TABLE 发票抬头库 (

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -87,11 +88,18 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
     // number and not yet taken, the lowest ID of its own payer (the refund writes the deposit's payer on
     // the penalty receipt), failing that the lowest ID of one that names no payer; one of another payer
     // bills another deposit that happens to carry the same number.
+    //
+    // Deposit records whose book and number no receipt row carries choose after every deposit receipt, in
+    // the same order among themselves, and take only a penalty of their own payer: with no receipt row,
+    // nothing but the payer ties a penalty to them.
     std::sort(receipts.begin(), receipts.end(), [](const PenaltyReceipt& a, const PenaltyReceipt& b) { return a.id < b.id; });
     std::sort(deposits.begin(), deposits.end(), [](const PenaltyDeposit& a, const PenaltyDeposit& b) {
+        if (a.withoutReceipt != b.withoutReceipt)
+            return b.withoutReceipt;
         if (a.refunded != b.refunded)
             return a.refunded;
-        return std::tie(a.stockInNo, a.receiptNo, a.id) < std::tie(b.stockInNo, b.receiptNo, b.id);
+        return std::tie(a.stockInNo, a.receiptNo, a.id, a.householdId, a.contractNo) <
+               std::tie(b.stockInNo, b.receiptNo, b.id, b.householdId, b.contractNo);
     });
     QHash<QString, QVarLengthArray<size_t, 1>> byNumber;  // the penalties naming a number, by ID
     byNumber.reserve(qsizetype(receipts.size()));
@@ -99,8 +107,13 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
     for (size_t i = 0; i < receipts.size(); ++i)
         byNumber[receipts[i].depositReceiptNo].push_back(i);
     std::vector<bool> taken(receipts.size(), false);
+    QSet<QString> receiptKeys;  // the deposit receipts' keys: a record under one of them is the receipt's
     for (const PenaltyDeposit& d : deposits) {
         const QString key = receiptKey(d.stockInNo, d.receiptNo);
+        if (!d.withoutReceipt)
+            receiptKeys.insert(key);
+        else if (receiptKeys.contains(key))
+            continue;
         const auto it = byNumber.constFind(d.receiptNo);
         if (it == byNumber.cend() || byDeposit_.contains(key))
             continue;
@@ -115,7 +128,7 @@ PenaltyBook::PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<Penal
                 own = i;
                 break;
             }
-            if (!withoutPayer && r.householdId == 0 && r.contractNo.isEmpty())
+            if (!withoutPayer && !d.withoutReceipt && r.householdId == 0 && r.contractNo.isEmpty())
                 withoutPayer = i;
         }
         const std::optional<size_t> chosen = own ? own : withoutPayer;
@@ -169,7 +182,8 @@ PenaltyBook::Penalty PenaltyBook::GetPenaltyAmount(QStringView stockInNo, QStrin
     return byDeposit_.value(QString::fromRawData(reinterpret_cast<const QChar*>(key.constData()), key.size()));
 }
 
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber) {
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes,
+                            const std::function<void(const NumberVisitor&)>& eachNumber, bool withRecordsWithoutReceipt) {
     std::vector<PenaltyReceipt> receipts = penaltyReceipts();
     // The numbers the penalties name, then those of them the report lists: a report lists far more
     // numbers than there are penalties, and each is only looked up, without a string of its own.
@@ -191,6 +205,11 @@ PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::func
     });
     std::erase_if(receipts, [&listed](const PenaltyReceipt& r) { return !listed.contains(r.depositReceiptNo); });
     std::vector<PenaltyDeposit> deposits = penaltyDeposits(receipts, depositItemCodes);
+    if (withRecordsWithoutReceipt) {
+        std::vector<PenaltyDeposit> records = penaltyRecordsWithoutReceipt(receipts, depositItemCodes);
+        deposits.insert(deposits.end(), std::make_move_iterator(records.begin()),
+                        std::make_move_iterator(records.end()));
+    }
     return PenaltyBook(std::move(receipts), std::move(deposits));
 }
 
@@ -223,7 +242,8 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
             ++end;
         names.clear();
         for (size_t i = first; i < end; ++i)
-            names.push_back(lines[i].itemName());
+            if (lines[i].ofReceiptKeys)
+                names.push_back(lines[i].itemName());
         items.resize(0);
         appendDistinct(names, u',', items);
         itemsAndBlank.resize(0);  // made when a row of the receipt needs it
@@ -234,15 +254,15 @@ RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList&
         bool penaltyTaken = false;
         for (size_t i = first; i < end; ++i) {
             const StatisticsLine& l = lines[i];
-            if (!std::any_of(depositItemCodes.begin(), depositItemCodes.end(),
-                             [code = l.chargeItemCode()](const QString& c) { return c == code; }))
+            if (!l.ofReceiptId || !std::any_of(depositItemCodes.begin(), depositItemCodes.end(),
+                                               [code = l.chargeItemCode()](const QString& c) { return c == code; }))
                 continue;
             ++n;
             const Money rowPenalty = penaltyTaken ? Money() : penalty.amount;
             penaltyTaken = true;
-            const QStringView amount = l.amount.text2Into(amountChars);
+            const QStringView amount = l.amountMissing ? QStringView() : l.amount.text2Into(amountChars);
             const bool refundedRow = l.refundDate.isValid();
-            const Money amountShown = shown(l.amount);
+            const Money amountShown = l.amountMissing ? Money() : shown(l.amount);
             const Money refundShown = refundedRow ? shown(amountShown - rowPenalty) : Money();
             const QStringView refund = refundedRow ? refundShown.text2Into(refundChars) : QStringView();
             const bool blank = n % 2 == 1;

@@ -42,7 +42,8 @@ private:
 class PenaltyBook {
 public:
     PenaltyBook() = default;
-    // `deposits`: every deposit receipt carrying a number some penalty names (penaltyDeposits).
+    // `deposits`: every deposit receipt carrying a number some penalty names (penaltyDeposits), and the
+    // records of such a number without a receipt row where a report lists them (penaltyRecordsWithoutReceipt).
     PenaltyBook(std::vector<PenaltyReceipt> receipts, std::vector<PenaltyDeposit> deposits);
 
     struct Penalty {
@@ -60,9 +61,13 @@ private:
 // The penalties of the deposits a report lists, read from the database; `eachNumber` hands every receipt
 // number of the report's rows to the function it is given. A penalty only ever bills a deposit carrying
 // the number it names, so the deposits of one number decide among themselves: every penalty naming one of
-// these numbers and every deposit carrying one is read, whatever the report lists.
+// these numbers and every deposit carrying one is read, whatever the report lists. With
+// `withRecordsWithoutReceipt` (a report that lists deposit records), the records whose receipt row is
+// missing take what the receipts leave.
 using NumberVisitor = std::function<void(QStringView)>;
-PenaltyBook readPenaltyBook(const QStringList& depositItemCodes, const std::function<void(const NumberVisitor&)>& eachNumber);
+PenaltyBook readPenaltyBook(const QStringList& depositItemCodes,
+                            const std::function<void(const NumberVisitor&)>& eachNumber,
+                            bool withRecordsWithoutReceipt = false);
 
 // A row's number as QString::number writes it (n >= 0), into `chars`: a report numbers every row.
 QStringView rowNumberText(qint64 n, std::array<char16_t, 20>& chars);
@@ -101,9 +106,10 @@ struct RowCounts {
     int recordRows = 0;  // ledger: how many leading rows come from deposit records
 };
 
-// The statistics grid below its two header rows: 15 columns, one row per deposit line of `lines`
-// (the other lines only name items), each with its own amount. A refunded receipt's penalty is taken off
-// once, on its first row, so that refunds, balances and totals agree with the receipts.
+// The statistics grid below its two header rows: 15 columns, one row per deposit line of a receipt's ID
+// in `lines` (the lines of its book and number name its items), each with its own amount, empty when
+// that is missing. A refunded receipt's penalty is taken off once, on its first row, so that refunds,
+// balances and totals agree with the receipts.
 // The lines are taken: their texts go as their rows are written.
 RowCounts statisticsRows(std::vector<StatisticsLine>&& lines, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out);

@@ -153,11 +153,14 @@ void ReportScreen::fillLedger(const PayerSelection& payers) {
     if (records.empty())
         return;
     std::vector<LedgerEntry> lines = ledgerReceiptLines(payers, p, depositItemCodes);
-    PenaltyBook penalties = readPenaltyBook(depositItemCodes, [&](const NumberVisitor& visit) {
-        for (const std::vector<LedgerEntry>* entries : {&records, &lines})
-            for (const LedgerEntry& e : *entries)
-                visit(e.receiptNo());
-    });
+    PenaltyBook penalties = readPenaltyBook(
+        depositItemCodes,
+        [&](const NumberVisitor& visit) {
+            for (const std::vector<LedgerEntry>* entries : {&records, &lines})
+                for (const LedgerEntry& e : *entries)
+                    visit(e.receiptNo());
+        },
+        true);
     ui::FlexGrid* g = MSFlexGrid1;
     g->setRedraw(false);
     RowCounts counts;

@@ -258,10 +258,28 @@ std::vector<T> selectByPayers(const PayerSelection& payers, const QString& sql, 
     return out;
 }
 
-// The values the ledger's statements bind first: the period's first day and the day after its last
-// (the date columns compared as they are, so that an index on them serves), then the deposit-item codes.
-QVariantList periodThenCodes(const Period& period, const QStringList& depositItemCodes) {
-    return QVariantList{period.from, period.to.addDays(1)} + codeValues(depositItemCodes);
+// The last day a date column can hold: SQL Server's dates end with the year 9999, and so does the
+// "yyyy-MM-dd" text SQLite holds. The date pickers offer it as their latest date.
+constexpr int kLastYear = 9999;
+
+// "A date column lies in the period": on or after its first day and before the day after its last, the
+// column compared as it is, so that an index on it serves. A period that ends on the last day there is
+// has no day after it, and no upper bound.
+struct DateRange {
+    QString sql;
+    QVariantList values;
+};
+DateRange within(const QString& column, const Period& period) {
+    const QDate after = period.to.addDays(1);
+    if (after.year() > kLastYear)
+        return {QStringLiteral("%1 >= ?").arg(column), {period.from}};
+    return {QStringLiteral("%1 >= ? AND %1 < ?").arg(column), {period.from, after}};
+}
+
+// The values the ledger's statements bind first: the period's values of `range`, then the deposit-item
+// codes.
+QVariantList periodThenCodes(const DateRange& range, const QStringList& depositItemCodes) {
+    return range.values + codeValues(depositItemCodes);
 }
 
 QString payerColumn(const PayerSelection& payers, const QString& alias) {
@@ -273,22 +291,28 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
 std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
     const bool contracts = payers.contracts;
-    // Issued or refunded in the period: two ranges, each on an index of its date.
+    // Issued or refunded in the period: two ranges, each on an index of its date. A receipt's lines are
+    // those of its ID (its rows) and those of its book and number (its item names): one pass reads both,
+    // each line once, marked with what it is to the receipt.
+    const DateRange issued = within(QStringLiteral("p.开票日期"), period),
+                    refunded = within(QStringLiteral("p.退款日期"), period);
     const QString sql =
         QStringLiteral(
             "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
-            " l.金额"
-            " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
+            " l.金额, CASE WHEN l.票据ID = p.ID THEN 1 ELSE 0 END,"
+            " CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END"
+            " FROM 票据 p INNER JOIN 票据开票数据 l"
+            " ON (l.票据ID = p.ID OR l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号)%3"
             " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
-            " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)"
+            " AND (%6 OR %7)"
             " AND %4"
             " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%5))"
-            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
             .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
                  contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
                  contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
-                 inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes));
-    const QDate from = period.from, end = period.to.addDays(1);
+                 inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
+                 refunded.sql);
     const QVariantList codes = codeValues(depositItemCodes);
     QString buffer;
     auto read = [&buffer](const data::Row& r) {
@@ -296,12 +320,15 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         s.receiptId = whole(r, 0);
         s.issued = day(r, 3, buffer);
         s.refundDate = day(r, 4, buffer);
+        s.amountMissing = r.isNull(10);
         s.amount = money(r, 10, buffer);
+        s.ofReceiptId = whole(r, 11) != 0;
+        s.ofReceiptKeys = whole(r, 12) != 0;
         // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         return s;
     };
-    return selectByPayers<StatisticsLine>(payers, sql, QVariantList{from, end, from, end} + codes, read);
+    return selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codes, read);
 }
 
 namespace {
@@ -338,22 +365,28 @@ LedgerEntry readLedgerEntry(const data::Row& r, QString& buffer) {
 std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Period& period,
                                        const QStringList& depositItemCodes, bool unrefundedOnly) {
     const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("w.合同编号"));
+    const DateRange collected = within(QStringLiteral("w.ZJ_SKRQ"), period);
+    // Exchanged in a later month than the end date's: on or after the next month's first day. There is no
+    // month after December of the last year.
+    const QDate monthAfter = QDate(period.to.year(), period.to.month(), 1).addMonths(1);
+    const bool laterMonth = monthAfter.year() <= kLastYear;
     const QString sql = QStringLiteral(
                    "SELECT w.票据入库单编号, w.发票号码, %1, %2, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ, w.ZH_ID,"
                    " w.合同编号"
                    " FROM WYZJ w LEFT JOIN 票据 p ON w.票据入库单编号 = p.入库单编号 AND w.发票号码 = p.票据编号%3"
                    " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
-                   " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN (%4) AND %5 AND w.发票号码 IS NOT NULL"
-                   // Exchanged in a later month than the end date's: on or after the next month's first day.
-                   " AND (p.内换日期 IS NULL OR %6 >= ?) AND p.作废日期 IS NULL%7"
+                   " WHERE %8 AND w.ZJ_LX IN (%4) AND %5 AND w.发票号码 IS NOT NULL"
+                   " AND (p.内换日期 IS NULL%6) AND p.作废日期 IS NULL%7"
                    " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
             .arg(who.payer, who.address, who.join, codeList(depositItemCodes),
-                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))), ymd(QStringLiteral("p.内换日期")),
+                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))),
+                 laterMonth ? QStringLiteral(" OR %1 >= ?").arg(ymd(QStringLiteral("p.内换日期"))) : QString(),
                  unrefundedOnly ? QStringLiteral(" AND (w.ZJ_TKRQ IS NULL OR %1 > ?)").arg(ymd(QStringLiteral("w.ZJ_TKRQ")))
-                                : QString());
-    const QDate monthAfter = QDate(period.to.year(), period.to.month(), 1).addMonths(1);
-    QVariantList params = periodThenCodes(period, depositItemCodes);
-    params << ymdText(monthAfter);
+                                : QString(),
+                 collected.sql);
+    QVariantList params = periodThenCodes(collected, depositItemCodes);
+    if (laterMonth)
+        params << ymdText(monthAfter);
     if (unrefundedOnly)
         params << ymdText(period.to);
     QString buffer;
@@ -364,25 +397,28 @@ std::vector<LedgerEntry> ledgerRecords(const PayerSelection& payers, const Perio
 std::vector<LedgerEntry> ledgerReceiptLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
     const LedgerPayer who = ledgerPayer(payers.contracts, QStringLiteral("p.合同编号"));
+    const DateRange issued = within(QStringLiteral("p.开票日期"), period),
+                    collected = within(QStringLiteral("w.ZJ_SKRQ"), period);
     // 退款日期 is read as the records' refund date: always null here, so these rows are never refunded.
     const QString sql = QStringLiteral(
                    "SELECT p.入库单编号, p.票据编号, %1, %2, s.XM, l.金额, p.开票日期, p.收款人, p.退款日期, p.ZH_ID,"
                    " p.合同编号"
                    " FROM 票据 p INNER JOIN 票据开票数据 l ON p.ID = l.票据ID%3"
                    " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
-                   " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN (%4) AND %5"
+                   " WHERE %8 AND l.收费项目代号 IN (%4) AND %5"
                    " AND %6 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
                    // A receipt with a deposit record of the period is listed by its records; only the number
                    // counts (trailing blanks aside), whatever book the record names. The numbers are read once.
                    " AND rtrim(p.票据编号) NOT IN (SELECT rtrim(w.发票号码) FROM WYZJ w"
-                   " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN (%4) AND %7 AND w.发票号码 IS NOT NULL)"
+                   " WHERE %9 AND w.ZJ_LX IN (%4) AND %7 AND w.发票号码 IS NOT NULL)"
                    " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
             .arg(who.payer, who.address, who.join, codeList(depositItemCodes),
                  inPayers(payers, payerColumn(payers, QStringLiteral("p"))), notIndexed(QStringLiteral("p.退款日期")),
-                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))));
+                 inPayers(payers, payerColumn(payers, QStringLiteral("w"))), issued.sql, collected.sql);
     QString buffer;
     return selectByPayers<LedgerEntry>(payers, sql,
-                                       periodThenCodes(period, depositItemCodes) + periodThenCodes(period, depositItemCodes),
+                                       periodThenCodes(issued, depositItemCodes) +
+                                           periodThenCodes(collected, depositItemCodes),
                                        [&buffer](const data::Row& r) { return readLedgerEntry(r, buffer); });
 }
 
@@ -411,8 +447,9 @@ std::vector<PenaltyReceipt> penaltyReceipts() {
     return out;
 }
 
-std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
-                                            const QStringList& depositItemCodes) {
+namespace {
+// The numbers the penalties name, each once.
+QVariantList namedNumbers(const std::vector<PenaltyReceipt>& penalties) {
     QVariantList numbers;
     QSet<QString> seen;
     for (const PenaltyReceipt& p : penalties)
@@ -420,6 +457,13 @@ std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& p
             seen.insert(p.depositReceiptNo);
             numbers << p.depositReceiptNo;
         }
+    return numbers;
+}
+} // namespace
+
+std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
+                                            const QStringList& depositItemCodes) {
+    const QVariantList numbers = namedNumbers(penalties);
     if (numbers.isEmpty())
         return {};
     auto sqlFor = [&](int n) {
@@ -435,10 +479,32 @@ std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& p
     auto paramsFor = [&](const QVariantList& chunk) { return chunk + tail; };
     auto read = [](const data::Row& r) {
         return PenaltyDeposit{whole(r, 0), trimmedRight(text(r, 1)), trimmedRight(text(r, 2)), whole(r, 3), text(r, 4),
-                              whole(r, 5) != 0};
+                              whole(r, 5) != 0, false};
     };
     // The rows in any order: the book orders them itself.
     return selectByValues<PenaltyDeposit>(numbers, int(tail.size()), sqlFor, paramsFor, read);
+}
+
+std::vector<PenaltyDeposit> penaltyRecordsWithoutReceipt(const std::vector<PenaltyReceipt>& penalties,
+                                                         const QStringList& depositItemCodes) {
+    const QVariantList numbers = namedNumbers(penalties);
+    if (numbers.isEmpty())
+        return {};
+    auto sqlFor = [&](int n) {
+        return QStringLiteral("SELECT w.票据入库单编号, w.发票号码, w.ZH_ID, w.合同编号,"
+                              " CASE WHEN w.ZJ_TKRQ IS NULL THEN 0 ELSE 1 END"
+                              " FROM WYZJ w WHERE w.发票号码 IN (%1) AND w.ZJ_LX IN (%2)"
+                              " AND NOT EXISTS (SELECT 1 FROM 票据 p"
+                              " WHERE w.票据入库单编号 = p.入库单编号 AND w.发票号码 = p.票据编号)")
+            .arg(data::placeholders(n), codeList(depositItemCodes));
+    };
+    const QVariantList codes = codeValues(depositItemCodes);
+    auto paramsFor = [&](const QVariantList& chunk) { return chunk + codes; };
+    auto read = [](const data::Row& r) {
+        return PenaltyDeposit{0, trimmedRight(text(r, 0)), trimmedRight(text(r, 1)), whole(r, 2), text(r, 3),
+                              whole(r, 4) != 0, true};
+    };
+    return selectByValues<PenaltyDeposit>(numbers, int(codes.size()), sqlFor, paramsFor, read);
 }
 
 // --- routines of the report screens without a command ----------------------------------------------
@@ -495,16 +561,17 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
         QVariant amount;
     };
     const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    const DateRange issued = within(QStringLiteral("p.开票日期"), period);
     // A penalty receipt bills the penalty on the deposit's own item codes: it is told apart by its remark.
     const QString sql =
         QStringLiteral("SELECT p.ZH_ID, p.付款人, p.地址, CASE WHEN p.退款日期 IS NULL THEN 0 ELSE 1 END, l.金额"
                        " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
                        " WHERE p.作废日期 IS NULL AND (p.备注 IS NULL OR p.备注 NOT LIKE ?)"
-                       " AND p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN (%1) AND %2"
+                       " AND %3 AND l.收费项目代号 IN (%1) AND %2"
                        " ORDER BY p.ZH_ID, p.付款人, p.地址, l.ID")
-            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
+            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")), issued.sql);
     const QVariantList params =
-        QVariantList{data::words::PenaltyRemark + u'%', period.from, period.to.addDays(1)} + codeValues(depositItemCodes);
+        QVariantList{data::words::PenaltyRemark + u'%'} + periodThenCodes(issued, depositItemCodes);
     auto read = [](const auto& r) {
         return Line{whole(r, 0), text(r, 1), text(r, 2), whole(r, 3) != 0, r.value(4)};
     };
@@ -535,6 +602,7 @@ std::vector<HouseholdDeposits> householdDeposits(const std::vector<qint64>& hous
 std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdIds, const Period& period,
                                           const QStringList& depositItemCodes) {
     const PayerSelection payers = PayerSelection::ofHouseholds(householdIds);
+    const DateRange issued = within(QStringLiteral("p.开票日期"), period);
     // Each receipt with the item names of its lines (found by book and number, as the items lookup finds
     // them), in one pass: a receipt's rows come together, its lines in their order.
     const QString sql =
@@ -543,10 +611,10 @@ std::vector<LedgerReceipt> ledgerReceipts(const std::vector<qint64>& householdId
                        " FROM 票据 p LEFT JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
                        " WHERE p.作废日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%1))"
-                       " AND %2 AND p.开票日期 >= ? AND p.开票日期 < ?"
+                       " AND %2 AND %3"
                        " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
-            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")));
-    const QVariantList params = codeValues(depositItemCodes) + QVariantList{period.from, period.to.addDays(1)};
+            .arg(codeList(depositItemCodes), inPayers(payers, QStringLiteral("p.ZH_ID")), issued.sql);
+    const QVariantList params = codeValues(depositItemCodes) + issued.values;
     fillPayerTable(payers);
     std::vector<LedgerReceipt> receipts;
     qint64 lastId = 0;

@@ -60,13 +60,17 @@ private:
 };
 
 // One line of a deposit receipt issued or refunded in the period. The query returns every line of each
-// such receipt, deposit lines or not: the others only lend their item names to the receipt's 备注.
+// such receipt, deposit lines or not, by the receipt's ID and by its book and number: the lines of its ID
+// are its rows (those of a deposit item), the lines of its book and number name its items in 备注.
 struct StatisticsLine {
     enum Text { StockInNo, ReceiptNo, Issuer, Address, Payer, ChargeItemCode, ItemName, Texts };
     qint64 receiptId = 0;
     QDate issued;               // 开票日期's day
     QDate refundDate;           // 退款日期
     core::Money amount;         // the line's own 金额
+    bool amountMissing = false; // that amount is null: shown as an empty text, counted 0
+    bool ofReceiptId = false;   // the line's 票据ID is the receipt's
+    bool ofReceiptKeys = false; // the line's 入库单编号 and 票据编号 are the receipt's
     PackedTexts<Texts> texts;
 
     QStringView stockInNo() const { return texts[StockInNo]; }
@@ -77,9 +81,10 @@ struct StatisticsLine {
     QStringView chargeItemCode() const { return texts[ChargeItemCode]; }  // 收费项目代号
     QStringView itemName() const { return texts[ItemName]; }        // 项目
 };
-// Lines of the payers' receipts that have at least one deposit line and were issued or refunded in the
-// period; voided and exchanged (被换票票据编号) receipts are left out. Ordered by 开票日期, 入库单编号,
-// 票据编号, then line.
+// Lines of the payers' receipts that have at least one deposit line (by ID) and were issued or refunded
+// in the period; voided and exchanged (被换票票据编号) receipts are left out. Ordered by 开票日期,
+// 入库单编号, 票据编号, receipt, then line; a line of both the receipt's ID and its book and number comes
+// once for the receipt.
 std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes);
 
@@ -129,20 +134,27 @@ struct PenaltyReceipt {
 // Every penalty receipt that is not voided, in one statement.
 std::vector<PenaltyReceipt> penaltyReceipts();
 
-// A deposit receipt that a penalty receipt may bill: one carrying a number some penalty names.
+// A deposit receipt that a penalty receipt may bill: one carrying a number some penalty names. Or, with
+// `withoutReceipt`, the deposit records (WYZJ) of a book and number that no receipt row carries.
 struct PenaltyDeposit {
-    qint64 id = 0;
+    qint64 id = 0;              // the receipt's ID; 0 for records without a receipt
     QString stockInNo;
     QString receiptNo;
     qint64 householdId = 0;     // 0 when null
     QString contractNo;
-    bool refunded = false;      // 退款日期 set
+    bool refunded = false;      // 退款日期 set (records: ZJ_TKRQ)
+    bool withoutReceipt = false;
 };
 // The receipts, not voided and no penalty receipts themselves, with a line of one of the deposit-item
 // codes, whose number one of `penalties` names: every deposit the penalties can go to, whatever a report
 // lists.
 std::vector<PenaltyDeposit> penaltyDeposits(const std::vector<PenaltyReceipt>& penalties,
                                             const QStringList& depositItemCodes);
+// The deposit records of the deposit-item codes whose number one of `penalties` names and whose book and
+// number no receipt row carries (as the ledger joins them), one per record: what the ledger lists with
+// no receipt, whatever its period or payers.
+std::vector<PenaltyDeposit> penaltyRecordsWithoutReceipt(const std::vector<PenaltyReceipt>& penalties,
+                                                         const QStringList& depositItemCodes);
 
 // --- routines of the report screens without a command ----------------------------------------------
 

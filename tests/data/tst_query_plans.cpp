@@ -146,7 +146,11 @@ void tst_query_plans::listQueriesUseIndexes_data() {
     }) << QStringLiteral("ORDER BY|DISTINCT");
     QTest::newRow("receipt-based ledger") << Routine([=] { reports::ledgerReceipts({1, 2, 3}, year, codes); })
                                           << QStringLiteral("ORDER BY");
-    QTest::newRow("penalties") << Routine([=] { reports::penaltyDeposits(reports::penaltyReceipts(), codes); }) << QString();
+    QTest::newRow("penalties") << Routine([=] {
+        const std::vector<reports::PenaltyReceipt> penalties = reports::penaltyReceipts();
+        reports::penaltyDeposits(penalties, codes);
+        reports::penaltyRecordsWithoutReceipt(penalties, codes);
+    }) << QString();
 }
 
 void tst_query_plans::listQueriesUseIndexes() {

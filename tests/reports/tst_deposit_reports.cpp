@@ -27,7 +27,12 @@ PenaltyReceipt penalty(qint64 id, const QString& no, const QString& forNo, int a
 // A deposit receipt that may take a penalty: book, number, payer, refunded.
 PenaltyDeposit deposit(qint64 id, const QString& stockInNo, const QString& no, qint64 household, bool refunded,
                        const QString& contractNo = {}) {
-    return PenaltyDeposit{id, stockInNo, no, household, contractNo, refunded};
+    return PenaltyDeposit{id, stockInNo, no, household, contractNo, refunded, false};
+}
+// Deposit records under a book and number no receipt row carries.
+PenaltyDeposit records(const QString& stockInNo, const QString& no, qint64 household, bool refunded,
+                       const QString& contractNo = {}) {
+    return PenaltyDeposit{0, stockInNo, no, household, contractNo, refunded, true};
 }
 
 // What a routine reads for the payers, one text per record.
@@ -140,6 +145,26 @@ void DepositReportsTest::penaltyCountsOnce_data() {
         << QList<PenaltyReceipt>{penalty(2, "P2", "0001", 60, 0, "HT1")}
         << QList<PenaltyDeposit>{deposit(1, "SJ1", "0001", 0, true, "HT1"), deposit(2, "SJ2", "0001", 0, true, "HT1")}
         << QStringList{"P2", ""};
+    // Records whose receipt row is missing: only their own payer's penalty, and only what no receipt took.
+    QTest::newRow("records without a receipt take their payer's")
+        << QList<PenaltyReceipt>{penalty(1, "P1", "0001", 50, 99), penalty(5, "P5", "0001", 200, 7)}
+        << QList<PenaltyDeposit>{records("SJ1", "0001", 7, true)} << QStringList{"P5"};
+    QTest::newRow("records without a receipt, a contract's")
+        << QList<PenaltyReceipt>{penalty(2, "P2", "0001", 60, 0, "HT1")}
+        << QList<PenaltyDeposit>{records("SJ1", "0001", 0, true, "HT1")} << QStringList{"P2"};
+    QTest::newRow("records without a receipt after an open receipt")
+        << own << QList<PenaltyDeposit>{records("SJ1", "0001", 7, true), deposit(2, "SJ6", "0001", 7, false)}
+        << QStringList{"", "P5"};
+    QTest::newRow("records without a receipt take what the receipts leave")
+        << QList<PenaltyReceipt>{penalty(5, "P5", "0001", 50, 7), penalty(8, "P8", "0001", 80, 7)}
+        << QList<PenaltyDeposit>{records("SJ1", "0001", 7, false), deposit(2, "SJ6", "0001", 7, true)}
+        << QStringList{"P8", "P5"};
+    QTest::newRow("records without a receipt, the refunded first")
+        << own << QList<PenaltyDeposit>{records("SJ1", "0001", 7, false), records("SJ6", "0001", 7, true)}
+        << QStringList{"", "P5"};
+    QTest::newRow("records without a receipt, not one without a payer")
+        << QList<PenaltyReceipt>{penalty(3, "P3", "0001", 30, 0)}
+        << QList<PenaltyDeposit>{records("SJ1", "0001", 7, true)} << QStringList{""};
 }
 
 void DepositReportsTest::penaltyCountsOnce() {

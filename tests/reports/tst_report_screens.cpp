@@ -55,6 +55,15 @@ void tick(ReportScreen& s, const QString& key, bool on = true) {
     s.TreeView1_NodeCheck(n);
 }
 
+// K, SJ6/00000001: a deposit of household 7 (600, issued 03-08) under A's number in another book.
+void depositK(const QDate& refund = {}) {
+    testsupport::depositReceipt({.stockInNo = "SJ6", .receiptNo = "00000001", .office = "R1", .household = 7, .payer = "王五",
+                                 .address = "一号楼101", .issueDate = QDate(2025, 3, 8),
+                                 .lines = {testsupport::DepositLineSpec{.item = "01", .itemName = "装修押金", .summary = "装修押金",
+                                                                        .price = core::Money::fromUnits(600)}},
+                                 .refundDate = refund});
+}
+
 QStringList ticked(const ReportScreen& s) {
     QStringList keys;
     for (const ui::Node* n : s.TreeView1->nodes())
@@ -108,7 +117,14 @@ private slots:
     void penaltyCountsOnce();
     void penaltyFollowsTheRecords_data();
     void penaltyFollowsTheRecords();
+    void nullAmountShowsEmpty_data();
     void nullAmountShowsEmpty();
+    void itemsOfTheReceiptsBookAndNumber_data();
+    void itemsOfTheReceiptsBookAndNumber();
+    void periodEndingOnTheLastDay_data();
+    void periodEndingOnTheLastDay();
+    void recordWithoutReceiptTakesItsPenalty_data();
+    void recordWithoutReceiptTakesItsPenalty();
     void columnWidths();
     void resizeKeepsDistances();
 };
@@ -557,11 +573,7 @@ void ReportScreensTest::penaltyCountsOnce() {
     QFETCH(bool, penaltyNamesNoPayer);
     QFETCH(QStringList, k);
     QFETCH(QStringList, total);
-    testsupport::depositReceipt({.stockInNo = "SJ6", .receiptNo = "00000001", .office = "R1", .household = 7, .payer = "王五",
-                                 .address = "一号楼101", .issueDate = QDate(2025, 3, 8),
-                                 .lines = {testsupport::DepositLineSpec{.item = "01", .itemName = "装修押金", .summary = "装修押金",
-                                                                        .price = core::Money::fromUnits(600)}},
-                                 .refundDate = refundK});
+    depositK(refundK);
     if (penaltyNamesNoPayer)
         data::execute(QStringLiteral("UPDATE 票据 SET ZH_ID = NULL WHERE 入库单编号 = 'SJ2' AND 票据编号 = '00000011'"));
     auto s = make(kind != 0);
@@ -647,19 +659,174 @@ void ReportScreensTest::penaltyFollowsTheRecords() {
     QCOMPARE(got, shown);
 }
 
-// A deposit record without an amount shows 收入金额 empty and counts it 0.
+// A deposit without an amount (a record's ZJ_JE, a line's 金额) shows its amount empty and counts it 0.
+void ReportScreensTest::nullAmountShowsEmpty_data() {
+    QTest::addColumn<bool>("ledger");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Rows>("rows");
+    QTest::newRow("ledger, a record") << true
+        << "UPDATE WYZJ SET ZJ_JE = NULL WHERE 票据入库单编号 = 'SJ1' AND 发票号码 = '00000005'"
+        << Rows{{"1", "SJ1", "00000005", kZ6, kAddr8, kDeco, "", "2025-03-15 李丽", "", "", "", "0.00"},
+                {"2", "SJ4", "00000009", kZ6, kAddr8, kDeco, "300.00", "2025-03-25 李丽", "", "", "", "300.00"},
+                {"3", "SJ5", "00000002", kZ6, kAddr8, kDeco, "800.00", "2025-03-26 李丽", "", "", "", "800.00"},
+                {"", "合计", "", "", "", "", "1100.00", "", "0.00", "", "", "1100.00"}};
+    QTest::newRow("statistics, a line") << false
+        << "UPDATE 票据开票数据 SET 金额 = NULL WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000005'"
+        << Rows{{"1", "SJ1", "00000005", kAddr8, kZ6, "2025-03-15", "", kIssuer, "", "", "", "", kDeco + " ", "0.00 "},
+                {"2", "SJ4", "00000009", kAddr8, kZ6, "2025-03-25", "300.00", kIssuer, "", "", "", "", kDeco, "300.00"},
+                {"3", "SJ5", "00000002", kAddr8, kZ6, "2025-03-26", "800.00", kIssuer, "", "", "", "", kDeco + " ", "800.00 "},
+                {"", "合计", "", "", "", "", "1100.00", "", "", "0.00", "", "", "", "1100.00"}};
+}
+
 void ReportScreensTest::nullAmountShowsEmpty() {
-    data::execute(QStringLiteral("UPDATE WYZJ SET ZJ_JE = NULL WHERE 票据入库单编号 = 'SJ1' AND 发票号码 = '00000005'"));
-    auto s = make(true);
+    QFETCH(bool, ledger);
+    QFETCH(QString, change);
+    QFETCH(Rows, rows);
+    data::execute(change);
+    auto s = make(ledger);
     chooseOffice(*s, "R1");
     tick(*s, "L1S12Z8");
     s->DTPicker1->setValue(QDate(2025, 3, 1));
     s->DTPicker2->setValue(QDate(2025, 3, 31));
     s->Command5_Click();
-    const Rows rows = reportfixture::dataRows(*s->MSFlexGrid1, 12);
-    QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[0], (QStringList{"1", "SJ1", "00000005", kZ6, kAddr8, kDeco, "", "2025-03-15 李丽", "", "", "", "0.00"}));
-    QCOMPARE(rows[3], (QStringList{"", "合计", "", "", "", "", "1100.00", "", "0.00", "", "", "1100.00"}));
+    QCOMPARE(reportfixture::dataRows(*s->MSFlexGrid1, ledger ? 12 : 14), rows);
+}
+
+// A receipt's items are the names of the lines of its book and number, in the statistics as in the
+// receipt-based ledger; its rows in the statistics are the deposit lines of its ID. B (SJ1/00000002)
+// has lines 装修押金 600, 门禁卡押金 400 and 物业管理费 50.
+void ReportScreensTest::itemsOfTheReceiptsBookAndNumber_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("amounts");  // B's rows in the statistics
+    QTest::addColumn<QString>("items");
+    QTest::newRow("as written") << QString() << QStringList{"600.00", "400.00"}
+                                << QStringLiteral("装修押金,门禁卡押金,物业管理费");
+    QTest::newRow("a line of its ID under another book")
+        << "UPDATE 票据开票数据 SET 入库单编号 = 'SJ9' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000002' AND 项目 = '门禁卡押金'"
+        << QStringList{"600.00", "400.00"} << QStringLiteral("装修押金,物业管理费");
+    QTest::newRow("a line of its book and number under no ID")
+        << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+           " VALUES (NULL, 'SJ1', '00000002', '钥匙押金', '01', 5)"
+        << QStringList{"600.00", "400.00"} << QStringLiteral("装修押金,门禁卡押金,物业管理费,钥匙押金");
+    QTest::newRow("a line of another receipt's ID under its book and number")
+        << "UPDATE 票据开票数据 SET 票据编号 = '00000002', 项目 = '保洁押金' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000003'"
+        << QStringList{"600.00", "400.00"} << QStringLiteral("装修押金,门禁卡押金,物业管理费,保洁押金");
+}
+
+void ReportScreensTest::itemsOfTheReceiptsBookAndNumber() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, items);
+    if (!change.isEmpty())
+        data::execute(change);
+    auto isB = [](const QStringList& row) { return row[1] == "SJ1" && row[2] == "00000002"; };
+    frm押金统计 statistics;
+    chooseOffice(statistics, "R1");
+    tick(statistics, "L1S11Z7");
+    statistics.DTPicker1->setValue(QDate(2025, 3, 1));
+    statistics.DTPicker2->setValue(QDate(2025, 3, 31));
+    statistics.Command5_Click();
+    QStringList shownAmounts, shownItems;
+    for (const QStringList& row : reportfixture::dataRows(*statistics.MSFlexGrid1, 14))
+        if (isB(row)) {
+            shownAmounts << row[6];
+            shownItems << row[12].trimmed();
+        }
+    QCOMPARE(shownAmounts, amounts);
+    QCOMPARE(shownItems, QStringList(amounts.size(), items));
+
+    frm押金台账 ledger;
+    ledger.DTPicker1->setValue(QDate(2025, 3, 1));
+    ledger.DTPicker2->setValue(QDate(2025, 3, 31));
+    ledger.FillInvoiceLedger({7});
+    shownItems.clear();
+    for (const QStringList& row : reportfixture::dataRows(*ledger.MSFlexGrid1, 12))
+        if (isB(row))
+            shownItems << row[5];
+    QCOMPARE(shownItems, QStringList{items});
+}
+
+// The date pickers end with 31 December 9999: a period ending then has no day or month after it, and
+// reports what one ending a month earlier does when nothing happened in between. Household 7 also holds
+// K, an open deposit.
+void ReportScreensTest::periodEndingOnTheLastDay_data() {
+    QTest::addColumn<int>("kind");  // 0 statistics, 1 ledger, 2 its unrefunded deposits, 3 the receipt-based
+                                    // ledger, 4 the household summary
+    QTest::newRow("statistics") << 0;
+    QTest::newRow("ledger") << 1;
+    QTest::newRow("ledger, only unrefunded") << 2;
+    QTest::newRow("receipt-based ledger") << 3;
+    QTest::newRow("household summary") << 4;
+}
+
+void ReportScreensTest::periodEndingOnTheLastDay() {
+    QFETCH(int, kind);
+    depositK();
+    auto rowsUpTo = [kind](const QDate& to) {
+        auto s = make(kind != 0);
+        chooseOffice(*s, "R1");
+        tick(*s, "L1");
+        s->DTPicker1->setValue(QDate(2025, 3, 1));
+        s->DTPicker2->setValue(to);
+        if (s->Check2)
+            s->Check2->setChecked(kind == 2);
+        if (kind == 3)
+            s->FillInvoiceLedger({7, 8});
+        else if (kind == 4)
+            s->FillHouseholdSummary({7, 8});
+        else
+            s->Command5_Click();
+        return reportfixture::dataRows(*s->MSFlexGrid1, s->MSFlexGrid1->Cols() - 1);
+    };
+    const QDate last(9999, 12, 31);
+    QCOMPARE(make(false)->DTPicker2->maximumDate(), last);
+    const Rows monthBefore = rowsUpTo(QDate(9999, 11, 30));
+    QVERIFY(monthBefore.size() > 2);
+    QCOMPARE(rowsUpTo(last), monthBefore);
+}
+
+// The ledger looks a record's penalty up by its number, whether or not its receipt row is there.
+void ReportScreensTest::recordWithoutReceiptTakesItsPenalty_data() {
+    QTest::addColumn<bool>("contracts");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("receipt");  // book/number of the record looked at
+    QTest::addColumn<QStringList>("shown"); // its 支出金额, 支出说明 and 押金结余
+
+    const QString deleteA = QStringLiteral("DELETE FROM 票据 WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000001'");
+    QTest::newRow("a household's, the receipt row gone") << false << QStringList{deleteA} << "SJ1/00000001"
+                                                         << QStringList{"800.00", "违约金:200.00", "0.00"};
+    QTest::newRow("a contract's, the receipt row gone")
+        << true << QStringList{"DELETE FROM 票据 WHERE 入库单编号 = 'SJ3' AND 票据编号 = '00000001'"} << "SJ3/00000001"
+        << QStringList{"1700.00", "违约金:300.00", "0.00"};
+    // The penalty of A's number and payer went to A itself; 00000010 is household 99's.
+    QTest::newRow("what the receipts took stays theirs")
+        << false << QStringList{} << "SJ9/00000001" << QStringList{"1000.00", "", "0.00"};
+    QTest::newRow("not a penalty without a payer")
+        << false << QStringList{deleteA, "UPDATE 票据 SET ZH_ID = NULL WHERE 入库单编号 = 'SJ2' AND 票据编号 = '00000011'"}
+        << "SJ1/00000001" << QStringList{"1000.00", "", "0.00"};
+}
+
+void ReportScreensTest::recordWithoutReceiptTakesItsPenalty() {
+    QFETCH(bool, contracts);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, receipt);
+    QFETCH(QStringList, shown);
+    // A record of household 7 under a book and number no receipt carries, refunded within the period.
+    testsupport::depositRecord({.stockInNo = "SJ9", .receiptNo = "00000001", .household = 7, .office = "R1",
+                                .collectionDate = QDate(2025, 3, 7), .refundDate = QDate(2025, 3, 22)});
+    for (const QString& c : changes)
+        data::execute(c);
+    frm押金台账 s;
+    chooseOffice(s, contracts ? "C1" : "R1");
+    tick(s, contracts ? "HHT1L3" : "L1S11Z7");
+    s.DTPicker1->setValue(QDate(2025, 3, 1));
+    s.DTPicker2->setValue(QDate(2025, 3, 31));
+    s.Command5_Click();
+    QStringList got;
+    for (const QStringList& row : reportfixture::dataRows(*s.MSFlexGrid1, 12))
+        if (row[1] + u'/' + row[2] == receipt)
+            got << row[8] << row[10] << row[11];
+    QCOMPARE(got, shown);
 }
 
 void ReportScreensTest::columnWidths() {
