@@ -396,7 +396,7 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
 // The invoice stands issued, but whether its number is in stock could not be read (`error`; nullopt when
 // the operator has been shown it already): nothing is printed or voided on a guess. The refund's next
 // 票据打印 takes the same invoice up again.
-void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::DbError> &error) {
+void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::DbError>& error) {
     issuedOpen_ = false;
     info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
          QStringLiteral("已在税控服务器开具，但读取该号码的票据记录失败，该发票没有打印，也没有作废。") +
@@ -647,7 +647,7 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     return true;
 }
 
-void frm百旺增值税发票打印::onlyVoidOf(const QString &why, const QString &sent, const QString &next) {
+void frm百旺增值税发票打印::onlyVoidOf(const QString& why, const QString& sent, const QString& next) {
     issuedOpen_ = true;
     keptNext_ = next;
     voidAmount_ = ReplyElement(sent, QStringLiteral("hjje")).value_or(QString());

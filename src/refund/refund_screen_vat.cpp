@@ -28,20 +28,20 @@ namespace {
 const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString invoiceNamed(const QString &code, const QString &number) {
+QString invoiceNamed(const QString& code, const QString& number) {
     return QStringLiteral("增值税发票【代码：%1 ， 号码：%2】").arg(code, number);
 }
 
-QString invoiceNamed(const QStringList &identity) {
+QString invoiceNamed(const QStringList& identity) {
     return invoiceNamed(identity.value(4), identity.value(1));
 }
 
-void tell(const QString &text, ui::Icon icon) {
+void tell(const QString& text, ui::Icon icon) {
     ui::msgBox(text, ui::Buttons::Ok, icon, kTitle);
 }
 
 // Whether a penalty line asked the server for what an invoice line of the request holds.
-bool sameLine(const invoicing::SentInvoice::Line &sent, const refund::PenaltyLineCells &c) {
+bool sameLine(const invoicing::SentInvoice::Line& sent, const refund::PenaltyLineCells& c) {
     namespace col = refund::penaltycol;
     return sent.name == c[col::TaxItemName] && sent.spec == c[col::Summary] && sent.unit == c[col::Unit] &&
            sent.quantity == c[col::Quantity] && sent.unitPrice == c[col::UnitPriceExTax] &&
@@ -54,14 +54,14 @@ bool sameLine(const invoicing::SentInvoice::Line &sent, const refund::PenaltyLin
 // be on another terminal). The panel keeps the rest (dates, names, payer). A request line takes the item
 // and its accounts from a panel line of the same invoicing item (tax-disk code and name), which the
 // invoice itself does not carry; without one the line is named by the invoice's own item name.
-void takeSentContent(refund::PenaltyRecording &r, const QString &requestText) {
+void takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
     namespace col = refund::penaltycol;
     using core::Money;
     const std::optional<invoicing::SentInvoice> sent = invoicing::ReadSentInvoice(requestText);
     if (!sent)
         return;
     std::vector<const refund::PenaltyLine *> asked;
-    for (const refund::PenaltyLine &l : r.lines)
+    for (const refund::PenaltyLine& l : r.lines)
         if (!l.cells[col::TaxItemName].isEmpty())
             asked.push_back(&l);
     bool same = asked.size() == sent->lines.size() && sent->buyer[0] == r.buyerName && sent->buyer[1] == r.buyerTaxId &&
@@ -71,13 +71,13 @@ void takeSentContent(refund::PenaltyRecording &r, const QString &requestText) {
     if (same)
         return;
     std::vector<refund::PenaltyLine> lines;
-    for (const invoicing::SentInvoice::Line &s : sent->lines) {
+    for (const invoicing::SentInvoice::Line& s : sent->lines) {
         const refund::PenaltyLine *like = nullptr;
-        for (const refund::PenaltyLine &l : r.lines)
+        for (const refund::PenaltyLine& l : r.lines)
             if (!like && l.cells[col::TaxItemCode] == s.taxCode && l.cells[col::TaxItemName] == s.name)
                 like = &l;
         refund::PenaltyLine line;
-        refund::PenaltyLineCells &c = line.cells;
+        refund::PenaltyLineCells& c = line.cells;
         c[col::Item] = like ? like->cells[col::Item] : s.name;
         c[col::Summary] = s.spec;
         c[col::Unit] = s.unit;
@@ -112,13 +112,13 @@ void takeSentContent(refund::PenaltyRecording &r, const QString &requestText) {
 
 // The voided paper could not be recorded for want of a read: nothing is recorded, and the refund's next
 // 票据打印 records it before it issues anything.
-void voidedNotYetRecorded(const QString &invoice, const QString &why) {
+void voidedNotYetRecorded(const QString& invoice, const QString& why) {
     tell(invoice + QStringLiteral("已在税控服务器作废，但读取记录作废票据所需的资料失败，本次未做任何记录！") + kCrLf +
              why + kCrLf + kCrLf + QStringLiteral("再次对该笔押金退款【票据打印】时将先记录该作废发票。"),
          ui::Icon::Critical);
 }
 
-QString errorText(const data::DbError &e) {
+QString errorText(const data::DbError& e) {
     return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
 }
 
@@ -126,7 +126,7 @@ QString errorText(const data::DbError &e) {
 // ended before it was recorded, or its recording failed) is recorded now, before anything else is issued;
 // when its number has no free receipt row, the operator is told the number and what to do. False when
 // nothing more may happen now (the operator has been told why).
-bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::InvoiceBusiness &b) {
+bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::InvoiceBusiness& b) {
     std::optional<invoicing::BusinessRequest> last;
     std::optional<invoicing::InvoiceReceiptRow> row;
     try {
@@ -135,7 +135,7 @@ bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::In
             invoicing::InvoicePaperVoidedFor(last->invoiceCode, last->invoiceNo, b.depositReceiptNo))
             return true;
         row = invoicing::FindFreeInvoiceReceipt(last->invoiceNo, last->stockInNo);
-    } catch (const data::DbError &e) {
+    } catch (const data::DbError& e) {
         tell(b.shown() + QStringLiteral("的开票记录读取失败，本次没有开具发票！") + kCrLf +
                  invoicing::BusinessErrorText(e) + kCrLf + kCrLf + QStringLiteral("请稍后重新【票据打印】。"),
              ui::Icon::Critical);
@@ -306,7 +306,7 @@ void frm押金退款处理::Command8_Click() {
                 receiptIdentity[0] = row->stockInNo;
                 receiptIdentity[2] = QString::number(row->id);
             }
-        } catch (const data::DbError &e) {
+        } catch (const data::DbError& e) {
             voidedNotYetRecorded(invoiceNamed(receiptIdentity), errorText(e));
             Command8->setEnabled(true);
             return;
@@ -355,7 +355,7 @@ bool frm押金退款处理::SaveVoidedPaperInvoice() {
     try {
         if (business.isSet())
             sent = invoicing::ReadBusinessRequest(business);
-    } catch (const data::DbError &e) {
+    } catch (const data::DbError& e) {
         voidedNotYetRecorded(invoiceNamed(r.invoiceCode, r.receiptNo), invoicing::BusinessErrorText(e));
         return false;
     }

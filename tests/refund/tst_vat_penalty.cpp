@@ -104,7 +104,7 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
     void issuedAndRecordingFailed(frm押金退款处理 &s) {
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         issueAndConfirm(QStringLiteral("00000501"));
-        data::setStatementHook([](const QString &sql, const QVariantList &) {
+        data::setStatementHook([](const QString& sql, const QVariantList &) {
             if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
                 throw data::DbError(QStringLiteral("injected"));
         });
@@ -124,7 +124,7 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
         const auto l = data::select("SELECT 不含税金额, 税额 FROM 票据开票数据 WHERE 票据ID = ?", {p->value(5)});
         QStringList out{p->value(0).toString(), core::format2(p->value(1).toString()),
                         core::format2(p->value(2).toString()), p->value(3).toString(), p->value(4).toString()};
-        for (const QSqlRecord &r : l)
+        for (const QSqlRecord& r : l)
             out << core::format2(r.value(0).toString()) + u'/' + core::format2(r.value(1).toString());
         return out;
     }
@@ -424,7 +424,7 @@ private slots:
         host->expectAny();                // the outcome is unknown
         host->expectAny(ui::Answer::Yes); // and the operator leaves
         host->expect(kCancelled);
-        onInvoicing([](InvoicingScreen &i) {
+        onInvoicing([](InvoicingScreen& i) {
             i.Command2_Click();
             i.Command1_Click();
         });
@@ -440,13 +440,13 @@ private slots:
             "【票据打印】：将使用该发票继续处理，不会重复开具。"));
         host->expect(kCancelled);
         auto failed = std::make_shared<bool>(false);
-        data::setStatementHook([failed](const QString &sql, const QVariantList &) {
+        data::setStatementHook([failed](const QString& sql, const QVariantList &) {
             if (!*failed && sql.startsWith(QStringLiteral("SELECT ID, 入库单编号 FROM 票据 WHERE 票据编号"))) {
                 *failed = true;
                 throw data::DbError(QStringLiteral("injected"));
             }
         });
-        onInvoicing([](InvoicingScreen &i) {
+        onInvoicing([](InvoicingScreen& i) {
             i.Command2_Click();
             QVERIFY(!i.Command8->isEnabled());
             i.Command1_Click();
@@ -461,13 +461,13 @@ private slots:
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         host->expectAny(ui::Answer::No); // has the paper of the invoice taken up come out right?
         host->expect(kReprintQuestion, ui::Answer::Yes).expect(kCheckPrint, ui::Answer::Yes);
-        onInvoicing([](InvoicingScreen &i) {
+        onInvoicing([](InvoicingScreen& i) {
             i.Command2_Click();
             i.Command3_Click();
         });
         host->expect(kPrintedDone);
         s->Command8_Click();
-        for (const ui::Message &m : host->messages())
+        for (const ui::Message& m : host->messages())
             QVERIFY2(!m.text.contains(QStringLiteral("请使用【发票作废】")), qPrintable(m.text));
         QCOMPARE(sim->invoices().size(), 1);
         QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
@@ -493,7 +493,7 @@ private slots:
             host->expect(kVoidedAgain);
             if (!ended)
                 host->expectAny(); // the recording failed
-            data::setStatementHook([ended](const QString &sql, const QVariantList &) {
+            data::setStatementHook([ended](const QString& sql, const QVariantList &) {
                 if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
                     if (ended)
                         throw ProgramEnded{};
@@ -551,7 +551,7 @@ private slots:
         if (voidIt) {
             expectVoid(*host, kCode, QStringLiteral("00000501"));
             host->expect(kVoidedAgain);
-            onInvoicing([](InvoicingScreen &i) {
+            onInvoicing([](InvoicingScreen& i) {
                 i.Command2_Click();
                 i.Command8_Click();
             });
@@ -566,7 +566,7 @@ private slots:
                            "本次不记录该发票；再次对该笔押金退款【票据打印】时，只要发票内容仍与该发票不同，"
                            "仍须先作废该发票，才能开具新发票。\r\n\r\n您确定不作废该发票而直接退出吗？");
         host->expectAny(ui::Answer::No).expect(onlyVoid, ui::Answer::Yes).expect(kCancelled);
-        onInvoicing([](InvoicingScreen &i) {
+        onInvoicing([](InvoicingScreen& i) {
             i.Command2_Click();
             i.Command1_Click();
         });
@@ -577,7 +577,7 @@ private slots:
         chooseType(*s, "T2");
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes).expect(firstOffer);
         host->expectAny(ui::Answer::No).expect(onlyVoid, ui::Answer::Yes).expect(kCancelled);
-        onInvoicing([](InvoicingScreen &i) {
+        onInvoicing([](InvoicingScreen& i) {
             i.Command2_Click();
             QVERIFY(!i.Command2->isEnabled() && !i.Command3->isEnabled() && i.Command8->isEnabled());
             i.Command1_Click();
@@ -598,7 +598,7 @@ private slots:
         QFETCH(bool, server);
         auto s = penaltyPrepared();
         if (server) {
-            data::setServerFormWatch([](const QString &sql) {
+            data::setServerFormWatch([](const QString& sql) {
                 if (sql.contains(QStringLiteral("押金违约金发票业务")))
                     throw data::dbErrorFrom(
                         QSqlError(QStringLiteral("[FreeTDS][SQL Server]对象名 '押金违约金发票业务' 无效。"),
