@@ -11,6 +11,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -951,6 +952,48 @@ void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 void FlexGrid::keyPressEvent(QKeyEvent* e) {
     Q_EMIT KeyPress(e->key(), e->text());
     QTableView::keyPressEvent(e);
+}
+
+// --- the focus -----------------------------------------------------------------------------------------
+
+QRect FlexGrid::focusMark() const {
+    if (!hasFocus())
+        return {};
+    const QRect view = viewport()->rect();
+    const bool dataCell = validCell(row_, col_) && row_ >= fixedRows_ && col_ >= fixedCols_ &&
+                          !isRowHidden(row_) && !isColumnHidden(col_);
+    if (dataCell) {
+        const QRect cell = visualRect(model_->index(row_, col_));
+        if (view.intersects(cell))
+            return cell;
+    }
+    return view.adjusted(std::min(fixedWidthPx(), view.width()), std::min(fixedHeightPx(), view.height()), 0, 0);
+}
+
+void FlexGrid::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    // The style's own focus frame is faint, and on a highlighted cell none at all: the grid draws one that
+    // shows on the highlight and on a plain cell alike, the original's heavy focus rectangle.
+    const QRect mark = focusMark();
+    if (mark.isEmpty())
+        return;
+    QPainter p(viewport());
+    const bool onHighlight = selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex());
+    QPen pen(palette().color(onHighlight ? QPalette::HighlightedText : QPalette::Text), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(mark).adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 } // namespace ui
