@@ -386,12 +386,18 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     frozenCols_->raise();
     frozenCorner_->raise();
 
+    // A focus mark drawn at the edges of the room below the header would be carried along when the
+    // cells scroll: it is drawn anew.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         frozenRows_->horizontalScrollBar()->setValue(v);
+        if (hasFocus())
+            viewport()->update();
         Q_EMIT Scroll();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         frozenCols_->verticalScrollBar()->setValue(v);
+        if (hasFocus())
+            viewport()->update();
         Q_EMIT Scroll();
     });
 
@@ -795,6 +801,9 @@ void FlexGrid::showCell(int row, int col) {
 
 void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // The focus mark leaves the whole room below the header as well as a cell.
+    if (hasFocus())
+        viewport()->update();
     if (syncing_ || !current.isValid())
         return;
     // The operator moved the current cell (mouse or keys).

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void redrawSuspends();
     void focusShown_data();
     void focusShown();
+    void focusMarkRedrawnWhereItWas();
 };
 
 void TestFlexGrid::formatStringShape_data() {
@@ -818,6 +821,49 @@ void TestFlexGrid::focusShown() {
                                                      .arg(where.y())
                                                      .arg(where.width())
                                                      .arg(where.height())));
+}
+
+namespace {
+
+// Gathers where a widget was painted.
+class PaintedRegion : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+// The mark of a focused grid without a current data cell frames the room below the header; once the
+// operator is on a cell, that frame is painted over and does not stay on the screen.
+void TestFlexGrid::focusMarkRedrawnWhereItWas() {
+    QWidget top;
+    top.resize(500, 300);
+    auto* g = new FlexGrid(&top);
+    g->setGeometry(0, 0, 480, 200);
+    g->setFormatString(kReceipts);
+    g->setRows(1);
+    g->AddItem(QStringLiteral("1\tR1\tP1\t2026-01-01"));
+    g->setRow(0);
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    g->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect frame = g->focusMark();
+    QVERIFY(frame.height() > g->rowHeight(1));
+
+    PaintedRegion spy;
+    g->viewport()->installEventFilter(&spy);
+    QTest::keyClick(g, Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(g->Row(), 1);
+    QCOMPARE(g->focusMark(), g->visualRect(g->model()->index(1, g->Col())));
+    QVERIFY((QRegion(frame) - spy.painted).isEmpty());
 }
 
 QTEST_MAIN(TestFlexGrid)
