@@ -92,6 +92,10 @@ void frm百旺增值税发票打印::buildControls() {
     ui::makeCaption(Picture1, QStringLiteral("价税合计"), 8240, 5730, 900, kCaptionHeight);
     ui::placeTwips(Text1[8], 9140, 5700, 2680, 330);
     MSFlexGrid3 = ui::makeControlAt<ui::FlexGrid>(Picture1, QStringLiteral("MSFlexGrid3"), 240, 6120, 11580, 1290);
+    // The grids are worked with the mouse (a click opens a buyer's or seller's cell for editing) and no key
+    // does anything there: Tab passes them by, a click still takes the focus.
+    for (ui::FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
+        g->setFocusPolicy(Qt::ClickFocus);
     for (const Field& f : {Field{4, QStringLiteral("收款人"), 240, 720, 2400}, Field{5, QStringLiteral("复核人"), 4200, 720, 2400},
                            Field{6, QStringLiteral("开票人"), 8160, 720, 2400}}) {
         ui::makeCaption(Picture1, f.label, f.left, 7530, f.labelWidth, kCaptionHeight);

@@ -283,6 +283,11 @@ void frm押金退款处理::buildControls() {
 
     for (auto* c : {Combo1, Combo2, Combo3, Combo4, Combo5, Combo6, Combo8})
         c->setEditable(false);
+    // The grids are worked with the mouse: a click picks a receipt, opens a cell's editor or the item
+    // chooser, and no key does anything there. Tab passes them by; a click still takes the focus, so that
+    // an open cell editor hands in its text first.
+    for (ui::FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
+        g->setFocusPolicy(Qt::ClickFocus);
 
     editor_ = std::make_unique<ui::InCellEditor>(*Text1, *MSFlexGrid1);
     editor_->onEnter = [this] { Text1_Enter(); };

@@ -11,6 +11,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -385,12 +386,18 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
     frozenCols_->raise();
     frozenCorner_->raise();
 
+    // A focus mark drawn at the edges of the room below the header would be carried along when the
+    // cells scroll: it is drawn anew.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         frozenRows_->horizontalScrollBar()->setValue(v);
+        if (hasFocus())
+            viewport()->update();
         Q_EMIT Scroll();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         frozenCols_->verticalScrollBar()->setValue(v);
+        if (hasFocus())
+            viewport()->update();
         Q_EMIT Scroll();
     });
 
@@ -794,6 +801,9 @@ void FlexGrid::showCell(int row, int col) {
 
 void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // The focus mark leaves the whole room below the header as well as a cell.
+    if (hasFocus())
+        viewport()->update();
     if (syncing_ || !current.isValid())
         return;
     // The operator moved the current cell (mouse or keys).
@@ -951,6 +961,48 @@ void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 void FlexGrid::keyPressEvent(QKeyEvent* e) {
     Q_EMIT KeyPress(e->key(), e->text());
     QTableView::keyPressEvent(e);
+}
+
+// --- the focus -----------------------------------------------------------------------------------------
+
+QRect FlexGrid::focusMark() const {
+    if (!hasFocus())
+        return {};
+    const QRect view = viewport()->rect();
+    const bool dataCell = validCell(row_, col_) && row_ >= fixedRows_ && col_ >= fixedCols_ &&
+                          !isRowHidden(row_) && !isColumnHidden(col_);
+    if (dataCell) {
+        const QRect cell = visualRect(model_->index(row_, col_));
+        if (view.intersects(cell))
+            return cell;
+    }
+    return view.adjusted(std::min(fixedWidthPx(), view.width()), std::min(fixedHeightPx(), view.height()), 0, 0);
+}
+
+void FlexGrid::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    // The style's own focus frame is faint, and on a highlighted cell none at all: the grid draws one that
+    // shows on the highlight and on a plain cell alike, the original's heavy focus rectangle.
+    const QRect mark = focusMark();
+    if (mark.isEmpty())
+        return;
+    QPainter p(viewport());
+    const bool onHighlight = selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex());
+    QPen pen(palette().color(onHighlight ? QPalette::HighlightedText : QPalette::Text), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(mark).adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 } // namespace ui

@@ -155,6 +155,11 @@ public:
     // moves the current cell.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+    // Where the grid marks that it has the focus, in pixels of its viewport: the current cell when it is a
+    // data cell in view, else the room below the fixed rows and right of the fixed columns (a grid of
+    // header rows alone has no current cell to mark). Empty without the focus.
+    QRect focusMark() const;
+
 Q_SIGNALS:
     void Click();  // Row and Col are those of the clicked cell (unchanged when a fixed cell is clicked)
     void DblClick();
@@ -168,6 +173,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;

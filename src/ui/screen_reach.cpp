@@ -87,21 +87,46 @@ public:
     ReachKeeper(QMdiSubWindow& sub, QSize designSize) : QObject(&sub), sub_(&sub), design_(designSize) {
         if (QWidget* screen = sub.widget())
             screen->installEventFilter(this);
+        // The least size holds for the state it was found in: a screen put back to its normal size behind
+        // another one (the area keeps one screen maximised) needs room for a frame and a title bar, which
+        // a maximised one does not. Found anew at each change, so that a screen maximised again fills
+        // the area as one opened afresh does.
+        connect(&sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if ((before ^ now) & Qt::WindowMaximized)
+                        findAgain();
+                });
+    }
+
+    // Drops the least size found so far and looks again; a maximised window takes the area's size first.
+    void findAgain() {
+        if (!sub_)
+            return;
+        sub_->setMinimumSize(0, 0);
+        if (sub_->isMaximized())
+            if (QMdiArea* area = sub_->mdiArea())
+                sub_->resize(area->viewport()->size());
+        lookLater();
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
         // The screen places its controls in its own resize handler, after this filter: look once it has.
-        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !pending_) {
-            pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                pending_ = false;
-                check();
-            });
-        }
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            lookLater();
         return false;
     }
 
 private:
+    void lookLater() {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            check();
+        });
+    }
+
     void check() {
         QWidget* screen = sub_ ? sub_->widget() : nullptr;
         if (!screen || !screen->isVisible())

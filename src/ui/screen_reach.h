@@ -20,7 +20,9 @@ QMargins controlsOverflow(const QWidget& screen);
 // the design font, a screen's controls can end beyond its edges when the main window's area is smaller
 // than the design (1024 × 768) or the font wider: the child window then takes the least size at which none
 // is cut off, never more than the screen's design size, and the area's scroll bars reach the rest. A
-// screen that fits is left as it is.
+// screen that fits is left as it is. The least size is found again whenever the window is maximised or
+// put back to its normal size, since a frame and a title bar take room that a maximised window does not
+// give them.
 void keepControlsInReach(QMdiSubWindow& sub, QSize designSize);
 
 // Keeps the operator's place in view in the main window's area:

@@ -131,6 +131,7 @@ private slots:
     void focusFollowedIntoView();
     void openScreensFittedAgain_data();
     void openScreensFittedAgain();
+    void screensFollowTheAreaWhateverWasScrolled();
 
 private:
     MDIForm1& loginAs(const QString& user);
@@ -582,6 +583,63 @@ void TestMainWindow::openScreensFittedAgain() {
     QVERIFY(fresh);
     QCOMPARE(kept, fresh->geometry());
     QCOMPARE(keptLeast, fresh->minimumSize());
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::screensFollowTheAreaWhateverWasScrolled() {
+    refunddrive::seedPenaltyParties();
+    depositItem();
+    MDIForm1& w = loginAs("e1");
+    QScrollBar* across = w.mdiArea->horizontalScrollBar();
+    QScrollBar* down = w.mdiArea->verticalScrollBar();
+    auto open = [&](QAction* item) {
+        item->trigger();
+        settle();
+        return w.mdiArea->activeSubWindow();
+    };
+    // The statistics screen fits the area at both sizes: in front it fills the view and nothing scrolls.
+    // What is wrong with it then, or nothing.
+    auto statisticsFault = [&](QMdiSubWindow* sub, const char* when) -> QString {
+        if (!sub || !sub->isMaximized())
+            return QString::fromUtf8(when) + QStringLiteral(": not maximised");
+        const QRect view(QPoint(0, 0), w.mdiArea->viewport()->size());
+        const QRect at = sub->geometry();
+        if (at != view || across->maximum() != 0 || down->maximum() != 0)
+            return QString::fromUtf8(when) + QStringLiteral(": %1,%2 %3x%4 in a view of %5x%6")
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(view.width())
+                .arg(view.height());
+        return {};
+    };
+    sizeForDisplay(w, QSize(1024, 768));
+    // The refund screen is wider than the area there, and is scrolled to its right end.
+    QMdiSubWindow* refund = open(w.押金退款处理);
+    QVERIFY(refund);
+    QVERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    settle();
+    QMdiSubWindow* statistics = open(w.押金收退统计);
+    QString fault = statisticsFault(statistics, "opened after the scroll");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // Back and forth between the two, at the restored size and again at the larger one.
+    QCOMPARE(open(w.押金退款处理), refund);
+    QCOMPARE(refund->pos(), QPoint(-across->value(), -down->value()));
+    QCOMPARE(open(w.押金收退统计), statistics);
+    fault = statisticsFault(statistics, "brought to the front");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    sizeWindow(w, kRestored);
+    fault = statisticsFault(statistics, "restored");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(open(w.押金退款处理), refund);
+    QCOMPARE(open(w.押金收退统计), statistics);
+    fault = statisticsFault(statistics, "restored, brought to the front");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    sizeForDisplay(w, QSize(1024, 768));
+    fault = statisticsFault(statistics, "larger again");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 

@@ -14,6 +14,7 @@
 #include "invoicing_screen_fixture.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
+#include "support/tab_stops.h"
 #include "support/test_db.h"
 #include "tax_samples.h"
 #include "ui/flex_grid.h"
@@ -1100,6 +1101,23 @@ private slots:
         QTest::newRow("saved margins") << false << 5 << -3;
         QTest::newRow("only a deleted key row") << true << 0 << 0;
     }
+    // Tab stops only where the operator sees the focus and can type: the fields and the buttons. The
+    // buyer, item and seller grids are worked with the mouse and are passed by.
+    void tabStopsShowTheFocus() {
+        seedTaxControl();
+        auto s = openVerified();
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        const QList<testsupport::TabStop> stops = testsupport::tabStops(*s->Text1[9]);
+        QVERIFY2(testsupport::blindStops(stops).isEmpty(), qPrintable(testsupport::blindStops(stops)));
+        bool payee = false;
+        for (const testsupport::TabStop& stop : stops) {
+            QVERIFY2(!qobject_cast<ui::FlexGrid*>(stop.widget), qPrintable(testsupport::stopNames(stops)));
+            payee = payee || stop.widget == s->Text1[4];
+        }
+        QVERIFY(payee);
+    }
+
     void marginsReachTheServer() {
         QFETCH(bool, deletedRowOnly);
         QFETCH(int, top);

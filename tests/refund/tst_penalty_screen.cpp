@@ -9,6 +9,7 @@
 #include "refund/refund_screen_drive.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
+#include "support/tab_stops.h"
 #include "support/test_db.h"
 #include "support/test_stage.h"
 #include "ui/busy.h"
@@ -70,6 +71,46 @@ private slots:
         seed();
     }
     void cleanup() { closeStage(); }
+
+    // Tab stops only where the operator sees the focus and can type, from the office list round to it
+    // again, whatever part of the screen is open: the receipts, the refund lines and the penalty lines
+    // are worked with the mouse and are passed by.
+    void tabStopsShowTheFocus_data() {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("opened") << 0;
+        QTest::newRow("a receipt loaded") << 1;
+        QTest::newRow("a penalty to invoice") << 2;
+    }
+    void tabStopsShowTheFocus() {
+        QFETCH(int, stage);
+        std::unique_ptr<frm押金退款处理> s;
+        if (stage == 2) {
+            s = penaltyPrepared();
+            QVERIFY(s->SSTab1->isEnabled());
+        } else {
+            s = std::make_unique<frm押金退款处理>();
+            s->show();
+        }
+        if (stage == 1) {
+            s->Combo1->setCurrentIndex(0);
+            s->Combo1_Click();
+            ui::Node* n = s->TreeView1->node("L1S11Z7");
+            s->TreeView1->setSelectedItem(n);
+            s->TreeView1_NodeClick(n);
+            refunddrive::clickReceipt(*s, 1);
+            QVERIFY(s->Picture4->isEnabled());
+        }
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.get()));
+        const QList<testsupport::TabStop> stops = testsupport::tabStops(*s->Combo1);
+        QVERIFY2(testsupport::blindStops(stops).isEmpty(), qPrintable(testsupport::blindStops(stops)));
+        bool exit = false;
+        for (const testsupport::TabStop& stop : stops) {
+            QVERIFY2(!qobject_cast<ui::FlexGrid*>(stop.widget), qPrintable(testsupport::stopNames(stops)));
+            exit = exit || stop.widget == s->Command1;
+        }
+        QVERIFY2(exit, qPrintable(testsupport::stopNames(stops)));
+    }
 
     void typeSwitchesThePath() {
         auto s = penaltyPrepared();

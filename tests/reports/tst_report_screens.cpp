@@ -5,6 +5,7 @@
 #include "reports/report_screen.h"
 #include "support/builders.h"
 #include "support/scripted_host.h"
+#include "support/tab_stops.h"
 #include "support/test_db.h"
 #include "ui/busy.h"
 #include "ui/date_picker.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -99,6 +101,8 @@ private slots:
     void grids();
     void loadsAsDesigned_data();
     void loadsAsDesigned();
+    void tabStopsShowTheFocus_data();
+    void tabStopsShowTheFocus();
     void officeList_data();
     void officeList();
     void officeChoice();
@@ -212,6 +216,23 @@ void ReportScreensTest::grids() {
                                           : s->Combo1->currentText().section(u' ', 1));
     if (!rows.isEmpty())
         QCOMPARE(s->MSFlexGrid1->Row(), s->MSFlexGrid1->Rows() - 1);
+}
+
+void ReportScreensTest::tabStopsShowTheFocus_data() { loadsAsDesigned_data(); }
+
+// Tab stops at the report grid too, where the keys scroll a long report: even before a report fills it,
+// it shows that it has the focus.
+void ReportScreensTest::tabStopsShowTheFocus() {
+    QFETCH(bool, ledger);
+    auto s = make(ledger);
+    s->show();
+    s->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.get()));
+    const QList<testsupport::TabStop> stops = testsupport::tabStops(*s->Combo1);
+    QVERIFY2(testsupport::blindStops(stops).isEmpty(), qPrintable(testsupport::blindStops(stops)));
+    QVERIFY2(std::any_of(stops.begin(), stops.end(),
+                         [&](const testsupport::TabStop& stop) { return stop.widget == s->MSFlexGrid1; }),
+             qPrintable(testsupport::stopNames(stops)));
 }
 
 void ReportScreensTest::loadsAsDesigned_data() {

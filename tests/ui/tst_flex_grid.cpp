@@ -7,10 +7,14 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 using ui::FlexGrid;
@@ -77,6 +81,9 @@ private Q_SLOTS:
     void clickOnScrolledGridKeepsTheView();
     void editorBringsItsCellIntoView();
     void redrawSuspends();
+    void focusShown_data();
+    void focusShown();
+    void focusMarkRedrawnWhereItWas();
 };
 
 void TestFlexGrid::formatStringShape_data() {
@@ -753,6 +760,110 @@ void TestFlexGrid::redrawSuspends() {
     g.setRedraw(true);
     QVERIFY(g.updatesEnabled());
     QCOMPARE(g.TextMatrix(2, 0), QStringLiteral("a"));
+}
+
+void TestFlexGrid::focusShown_data() {
+    QTest::addColumn<int>("dataRows");
+    QTest::newRow("on the current cell") << 3;
+    QTest::newRow("below the header of a grid without rows") << 0;
+}
+
+// A grid that has the focus shows where: the pixels that the focus changes lie on its current cell, or,
+// without a data row, in the room below its header.
+void TestFlexGrid::focusShown() {
+    QFETCH(int, dataRows);
+    QWidget top;
+    top.resize(500, 300);
+    auto* elsewhere = new QLineEdit(&top);
+    elsewhere->setGeometry(0, 250, 100, 30);
+    auto* g = new FlexGrid(&top);
+    g->setGeometry(0, 0, 480, 200);
+    g->setFixedCols(1);
+    g->setFormatString(kReceipts);
+    g->setRows(1);
+    for (int i = 1; i <= dataRows; ++i)
+        g->AddItem(QStringLiteral("%1\tR%1\tP%1\t2026-01-0%1").arg(i));
+    g->setRow(std::min(2, dataRows));
+    g->setCol(2);
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+
+    auto look = [&](QWidget* focus) {
+        focus->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return g->grab().toImage();
+    };
+    const QImage without = look(elsewhere);
+    const QImage with = look(g);
+    QVERIFY(g->hasFocus());
+    // Where the focus changed a pixel, and by how much at most (a faint tint is no mark).
+    QRect changed;
+    int strongest = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            if (a == b)
+                continue;
+            changed |= QRect(x, y, 1, 1);
+            strongest = std::max({strongest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+        }
+    QVERIFY2(strongest >= 128, qPrintable(QStringLiteral("the focus changes pixels by %1 at most").arg(strongest)));
+    const QRect where = dataRows > 0 ? g->cellRect(g->Row(), g->Col())
+                                     : QRect(QPoint(0, g->cellRect(0, 1).bottom() + 1), g->rect().bottomRight());
+    QVERIFY2(where.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                                     .arg(changed.x())
+                                                     .arg(changed.y())
+                                                     .arg(changed.width())
+                                                     .arg(changed.height())
+                                                     .arg(where.x())
+                                                     .arg(where.y())
+                                                     .arg(where.width())
+                                                     .arg(where.height())));
+}
+
+namespace {
+
+// Gathers where a widget was painted.
+class PaintedRegion : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+// The mark of a focused grid without a current data cell frames the room below the header; once the
+// operator is on a cell, that frame is painted over and does not stay on the screen.
+void TestFlexGrid::focusMarkRedrawnWhereItWas() {
+    QWidget top;
+    top.resize(500, 300);
+    auto* g = new FlexGrid(&top);
+    g->setGeometry(0, 0, 480, 200);
+    g->setFormatString(kReceipts);
+    g->setRows(1);
+    g->AddItem(QStringLiteral("1\tR1\tP1\t2026-01-01"));
+    g->setRow(0);
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    g->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect frame = g->focusMark();
+    QVERIFY(frame.height() > g->rowHeight(1));
+
+    PaintedRegion spy;
+    g->viewport()->installEventFilter(&spy);
+    QTest::keyClick(g, Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(g->Row(), 1);
+    QCOMPARE(g->focusMark(), g->visualRect(g->model()->index(1, g->Col())));
+    QVERIFY((QRegion(frame) - spy.painted).isEmpty());
 }
 
 QTEST_MAIN(TestFlexGrid)

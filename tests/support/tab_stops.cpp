@@ -1,0 +1,91 @@
+#include "support/tab_stops.h"
+
+#include "ui/flex_grid.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace testsupport {
+namespace {
+
+QString nameOf(const QWidget &w) {
+    return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
+}
+
+// True when the two pictures differ somewhere by more than a faint tint.
+bool plainlyDifferent(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return true;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())}) >= 64)
+                return true;
+        }
+    return false;
+}
+
+// A control that does something with the keys the operator types at it (a grid moves its current cell).
+bool takesKeys(const QWidget &w) {
+    return qobject_cast<const QLineEdit *>(&w) || qobject_cast<const QAbstractItemView *>(&w) ||
+           qobject_cast<const QAbstractButton *>(&w) || qobject_cast<const QAbstractSpinBox *>(&w) ||
+           qobject_cast<const QComboBox *>(&w) || qobject_cast<const QTabBar *>(&w) ||
+           qobject_cast<const QPlainTextEdit *>(&w) || qobject_cast<const QTextEdit *>(&w);
+}
+
+} // namespace
+
+QList<TabStop> tabStops(QWidget &first, int limit) {
+    QList<TabStop> stops;
+    first.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (QWidget *at = QApplication::focusWidget(); at && stops.size() < limit;) {
+        const QImage focused = at->grab().toImage();
+        QTest::keyClick(at, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *next = QApplication::focusWidget();
+        // A date field's Tab goes from part to part within it: it is one stop.
+        if (next != at)
+            stops << TabStop{at, plainlyDifferent(focused, at->grab().toImage())};
+        at = next;
+        if (at == &first)
+            break;
+    }
+    return stops;
+}
+
+QString blindStops(const QList<TabStop> &stops) {
+    QStringList blind;
+    for (const TabStop &s : stops) {
+        // The style shows the focus on the common controls; a grid draws its own mark.
+        if (qobject_cast<const ui::FlexGrid *>(s.widget)) {
+            if (!s.showsFocus)
+                blind << nameOf(*s.widget) + QStringLiteral(": a grid that shows nothing with the focus");
+        } else if (!takesKeys(*s.widget)) {
+            blind << nameOf(*s.widget) + QStringLiteral(": takes no key");
+        }
+    }
+    return blind.join(u'\n');
+}
+
+QString stopNames(const QList<TabStop> &stops) {
+    QStringList names;
+    for (const TabStop &s : stops)
+        names << nameOf(*s.widget);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace testsupport
