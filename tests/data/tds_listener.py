@@ -10,10 +10,14 @@ for a transaction request. It is no server: it runs nothing. A request whose tex
     LOCKWAIT         gets error 1222 and then 3621, worded in Chinese as a Chinese-language login reads them,
     DUPKEY           gets error 2627 and then 3621, in Chinese,
     DEADLOCK         gets error 1205, in Chinese,
+    STALL            gets no answer at all, as from a stalled server or a half-open network,
 
-and any other request a row count of 1.
+and any other request a row count of 1. A cancel (ATTENTION) is acknowledged, unless --ignore-cancel. A
+transaction's COMMIT is answered, or with --commit drop the connection is closed on it without an answer
+(whether the server committed is then unknown to the client), or with --commit stall it gets no answer.
 
 Usage: tds_listener.py LOG [--tds 71|72|73] [--lock-timeout N] [--nocount 0|512] [--codepage N]
+                           [--commit answer|drop|stall] [--ignore-cancel]
 It listens on a free port and prints the port on its first line of output.
 """
 import argparse
@@ -29,6 +33,8 @@ ap.add_argument('--tds', default='71', choices=['71', '72', '73'])
 ap.add_argument('--lock-timeout', type=int, default=30000)
 ap.add_argument('--nocount', type=int, default=0)
 ap.add_argument('--codepage', type=int, default=936)
+ap.add_argument('--commit', default='answer', choices=['answer', 'drop', 'stall'])
+ap.add_argument('--ignore-cancel', action='store_true')
 args = ap.parse_args()
 
 logf = open(args.log, 'a', encoding='utf-8')
@@ -165,7 +171,13 @@ def serve(c):
         if typ == 0x01:
             text = skip_all_headers(data).decode('utf-16-le', 'replace')
             log(f'BATCH {text}')
-            send_msg(c, 0x04, reply(text, False))
+            # TDS 7.1 commits with a batch ("IF @@TRANCOUNT > 0 COMMIT ..."), later versions with a request.
+            if 'COMMIT' in text and args.commit == 'drop':
+                c.shutdown(socket.SHUT_RDWR)
+                c.close()
+                return
+            if 'STALL' not in text and ('COMMIT' not in text or args.commit == 'answer'):
+                send_msg(c, 0x04, reply(text, False))
         elif typ == 0x03:
             b = skip_all_headers(data)
             namelen = struct.unpack('<H', b[:2])[0]
@@ -176,15 +188,23 @@ def serve(c):
                 name = b[2:2 + 2 * namelen].decode('utf-16-le')
             texts = [s for s in utf16_strings(b) if s != name]
             log(f'RPC {name}: ' + ' | '.join(texts))
-            send_msg(c, 0x04, reply(' '.join(texts), True))
+            if not any('STALL' in t for t in texts):
+                send_msg(c, 0x04, reply(' '.join(texts), True))
         elif typ == 0x0e:
             b = skip_all_headers(data)
             req = struct.unpack('<H', b[:2])[0]
-            log(f'TM {dict([(5, "BEGIN"), (7, "COMMIT"), (8, "ROLLBACK")]).get(req, req)}')
-            send_msg(c, 0x04, done(0xfd, 0, 0, 0))
+            what = dict([(5, "BEGIN"), (7, "COMMIT"), (8, "ROLLBACK")]).get(req, req)
+            log(f'TM {what}')
+            if what == 'COMMIT' and args.commit == 'drop':
+                c.shutdown(socket.SHUT_RDWR)
+                c.close()
+                return
+            if what != 'COMMIT' or args.commit == 'answer':
+                send_msg(c, 0x04, done(0xfd, 0, 0, 0))
         elif typ == 0x06:
             log('ATTENTION')
-            send_msg(c, 0x04, done(0xfd, 0x20, 0, 0))
+            if not args.ignore_cancel:
+                send_msg(c, 0x04, done(0xfd, 0x20, 0, 0))
         else:
             log(f'MESSAGE {typ}')
             send_msg(c, 0x04, done(0xfd, 0, 0, 0))
