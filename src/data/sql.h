@@ -175,8 +175,8 @@ QVariantList executeSessionSetting(const QString& sql);
 // statements (and any statement outside a report) get the recording bound; a report's reads, inside a
 // LongStatements scope, the report bound. Tests make them small.
 struct StatementBounds {
-    int recordingSeconds = 45;
-    int reportSeconds = 900;
+    int recordingSeconds = 40;
+    int reportSeconds = 600;
 };
 StatementBounds statementBounds();
 void setStatementBounds(const StatementBounds& bounds);
