@@ -597,10 +597,14 @@ Transaction::~Transaction() {
     if (!open_)
         return;
     --openTransactions();
-    // On a lost connection nothing is sent: the server rolls back the transaction of a session that ends.
-    if (connectionLost())
-        return;
     QSqlDatabase db = DbConnection();
+    // Nothing more is sent on a lost connection. It is closed at once: the server rolls back the
+    // transaction of a session that ends, and lets go of its locks now rather than at this terminal's next
+    // action.
+    if (connectionLost()) {
+        db.close();
+        return;
+    }
     if (isSqlite())
         runControl(db, QStringLiteral("ROLLBACK"));
     else

@@ -4,7 +4,7 @@
 It answers PRELOGIN and LOGIN7 as a Chinese-collated (code page 936) database does, then writes one line per
 request to the log: "BATCH <text>" for a language batch, "RPC <procedure>: <texts>" for a remote procedure
 call (the texts are the UTF-16 strings inside it: the statement and its parameter declarations), "TM <what>"
-for a transaction request. It is no server: it runs nothing. A request whose text holds
+for a transaction request, "CLOSED" when the client closes the connection. It is no server: it runs nothing. A request whose text holds
 
     @@LOCK_TIMEOUT   gets one row: the lock time-out, @@OPTIONS & 512 and the code page given below,
     LOCKWAIT         gets error 1222 and then 3621, worded in Chinese as a Chinese-language login reads them,
@@ -167,6 +167,7 @@ def serve(c):
     while True:
         typ, data = recv_msg(c)
         if typ is None:
+            log('CLOSED')
             return
         if typ == 0x01:
             text = skip_all_headers(data).decode('utf-16-le', 'replace')

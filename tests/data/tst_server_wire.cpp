@@ -343,9 +343,14 @@ void tst_server_wire::statementWithoutAnswer() {
     }
     const qint64 waited = clock.elapsed();
     QVERIFY2(waited >= bound * 1000 - 100 && waited < 2 * bound * 1000 + 1500, qPrintable(QString::number(waited)));
-    const QStringList sent = server.requests();
+    QStringList sent = server.requests();
     QVERIFY2(anyHolds(sent, QStringLiteral("ATTENTION")), qPrintable(sent.join(u'\n')));
     QVERIFY2(!anyHolds(sent, QStringLiteral("COMMIT")), qPrintable(sent.join(u'\n')));
+    // A recording's session is ended at once, so that the server rolls it back and lets go of its locks
+    // without waiting for this terminal's next action.
+    if (!report) {
+        QTRY_VERIFY2(anyHolds(sent = server.requests(), QStringLiteral("CLOSED")), qPrintable(sent.join(u'\n')));
+    }
     QCOMPARE(data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1}).size(), size_t(0));
     QCOMPARE(server.requests().count(QStringLiteral("LOGIN")), 2);
     QVERIFY2(host.clean(), qPrintable(host.report()));
