@@ -430,13 +430,12 @@ bool frm押金收款处理::SaveDepositCollection() {
     switch (result.outcome) {
     case collection::CollectionOutcome::Recorded:
         if (result.commitUnanswered)
-            info(receipt + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，该笔收款已保存。"));
+            info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("该笔收款已保存。"));
         break;
     case collection::CollectionOutcome::Unknown:
         // Nothing can be read: the panel stays as it is, and the operator learns what decides it.
-        ui::msgBox(receipt +
-                       QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n"
-                                      "请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
+        ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::Unknown) +
+                       QStringLiteral("请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
                                       "切勿再次收款；未开票才可重新收款。")
                            .arg(c.stockInNo, c.receiptNo),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
@@ -448,7 +447,7 @@ bool frm押金收款处理::SaveDepositCollection() {
         return false;
     case collection::CollectionOutcome::Failed:
         if (result.commitUnanswered) {
-            ui::msgBox(receipt + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，该笔收款没有保存，"
+            ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::NotRecorded) + QStringLiteral("该笔收款没有保存，"
                                                 "可再次保存。"),
                        ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
             return false;

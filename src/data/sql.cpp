@@ -509,6 +509,12 @@ QString commitUnknownText() {
     return QStringLiteral("提交时没有收到数据库服务器的应答，无法确定本次记录是否已保存");
 }
 
+QString unansweredCommitText(CommitFound found) {
+    if (found == CommitFound::Unknown)
+        return QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n");
+    return QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，");
+}
+
 QString reconnectFailedText() {
     return QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功。请退出本系统，待服务器或网络恢复后重新登录");
 }

@@ -193,6 +193,9 @@ public:
 QString lostConnectionText();
 // What the operator reads when a statement got no answer within its bound and was cancelled.
 QString noAnswerText(int seconds);
+// The opening of what the operator reads when a recording's commit went unanswered, by what was then found:
+// the recording named before it ("押金收款（…）"), what was found or what to check after it.
+QString unansweredCommitText(CommitFound found);
 // What a commit without an answer says by itself, before the recording has read what the database holds.
 QString commitUnknownText();
 // What the operator reads when a lost connection could not be opened again for the next action.

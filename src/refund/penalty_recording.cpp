@@ -129,18 +129,16 @@ bool reportUnansweredCommit(const PenaltyResult& result, const PenaltyRecording&
                                   : QStringLiteral("可重新收款。");
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
-        inform(what + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，已保存，押金已退款。"));
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存，押金已退款。"));
         return true;
     case PenaltyOutcome::Unknown:
-        ui::msgBox(what +
-                       QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n"
-                                      "请在网络或服务器恢复后查看押金票据 %1 %2 是否已退款：已退款即已保存，切勿再次退款；"
-                                      "未退款才可重新退款。")
-                           .arg(r.depositStockInNo, r.depositReceiptNo),
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) +
+                       refundToCheckText(r.depositStockInNo, r.depositReceiptNo),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return true;
     default:
-        ui::msgBox(what + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，没有保存，押金未退款！\r\n") +
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                       QStringLiteral("没有保存，押金未退款！\r\n") +
                        again,
                    ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         return true;
@@ -148,6 +146,11 @@ bool reportUnansweredCommit(const PenaltyResult& result, const PenaltyRecording&
 }
 
 } // namespace
+
+QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo) {
+    return QStringLiteral("请在网络或服务器恢复后查看押金票据 %1 %2 是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。")
+        .arg(depositStockInNo, depositReceiptNo);
+}
 
 QString penaltyRemark(const QString& depositReceiptNo) { return data::penaltyReceiptRemark(depositReceiptNo); }
 

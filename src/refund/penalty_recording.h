@@ -107,6 +107,9 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r);
 bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r);
 
+// What the operator is to check when a refund's commit went unanswered and nothing could be read.
+QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo);
+
 // The penalty receipt's 备注: how the deposit reports find a deposit's penalty.
 QString penaltyRemark(const QString& depositReceiptNo);
 

@@ -847,22 +847,20 @@ void frm押金退款处理::Command10_Click() {
         if (found == data::CommitFound::NotRecorded) {
             SSTab1->setEnabled(false);
             Command10->setEnabled(true);
-            info(refundOf + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，退款没有保存，可重新退款。"));
+            info(refundOf + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                 QStringLiteral("退款没有保存，可重新退款。"));
             return;
         }
         if (found == data::CommitFound::Unknown) {
             // Perhaps refunded: nothing more is recorded on this panel until the operator has looked.
             SSTab1->setEnabled(false);
-            ui::msgBox(refundOf +
-                           QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n"
-                                          "请在网络或服务器恢复后查看押金票据 %1 %2 是否已退款：已退款即已保存，切勿再次退款；"
-                                          "未退款才可重新退款。")
-                               .arg(book, number),
+            ui::msgBox(refundOf + data::unansweredCommitText(data::CommitFound::Unknown) +
+                           refund::refundToCheckText(book, number),
                        ui::Buttons::Ok, ui::Icon::Critical, kTitle);
             return;
         }
         if (found == data::CommitFound::Recorded)
-            info(refundOf + QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，退款已保存。"));
+            info(refundOf + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("退款已保存。"));
         info(QStringLiteral("押金退款处理完毕(无违约金)！"));
         SSTab1->setEnabled(false);
         RefreshPayerList();
