@@ -430,7 +430,8 @@ bool frm押金收款处理::SaveDepositCollection() {
     switch (result.outcome) {
     case collection::CollectionOutcome::Recorded:
         if (result.commitUnanswered)
-            info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("该笔收款已保存。"));
+            info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) +
+                 QStringLiteral("该笔收款已保存。"));
         break;
     case collection::CollectionOutcome::Unknown:
         // Nothing can be read: the panel stays as it is, and the operator learns what decides it.
@@ -447,8 +448,8 @@ bool frm押金收款处理::SaveDepositCollection() {
         return false;
     case collection::CollectionOutcome::Failed:
         if (result.commitUnanswered) {
-            ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::NotRecorded) + QStringLiteral("该笔收款没有保存，"
-                                                "可再次保存。"),
+            ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                           QStringLiteral("该笔收款没有保存，可再次保存。"),
                        ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
             return false;
         }

@@ -74,7 +74,8 @@ OdbcLoss lossOf(SQLSMALLINT type, SQLHANDLE handle, SQLHANDLE connection) {
     if (loss != OdbcLoss::Sound || !connection)
         return loss;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+        dead == SQL_CD_TRUE)
         return OdbcLoss::Broken;
     return OdbcLoss::Sound;
 }

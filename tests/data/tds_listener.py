@@ -4,7 +4,8 @@
 It answers PRELOGIN and LOGIN7 as a Chinese-collated (code page 936) database does, then writes one line per
 request to the log: "BATCH <text>" for a language batch, "RPC <procedure>: <texts>" for a remote procedure
 call (the texts are the UTF-16 strings inside it: the statement and its parameter declarations), "TM <what>"
-for a transaction request, "CLOSED" when the client closes the connection. It is no server: it runs nothing. A request whose text holds
+for a transaction request, "CLOSED" when the client closes the connection. It is no server: it runs nothing.
+A request whose text holds
 
     @@LOCK_TIMEOUT   gets one row: the lock time-out, @@OPTIONS & 512 and the code page given below,
     LOCKWAIT         gets error 1222 and then 3621, worded in Chinese as a Chinese-language login reads them,
