@@ -64,6 +64,18 @@ void insertReceiptLines(const DepositCollection& c) {
     }
 }
 
+// Whether the number holds this collection: issued with its payer, issuer and collector, and its lines.
+// Only this recording takes the number while it is free, so another operator's receipt on it means that
+// this one was not recorded.
+bool collectionStands(const DepositCollection& c) {
+    const auto row = data::selectFirst(
+        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL "
+                       "AND 付款人 = ? AND 开票人 = ? AND 收款人 = ?"),
+        {c.stockInNo, c.receiptNo, data::emptyIfNull(c.payerName), data::emptyIfNull(c.issuerName),
+         data::emptyIfNull(c.collectorName)});
+    return row && data::depositRecordCount(c.stockInNo, c.receiptNo) == int(depositRecords(c).size());
+}
+
 } // namespace
 
 CollectionResult recordDepositCollection(const DepositCollection& c) {
@@ -97,6 +109,16 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
         insertReceiptLines(c);
         tx.commit();
         return {CollectionOutcome::Recorded, {}};
+    } catch (const data::CommitUnknown& e) {
+        switch (data::findOutCommit([&c] { return collectionStands(c); })) {
+        case data::CommitFound::Recorded:
+            return {CollectionOutcome::Recorded, {}, true};
+        case data::CommitFound::NotRecorded:
+            return {CollectionOutcome::Failed, e.text(), true};
+        case data::CommitFound::Unknown:
+            break;
+        }
+        return {CollectionOutcome::Unknown, e.text(), true};
     } catch (const data::DbError& e) {
         return {CollectionOutcome::Failed, e.text()};
     }

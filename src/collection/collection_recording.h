@@ -52,17 +52,21 @@ struct DepositCollection {
     std::vector<ItemRowCells> rows; // every grid row; rows with an empty item are skipped
 };
 
-enum class CollectionOutcome { Recorded, NumberTaken, Failed };
+enum class CollectionOutcome { Recorded, NumberTaken, Failed, Unknown };
 
 struct CollectionResult {
     CollectionOutcome outcome = CollectionOutcome::Failed;
     QString error; // Failed: the database's text
+    // The commit got no answer, and the outcome was read back on a new connection: Recorded or Failed as
+    // found there. Unknown always comes with it: no connection could be had to read it.
+    bool commitUnanswered = false;
 };
 
 // Records the collection in one transaction: takes the receipt number while it is still free (writing
 // the receipt's issue data), then adds one deposit record and one receipt line per item row. Either all
 // of it is stored or nothing: NumberTaken means another operator issued or voided the number after it
-// was listed; Failed carries the database's reason.
+// was listed; Failed carries the database's reason. When the commit's answer is lost, the receipt row
+// is read again to tell which.
 CollectionResult recordDepositCollection(const DepositCollection& c);
 
 // Whether the number is still free (no 开票日期, no 作废日期). Throws data::DbError.

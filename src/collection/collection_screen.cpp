@@ -426,15 +426,33 @@ collection::DepositCollection frm押金收款处理::collectionFromScreen() cons
 bool frm押金收款处理::SaveDepositCollection() {
     const collection::DepositCollection c = collectionFromScreen();
     const collection::CollectionResult result = collection::recordDepositCollection(c);
+    const QString receipt = QStringLiteral("押金收款（票据簿 %1，票据编号 %2）").arg(c.stockInNo, c.receiptNo);
     switch (result.outcome) {
     case collection::CollectionOutcome::Recorded:
+        if (result.commitUnanswered)
+            info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) +
+                 QStringLiteral("该笔收款已保存。"));
         break;
+    case collection::CollectionOutcome::Unknown:
+        // Nothing can be read: the panel stays as it is, and the operator learns what decides it.
+        ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::Unknown) +
+                       QStringLiteral("请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
+                                      "切勿再次收款；未开票才可重新收款。")
+                           .arg(c.stockInNo, c.receiptNo),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
     case collection::CollectionOutcome::NumberTaken:
         info(
             QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(c.stockInNo, c.receiptNo));
         LoadReceiptNumbers(c.stockInNo);
         return false;
     case collection::CollectionOutcome::Failed:
+        if (result.commitUnanswered) {
+            ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                           QStringLiteral("该笔收款没有保存，可再次保存。"),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
+            return false;
+        }
         ui::msgBox(QStringLiteral("押金收款（票据簿 %1，票据编号 %2）保存失败，已全部撤销！\r\n错误描述: %3")
                        .arg(c.stockInNo, c.receiptNo, result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);

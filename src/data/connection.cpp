@@ -28,6 +28,7 @@ struct Kept {
     bool odbc = true;
     QString file;
     int codePage = 0;  // the SQL Server database's, once the session is checked
+    bool lost = false; // see markConnectionLost
 };
 
 Kept& kept() {
@@ -96,6 +97,7 @@ QString checkServerSession() {
 QString openFromKept() {
     dropConnection();
     kept().codePage = 0;
+    kept().lost = false;  // the new connection's own settings are sent on it
     const Kept& k = kept();
     QSqlDatabase db = QSqlDatabase::addDatabase(k.odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"),
                                                 kConnectionName);
@@ -111,7 +113,10 @@ QString openFromKept() {
         db.setDatabaseName(k.text);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLoginTimeoutSeconds * 1000));
     } else {
-        db.setDatabaseName(k.text);
+        // FreeTDS's Timeout bounds every request of the connection that gets no answer, its COMMIT and
+        // ROLLBACK among them (which no statement's own bound reaches): the request is cancelled on the
+        // server and fails. A report's statements set a longer bound of their own (data/sql.cpp).
+        db.setDatabaseName(k.text + QStringLiteral(";Timeout=%1").arg(statementBounds().recordingSeconds));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                  .arg(kLoginTimeoutSeconds));
     }
@@ -255,12 +260,27 @@ bool OpenSqliteThroughOdbc(const QString& file) {
     return openKept();
 }
 
-void ReopenConnection() {
+namespace {
+
+// Opens the kept connection again; a failure leaves it to be tried again by the next action.
+QString reopenFromKept() {
     const QString why = openFromKept();
+    kept().lost = !why.isEmpty();
+    return why;
+}
+
+} // namespace
+
+void ReopenConnection() {
+    const QString why = reopenFromKept();
     if (!why.isEmpty())
         ui::msgBox(why);
 }
 
-bool ReopenInPlace() { return openFromKept().isEmpty(); }
+bool ReopenInPlace() { return reopenFromKept().isEmpty(); }
+
+void markConnectionLost() { kept().lost = true; }
+
+bool connectionLost() { return kept().lost; }
 
 } // namespace data

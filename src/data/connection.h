@@ -27,12 +27,18 @@ bool OpenConnection(const QString& user, const QString& password, const QString&
 bool OpenSqliteThroughOdbc(const QString& file);
 
 // Replaces the connection by a new one opened from ConnectionString(). On failure shows the driver's
-// description alone; callers learn of it when their next statement fails.
+// description alone; the next statement then tries again (see markConnectionLost).
 void ReopenConnection();
 
 // What several screens do instead of ReopenConnection: close the connection and open it again from the
-// kept text. Returns false on failure, showing nothing.
+// kept text. Returns false on failure, showing nothing; the next statement then tries again.
 bool ReopenInPlace();
+
+// The connection broke, a statement on it went unanswered, or opening it again failed: nothing more is sent
+// on it, and the next action outside a transaction opens it again first (data/sql.cpp). Cleared by every
+// successful open.
+void markConnectionLost();
+bool connectionLost();
 
 // Builds the ODBC connection text for SQL Server through FreeTDS, every value escaped by ODBC rules, with
 // the TDS version of the edition unless FreeTDS is given one for this server (TDSVER, or the server's own

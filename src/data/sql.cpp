@@ -31,6 +31,24 @@ ServerFormWatch& watch() {
     return w;
 }
 
+StatementBounds& bounds() {
+    static StatementBounds b;
+    return b;
+}
+int& longStatementScopes() {
+    static int n = 0;
+    return n;
+}
+// The bound of the statements sent now, in seconds.
+int currentBound() { return longStatementScopes() > 0 ? bounds().reportSeconds : bounds().recordingSeconds; }
+
+// Transactions begun and not yet ended: a connection lost inside one is not opened again under it, whose
+// earlier statements went with the old connection.
+int& openTransactions() {
+    static int n = 0;
+    return n;
+}
+
 // SQL Server's error numbers the program words itself. Its messages come in the login's language, and the
 // cause comes first, followed by 3621 ("The statement has been terminated"): a failure is known by the
 // numbers of all its records.
@@ -49,9 +67,21 @@ std::vector<int> numbersIn(const QString& nativeCode) {
     return out;
 }
 
+// A failure as the operator reads it. A connection that broke or went unanswered is marked lost: nothing more
+// is sent on it, and the next action opens it again.
+DbError failure(const QSqlError& e, const std::vector<int>& numbers, OdbcLoss loss) {
+    if (loss == OdbcLoss::Sound)
+        return dbErrorFrom(e, numbers);
+    markConnectionLost();
+    return DbError(loss == OdbcLoss::NoAnswer ? noAnswerText(currentBound()) : lostConnectionText(),
+                   e.nativeErrorCode(), numbers, DbError::Cause::ConnectionLost);
+}
+
 [[noreturn]] void fail(const QSqlError& e) { throw dbErrorFrom(e); }
 // A statement's failure, with the numbers of every record the driver holds for it.
-[[noreturn]] void fail(const QSqlQuery& q) { throw dbErrorFrom(q.lastError(), odbcErrorNumbers(q)); }
+[[noreturn]] void fail(const QSqlQuery& q) {
+    throw failure(q.lastError(), odbcErrorNumbers(q), odbcConnectionLoss(q));
+}
 
 // Some ODBC drivers (the SQLite one among them) give a column name's length in bytes rather than in
 // characters, and Qt then reads past the name into whatever follows it: a name ends at its first NUL.
@@ -67,11 +97,19 @@ QSqlRecord withCleanNames(QSqlRecord r) {
     return r;
 }
 
+// A statement that gets no answer from SQL Server is cancelled by the driver once its bound has run out
+// (the embedded engine answers by itself, its lock waits bounded by the busy time-out).
+void bound(const QSqlQuery& q) {
+    if (!isSqlite())
+        setOdbcStatementBound(q, currentBound());
+}
+
 QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         fail(q);
+    bound(q);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
@@ -99,6 +137,13 @@ QString toSend(const QString& sql, const QVariantList& params, const QString& se
 }
 
 QSqlDatabase openConnection() {
+    if (connectionLost()) {
+        // Inside a transaction its earlier statements went with the lost connection: it can only end.
+        if (openTransactions() > 0)
+            throw DbError(lostConnectionText(), {}, {}, DbError::Cause::ConnectionLost);
+        if (!ReopenInPlace())
+            throw DbError(reconnectFailedText(), {}, {}, DbError::Cause::ConnectionLost);
+    }
     QSqlDatabase db = DbConnection();
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库连接未打开"));
@@ -427,9 +472,52 @@ void setStatementHook(StatementHook h) { hook() = std::move(h); }
 
 void setServerFormWatch(ServerFormWatch w) { watch() = std::move(w); }
 
-DbError::DbError(const QString& text, const QString& nativeCode, std::vector<int> numbers)
+DbError::DbError(const QString& text, const QString& nativeCode, std::vector<int> numbers, Cause cause)
     : std::runtime_error(text.toStdString()), text_(text), nativeCode_(nativeCode),
-      numbers_(numbers.empty() ? numbersIn(nativeCode) : std::move(numbers)) {}
+      numbers_(numbers.empty() ? numbersIn(nativeCode) : std::move(numbers)), cause_(cause) {}
+
+CommitUnknown::CommitUnknown(const DbError& cause)
+    : DbError(commitUnknownText(), cause.nativeCode(), cause.numbers(), Cause::ConnectionLost) {}
+
+CommitFound findOutCommit(const std::function<bool()>& recorded) {
+    // The lost connection is not used again: the read goes on a new one.
+    if (!ReopenInPlace())
+        return CommitFound::Unknown;
+    try {
+        return recorded() ? CommitFound::Recorded : CommitFound::NotRecorded;
+    } catch (const DbError&) {
+        // A lock still held by the old session (the server has not yet noticed it gone) ends the read at
+        // the lock time-out: the outcome is then still unknown.
+        return CommitFound::Unknown;
+    }
+}
+
+StatementBounds statementBounds() { return bounds(); }
+void setStatementBounds(const StatementBounds& b) { bounds() = b; }
+LongStatements::LongStatements() { ++longStatementScopes(); }
+LongStatements::~LongStatements() { --longStatementScopes(); }
+
+QString lostConnectionText() {
+    return QStringLiteral("与数据库服务器的连接已中断");
+}
+
+QString noAnswerText(int seconds) {
+    return QStringLiteral("数据库服务器 %1 秒内没有应答，本次操作已取消").arg(seconds);
+}
+
+QString commitUnknownText() {
+    return QStringLiteral("提交时没有收到数据库服务器的应答，无法确定本次记录是否已保存");
+}
+
+QString unansweredCommitText(CommitFound found) {
+    if (found == CommitFound::Unknown)
+        return QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n");
+    return QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，");
+}
+
+QString reconnectFailedText() {
+    return QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功。请退出本系统，待服务器或网络恢复后重新登录");
+}
 
 bool DbError::hasNumber(int n) const { return std::find(numbers_.begin(), numbers_.end(), n) != numbers_.end(); }
 
@@ -495,9 +583,7 @@ bool runControl(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr
 } // namespace
 
 Transaction::Transaction() {
-    QSqlDatabase db = DbConnection();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库连接未打开"));
+    QSqlDatabase db = openConnection();
     if (isSqlite()) {
         // A deferred SQLite transaction that has read cannot wait for another connection's write lock:
         // SQLite refuses the upgrade at once with "database is locked". Taking the write lock when the
@@ -507,15 +593,24 @@ Transaction::Transaction() {
         if (!runControl(db, QStringLiteral("BEGIN IMMEDIATE"), &e))
             fail(e);
     } else if (!db.transaction()) {
-        throw dbErrorFrom(db.lastError(), odbcErrorNumbers(db));
+        throw failure(db.lastError(), odbcErrorNumbers(db), odbcConnectionLoss(db));
     }
     open_ = true;
+    ++openTransactions();
 }
 
 Transaction::~Transaction() {
     if (!open_)
         return;
+    --openTransactions();
     QSqlDatabase db = DbConnection();
+    // Nothing more is sent on a lost connection. It is closed at once: the server rolls back the
+    // transaction of a session that ends, and lets go of its locks now rather than at this terminal's next
+    // action.
+    if (connectionLost()) {
+        db.close();
+        return;
+    }
     if (isSqlite())
         runControl(db, QStringLiteral("ROLLBACK"));
     else
@@ -525,12 +620,23 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!open_)
         return;
-    // The tests fail a commit here as they fail a statement; the transaction then rolls back.
-    if (hook())
-        hook()(QStringLiteral("COMMIT"), {});
+    // The tests fail a commit here as they fail a statement; the transaction then rolls back. A lost
+    // connection they report here stands for one lost at the commit itself, which they may have made first.
+    try {
+        if (hook())
+            hook()(QStringLiteral("COMMIT"), {});
+    } catch (const DbError& e) {
+        if (!e.connectionLost())
+            throw;
+        open_ = false;
+        --openTransactions();
+        markConnectionLost();
+        throw CommitUnknown(e);
+    }
     QSqlDatabase db = DbConnection();
     QSqlError e;
     std::vector<int> numbers;
+    OdbcLoss loss = OdbcLoss::Sound;
     bool committed = false;
     if (isSqlite()) {
         committed = runControl(db, QStringLiteral("COMMIT"), &e);
@@ -541,12 +647,21 @@ void Transaction::commit() {
         if (!committed) {
             e = db.lastError();
             numbers = odbcErrorNumbers(db);  // before the rollback replaces the connection's records
-            db.rollback();
+            loss = odbcConnectionLoss(db);
+            if (loss == OdbcLoss::Sound)
+                db.rollback();
         }
     }
     open_ = false;
-    if (!committed)
-        throw dbErrorFrom(e, numbers);
+    --openTransactions();
+    if (committed)
+        return;
+    // A commit refused by the server has been rolled back; one whose answer never came may have been
+    // committed or not.
+    const DbError error = failure(e, numbers, loss);
+    if (error.connectionLost())
+        throw CommitUnknown(error);
+    throw error;
 }
 
 } // namespace data

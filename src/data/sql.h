@@ -22,7 +22,13 @@ namespace data {
 // A statement that failed, with the driver's own text. Screens catch it and tell the operator.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text, const QString& nativeCode = {}, std::vector<int> numbers = {});
+    // Refused: the server answered and refused the statement; the connection is sound. ConnectionLost: the
+    // connection broke, or the statement got no answer within its bound and was cancelled: what the server
+    // did with it is unknown, nothing more is sent on that connection, and the next action opens it again.
+    enum class Cause { Refused, ConnectionLost };
+    explicit DbError(const QString& text, const QString& nativeCode = {}, std::vector<int> numbers = {},
+                     Cause cause = Cause::Refused);
+    bool connectionLost() const { return cause_ == Cause::ConnectionLost; }
     const QString& text() const { return text_; }
     const QString& nativeCode() const { return nativeCode_; }
     // The error number of the failure's cause when the driver gives one, else 0 (for "错误码: " boxes): of
@@ -36,7 +42,22 @@ private:
     QString text_;
     QString nativeCode_;
     std::vector<int> numbers_;
+    Cause cause_ = Cause::Refused;
 };
+
+// A commit whose answer never came: the connection broke at COMMIT, or it got no answer in time. The
+// server may have committed before the answer was lost, or not: the recording must read what the database
+// holds (findOutCommit) before it tells the operator anything.
+class CommitUnknown : public DbError {
+public:
+    explicit CommitUnknown(const DbError& cause);
+};
+
+// What a recording whose commit went unanswered finds in the database.
+enum class CommitFound { Recorded, NotRecorded, Unknown };
+// Opens the connection again and asks `recorded` (a read of the rows the recording wrote) whether the
+// recording stands. Unknown when no connection can be had or the read fails.
+CommitFound findOutCommit(const std::function<bool()>& recorded);
 
 // The DbError for a driver's error, in words for the operator where the cause is known (see lockWaitText),
 // decided by the error numbers, whatever the language of the login's messages. `numbers` are those of every
@@ -149,6 +170,36 @@ void setServerFormWatch(ServerFormWatch watch);
 // written and as a plain batch (no server cursor, inside whose procedure a SET would not outlast the call):
 // the hook sees it, the watch does not. Returns the first row's values when it gives one. Throws DbError.
 QVariantList executeSessionSetting(const QString& sql);
+
+// How long a statement sent to SQL Server may go without an answer before the driver cancels it. A recording's
+// statements (and any statement outside a report) get the recording bound; a report's reads, inside a
+// LongStatements scope, the report bound. Tests make them small.
+struct StatementBounds {
+    int recordingSeconds = 40;
+    int reportSeconds = 600;
+};
+StatementBounds statementBounds();
+void setStatementBounds(const StatementBounds& bounds);
+// While it lives, statements get the report bound: the reads of a report over years of a large office.
+class LongStatements {
+public:
+    LongStatements();
+    ~LongStatements();
+    LongStatements(const LongStatements&) = delete;
+    LongStatements& operator=(const LongStatements&) = delete;
+};
+
+// What the operator reads when the connection to the server broke under a statement.
+QString lostConnectionText();
+// What the operator reads when a statement got no answer within its bound and was cancelled.
+QString noAnswerText(int seconds);
+// The opening of what the operator reads when a recording's commit went unanswered, by what was then found:
+// the recording named before it ("押金收款（…）"), what was found or what to check after it.
+QString unansweredCommitText(CommitFound found);
+// What a commit without an answer says by itself, before the recording has read what the database holds.
+QString commitUnknownText();
+// What the operator reads when a lost connection could not be opened again for the next action.
+QString reconnectFailedText();
 
 // What the operator reads when a statement waited for another operator's locks until the time-out.
 QString lockWaitText();

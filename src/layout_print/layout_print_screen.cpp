@@ -83,7 +83,7 @@ std::function<void()>& programEnd() {
 bool isLostConnection(const data::DbError& e) {
     static const QStringList codes{QStringLiteral("-2147467259"), QStringLiteral("80004005"),
                                    QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08001")};
-    return codes.contains(e.nativeCode(), Qt::CaseInsensitive);
+    return e.connectionLost() || codes.contains(e.nativeCode(), Qt::CaseInsensitive);
 }
 
 void openDepositPrinting(QWidget& opener, const QString& receiptType, const QString& receiptNo, bool printingAllowed) {

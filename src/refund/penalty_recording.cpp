@@ -91,6 +91,7 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     case PenaltyOutcome::Failed:
+    case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
         // An issued invoice is taken up again by the next 票据打印 of the same refund; a voided one is not.
         ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
                                  .arg(voided ? QStringLiteral("请与系统管理员联系。")
@@ -102,7 +103,54 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
     return false;
 }
 
+// Whether the penalty receipt and the refund stand: the number issued as this deposit's penalty and the
+// deposit receipt marked refunded, both written by the one transaction.
+bool penaltyRefundStands(const PenaltyRecording& r) {
+    const auto penalty = data::selectFirst(
+        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL AND 备注 = ?"),
+        {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)});
+    const auto refunded = data::selectFirst(
+        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
+        {r.depositStockInNo, r.depositReceiptNo});
+    return penalty && refunded;
+}
+
+// The messages after a commit whose answer was lost; nothing when the commit was answered. The VAT path
+// names the invoice, which stands on the tax-control server whatever the database holds.
+bool reportUnansweredCommit(const PenaltyResult& result, const PenaltyRecording& r) {
+    if (!result.commitUnanswered)
+        return false;
+    const bool invoice = !r.invoiceCode.isEmpty();
+    const QString what =
+        invoice ? QStringLiteral("增值税发票【代码：%1 ， 号码：%2】已在税控服务器开具，其违约金票据及押金退款")
+                      .arg(r.invoiceCode, r.receiptNo)
+                : QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）及押金退款").arg(r.stockInNo, r.receiptNo);
+    const QString again = invoice ? QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。")
+                                  : QStringLiteral("可重新收款。");
+    switch (result.outcome) {
+    case PenaltyOutcome::Recorded:
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存，押金已退款。"));
+        return true;
+    case PenaltyOutcome::Unknown:
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) +
+                       refundToCheckText(r.depositStockInNo, r.depositReceiptNo),
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return true;
+    default:
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                       QStringLiteral("没有保存，押金未退款！\r\n") +
+                       again,
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
+        return true;
+    }
+}
+
 } // namespace
+
+QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo) {
+    return QStringLiteral("请在网络或服务器恢复后查看押金票据 %1 %2 是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。")
+        .arg(depositStockInNo, depositReceiptNo);
+}
 
 QString penaltyRemark(const QString& depositReceiptNo) { return data::penaltyReceiptRemark(depositReceiptNo); }
 
@@ -167,6 +215,16 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         data::markDepositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo, r.refundDate);
         tx.commit();
         return {PenaltyOutcome::Recorded, {}};
+    } catch (const data::CommitUnknown& e) {
+        switch (data::findOutCommit([&r] { return penaltyRefundStands(r); })) {
+        case data::CommitFound::Recorded:
+            return {PenaltyOutcome::Recorded, {}, true};
+        case data::CommitFound::NotRecorded:
+            return {PenaltyOutcome::Failed, e.text(), true};
+        case data::CommitFound::Unknown:
+            break;
+        }
+        return {PenaltyOutcome::Unknown, e.text(), true};
     } catch (const data::AlreadyRefunded& e) {
         return {PenaltyOutcome::AlreadyRefunded, e.text()};
     } catch (const data::DbError& e) {
@@ -177,6 +235,8 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
 }
 
 bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r) {
+    if (reportUnansweredCommit(result, r))
+        return result.outcome == PenaltyOutcome::Recorded;
     if (!r.invoiceCode.isEmpty())
         return reportInvoiceResult(result, r);
     switch (result.outcome) {
@@ -190,6 +250,7 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
                    .arg(r.depositStockInNo, r.depositReceiptNo));
         return false;
     case PenaltyOutcome::Failed:
+    case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
         ui::msgBox(QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）保存失败，已全部撤销，押金未退款！\r\n错误描述: %3")
                        .arg(r.stockInNo, r.receiptNo, result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);

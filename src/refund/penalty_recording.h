@@ -75,22 +75,27 @@ struct PenaltyRecording {
     QString invoiceCode;
 };
 
-enum class PenaltyOutcome { Recorded, NumberTaken, AlreadyRefunded, Failed };
+enum class PenaltyOutcome { Recorded, NumberTaken, AlreadyRefunded, Failed, Unknown };
 
 struct PenaltyResult {
     PenaltyOutcome outcome = PenaltyOutcome::Failed;
     QString error;  // Failed: the database's text
+    // The commit got no answer, and the outcome was read back on a new connection: Recorded or Failed as
+    // found there. Unknown always comes with it: no connection could be had to read it.
+    bool commitUnanswered = false;
 };
 
 // Writes the penalty receipt on its number, its lines, the deposit records when the deposit receipt has
 // none (through `insertMissingDepositRecords`, which runs inside the same transaction), and the refund
 // marks, all in one transaction: either everything is stored or nothing is. The number is taken only
 // while it is still free; NumberTaken means another operator used it after it was listed, and
-// AlreadyRefunded that another operator refunded the deposit receipt after it was loaded.
+// AlreadyRefunded that another operator refunded the deposit receipt after it was loaded. When the
+// commit's answer is lost, the penalty receipt and the refund mark are read again to tell which.
 PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
                                             const std::function<void()>& insertMissingDepositRecords);
 
-// Tells the operator why nothing was recorded; returns true (showing nothing) when it was. After
+// Tells the operator why nothing was recorded; returns true when it was (showing nothing, unless the
+// commit's answer was lost and the recording was found on a new connection). After
 // NumberTaken the caller lists the free numbers again, after AlreadyRefunded the open receipts. On the VAT
 // path the message names the invoice and says that it stands on the tax-control server.
 bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r);
@@ -101,6 +106,9 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
 // still free.
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r);
 bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r);
+
+// What the operator is to check when a refund's commit went unanswered and nothing could be read.
+QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo);
 
 // The penalty receipt's 备注: how the deposit reports find a deposit's penalty.
 QString penaltyRemark(const QString& depositReceiptNo);

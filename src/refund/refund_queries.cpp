@@ -63,13 +63,24 @@ DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& recei
     return out;
 }
 
-void recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate,
-                                const std::vector<data::DepositRecord>& backfillIfMissing) {
-    data::Transaction tx;
-    if (data::depositRecordCount(stockInNo, receiptNo) == 0)
-        data::insertDepositRecords(backfillIfMissing);
-    data::markDepositReceiptRefunded(stockInNo, receiptNo, refundDate);
-    tx.commit();
+std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
+                                                            const QDate& refundDate,
+                                                            const std::vector<data::DepositRecord>& backfillIfMissing) {
+    try {
+        data::Transaction tx;
+        if (data::depositRecordCount(stockInNo, receiptNo) == 0)
+            data::insertDepositRecords(backfillIfMissing);
+        data::markDepositReceiptRefunded(stockInNo, receiptNo, refundDate);
+        tx.commit();
+        return std::nullopt;
+    } catch (const data::CommitUnknown&) {
+        return data::findOutCommit([&] {
+            return data::selectFirst(
+                       QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
+                       {stockInNo, receiptNo})
+                .has_value();
+        });
+    }
 }
 
 } // namespace refund

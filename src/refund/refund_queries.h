@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/records.h"
+#include "data/sql.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace refund {
@@ -39,8 +41,11 @@ struct DepositReceipt {
 DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& receiptNo);
 
 // Records a refund without penalty in one transaction: back-fills the deposit records when the receipt
-// has none, then sets the refund marks. Throws data::DbError, having written nothing.
-void recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate,
-                                const std::vector<data::DepositRecord>& backfillIfMissing);
+// has none, then sets the refund marks. Throws data::DbError, having written nothing. Returns nothing
+// when the commit was answered; when its answer was lost, what the receipt's refund mark shows on a new
+// connection.
+std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
+                                                            const QDate& refundDate,
+                                                            const std::vector<data::DepositRecord>& backfillIfMissing);
 
 } // namespace refund

@@ -831,8 +831,9 @@ void frm押金退款处理::Command10_Click() {
 
     if (valueOf(Text6[12]->text()).isZero()) {
         const QString book = Text6[0]->text(), number = Text6[1]->text();
+        std::optional<data::CommitFound> found;
         try {
-            refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
+            found = refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
         } catch (const data::AlreadyRefunded& e) {
             // Nothing was written, and the receipt is no longer open: it leaves the list.
             SSTab1->setEnabled(false);
@@ -846,6 +847,25 @@ void frm押金退款处理::Command10_Click() {
             info(QStringLiteral("押金退款处理失败，票据 %1 %2 未做任何改动！\r\n%3").arg(book, number, e.text()));
             return;
         }
+        // The commit's answer was lost: the operator is told what a new connection found.
+        const QString refundOf = QStringLiteral("押金退款（票据 %1 %2）").arg(book, number);
+        if (found == data::CommitFound::NotRecorded) {
+            SSTab1->setEnabled(false);
+            Command10->setEnabled(true);
+            info(refundOf + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                 QStringLiteral("退款没有保存，可重新退款。"));
+            return;
+        }
+        if (found == data::CommitFound::Unknown) {
+            // Perhaps refunded: nothing more is recorded on this panel until the operator has looked.
+            SSTab1->setEnabled(false);
+            ui::msgBox(refundOf + data::unansweredCommitText(data::CommitFound::Unknown) +
+                           refund::refundToCheckText(book, number),
+                       ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+            return;
+        }
+        if (found == data::CommitFound::Recorded)
+            info(refundOf + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("退款已保存。"));
         info(QStringLiteral("押金退款处理完毕(无违约金)！"));
         SSTab1->setEnabled(false);
         RefreshPayerList();
@@ -1064,6 +1084,9 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
         SSTab1->setEnabled(false);
         RefreshPayerList();
     }
+    // Perhaps recorded: nothing more is recorded on this panel until the operator has looked.
+    if (result.outcome == refund::PenaltyOutcome::Unknown)
+        SSTab1->setEnabled(false);
     return false;
 }
 

@@ -402,6 +402,8 @@ void ReportScreen::Command5_Click() {
     {
         ui::BusyPointer busy;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Years of a large office may keep the server busy long before its first row.
+        data::LongStatements reportReads;
         try {
             if (isLedger()) {
                 if (payers.contracts)

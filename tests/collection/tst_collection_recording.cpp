@@ -3,6 +3,7 @@
 // operator meanwhile, and a failure midway that must leave nothing behind.
 
 #include "collection/collection_recording.h"
+#include "data/connection.h"
 #include "data/sql.h"
 #include "support/builders.h"
 #include "support/test_db.h"
@@ -101,6 +102,8 @@ private slots:
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
     void failureMidwayLeavesNothing();
+    void commitWithoutAnswer_data();
+    void commitWithoutAnswer();
     void amountsNotKeptExactlyAreRefused_data();
     void amountsNotKeptExactlyAreRefused();
 };
@@ -307,6 +310,42 @@ void tst_collection_recording::failureMidwayLeavesNothing() {
     QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));
     QCOMPARE(result.error, QStringLiteral("磁盘已满"));
     verifyNothingStored(book.ids[0]);
+}
+
+// The connection drops at COMMIT: the recording reads on a new connection what the database holds and
+// says which, or that it cannot be known when no connection can be had.
+void tst_collection_recording::commitWithoutAnswer_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("stored");
+    using L = testsupport::LostCommit;
+    QTest::newRow("committed before the drop") << int(L::Committed) << int(CollectionOutcome::Recorded) << true;
+    QTest::newRow("dropped before the commit") << int(L::NotCommitted) << int(CollectionOutcome::Failed) << false;
+    QTest::newRow("committed, no connection to read")
+        << int(L::CommittedReopenFails) << int(CollectionOutcome::Unknown) << true;
+    QTest::newRow("not committed, no connection to read")
+        << int(L::NotCommittedReopenFails) << int(CollectionOutcome::Unknown) << false;
+}
+
+void tst_collection_recording::commitWithoutAnswer() {
+    QFETCH(int, how);
+    QFETCH(int, outcome);
+    QFETCH(bool, stored);
+    const auto book = fixture();
+    testsupport::loseAnswerAtCommit(testsupport::LostCommit(how));
+    const collection::CollectionResult result = collection::recordDepositCollection(sample(book));
+    data::setStatementHook({});
+    QCOMPARE(int(result.outcome), outcome);
+    QVERIFY(result.commitUnanswered);
+    QVERIFY2(!result.error.contains(QStringLiteral("Communication link failure")), qPrintable(result.error));
+    // What the database holds, read on a connection of the test's own.
+    QVERIFY(data::ReopenInPlace());
+    if (stored) {
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 发票号码 = ?", {book.numbers[0]}), 2);
+        QVERIFY(!collection::isNumberFree(book.stockInNo, book.numbers[0]));
+    } else {
+        verifyNothingStored(book.ids[0]);
+    }
 }
 
 // An amount the database would keep as another number is refused with a message naming it, and nothing

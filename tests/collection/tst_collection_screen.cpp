@@ -232,6 +232,8 @@ private slots:
     void numberTakenOnTheNoPrintPath();
     void failureMidway_data();
     void failureMidway();
+    void commitWithoutAnswer_data();
+    void commitWithoutAnswer();
     void printThatCannotStart_data();
     void printThatCannotStart();
     void storedLayoutHandOff_data();
@@ -883,6 +885,44 @@ void CollectionScreenTest::failureMidway() {
     QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000001"));
     QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
     QCOMPARE(cell(*s, 2, col::Item), QStringLiteral("门禁卡押金"));
+}
+
+// The connection drops at COMMIT: the operator is told what a new connection found. A collection found
+// recorded leaves the screen as a recorded one does, so that the same money is not collected again.
+void CollectionScreenTest::commitWithoutAnswer_data() {
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<QString>("message");
+    const QString receipt = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）提交时与数据库服务器的连接中断；重新连接后核对，");
+    QTest::newRow("committed before the drop") << true << receipt + "该笔收款已保存。";
+    QTest::newRow("dropped before the commit") << false << receipt + "该笔收款没有保存，可再次保存。";
+}
+
+void CollectionScreenTest::commitWithoutAnswer() {
+    QFETCH(bool, committed);
+    QFETCH(QString, message);
+    auto s = open();
+    readyCollection(*s);
+    s->Check6->setChecked(true);
+    testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
+                                              : testsupport::LostCommit::NotCommitted);
+    host->expect(kNoPrint, Answer::Yes).expect(message);
+    if (committed)
+        host->expect(kDone);
+    s->Command4_Click();
+    data::setStatementHook({});
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    if (committed) {
+        verifyRecorded(QStringLiteral("00000001"));
+        verifyClearedForTheNext(*s);
+        return;
+    }
+    verifyNothingRecorded();
+    QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000001"));
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
+    // Saved again, on the same number, on the connection opened anew.
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    verifyRecorded(QStringLiteral("00000001"));
 }
 
 void CollectionScreenTest::printThatCannotStart_data() {

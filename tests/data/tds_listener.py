@@ -5,17 +5,22 @@ It answers PRELOGIN and LOGIN7 as a Chinese-collated (code page 936) database do
 request to the log: "BATCH <text>" for a language batch, "RPC <procedure>: <texts>" for a remote procedure
 call (the texts are the UTF-16 strings inside it: the statement and its parameter declarations), followed by
 one "VARCHAR <hex>" for each of its varchar values (the bytes as the driver converted them), "TM <what>" for
-a transaction request. It is no server: it runs nothing. A request whose text holds
+a transaction request, "CLOSED" when the client closes the connection. It is no server: it runs nothing. A
+request whose text holds
 
     @@LOCK_TIMEOUT   gets one row: the lock time-out, @@OPTIONS & 512 and the code page given below,
     STORED_<hex>     gets one row of one varchar column holding those bytes, as the database would hold them,
     LOCKWAIT         gets error 1222 and then 3621, worded in Chinese as a Chinese-language login reads them,
     DUPKEY           gets error 2627 and then 3621, in Chinese,
     DEADLOCK         gets error 1205, in Chinese,
+    STALL            gets no answer at all, as from a stalled server or a half-open network,
 
-and any other request a row count of 1.
+and any other request a row count of 1. A cancel (ATTENTION) is acknowledged, unless --ignore-cancel. A
+transaction's COMMIT is answered, or with --commit drop the connection is closed on it without an answer
+(whether the server committed is then unknown to the client), or with --commit stall it gets no answer.
 
 Usage: tds_listener.py LOG [--tds 71|72|73] [--lock-timeout N] [--nocount 0|512] [--codepage N|NULL]
+                           [--commit answer|drop|stall] [--ignore-cancel]
 It listens on a free port and prints the port on its first line of output.
 """
 import argparse
@@ -31,6 +36,8 @@ ap.add_argument('--tds', default='71', choices=['71', '72', '73'])
 ap.add_argument('--lock-timeout', type=int, default=30000)
 ap.add_argument('--nocount', type=int, default=0)
 ap.add_argument('--codepage', default='936')  # a number, or NULL
+ap.add_argument('--commit', default='answer', choices=['answer', 'drop', 'stall'])
+ap.add_argument('--ignore-cancel', action='store_true')
 args = ap.parse_args()
 
 logf = open(args.log, 'a', encoding='utf-8')
@@ -189,11 +196,18 @@ def serve(c):
     while True:
         typ, data = recv_msg(c)
         if typ is None:
+            log('CLOSED')
             return
         if typ == 0x01:
             text = skip_all_headers(data).decode('utf-16-le', 'replace')
             log(f'BATCH {text}')
-            send_msg(c, 0x04, reply(text, False))
+            # TDS 7.1 commits with a batch ("IF @@TRANCOUNT > 0 COMMIT ..."), later versions with a request.
+            if 'COMMIT' in text and args.commit == 'drop':
+                c.shutdown(socket.SHUT_RDWR)
+                c.close()
+                return
+            if 'STALL' not in text and ('COMMIT' not in text or args.commit == 'answer'):
+                send_msg(c, 0x04, reply(text, False))
         elif typ == 0x03:
             b = skip_all_headers(data)
             namelen = struct.unpack('<H', b[:2])[0]
@@ -206,15 +220,23 @@ def serve(c):
             log(f'RPC {name}: ' + ' | '.join(texts))
             for value in varchar_values(b):
                 log(f'VARCHAR {value.hex()}')
-            send_msg(c, 0x04, reply(' '.join(texts), True))
+            if not any('STALL' in t for t in texts):
+                send_msg(c, 0x04, reply(' '.join(texts), True))
         elif typ == 0x0e:
             b = skip_all_headers(data)
             req = struct.unpack('<H', b[:2])[0]
-            log(f'TM {dict([(5, "BEGIN"), (7, "COMMIT"), (8, "ROLLBACK")]).get(req, req)}')
-            send_msg(c, 0x04, done(0xfd, 0, 0, 0))
+            what = dict([(5, "BEGIN"), (7, "COMMIT"), (8, "ROLLBACK")]).get(req, req)
+            log(f'TM {what}')
+            if what == 'COMMIT' and args.commit == 'drop':
+                c.shutdown(socket.SHUT_RDWR)
+                c.close()
+                return
+            if what != 'COMMIT' or args.commit == 'answer':
+                send_msg(c, 0x04, done(0xfd, 0, 0, 0))
         elif typ == 0x06:
             log('ATTENTION')
-            send_msg(c, 0x04, done(0xfd, 0x20, 0, 0))
+            if not args.ignore_cancel:
+                send_msg(c, 0x04, done(0xfd, 0x20, 0, 0))
         else:
             log(f'MESSAGE {typ}')
             send_msg(c, 0x04, done(0xfd, 0, 0, 0))

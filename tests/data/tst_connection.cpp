@@ -24,6 +24,7 @@ private Q_SLOTS:
     void odbcTextKeepsValuesApart();
     void serverKind_data();
     void serverKind();
+    void reopenFailureIsTriedAgain();
     void transactionRollsBackMidwayFailure();
     void hookFailureLeavesNoRow();
     void executeExpectChecksRowCount();
@@ -86,6 +87,28 @@ void TestConnection::openFailureShowsDriverText() {
     QVERIFY(!m.text.contains(QStringLiteral("secret")));
     QVERIFY(!data::DbConnection().isOpen());
     QVERIFY(!QFile::exists(missing)); // a wrong path must not create an empty database
+}
+
+// A reopen that failed leaves no program without a connection: the next action opens it again, and says
+// plainly that the program must be started again while that fails too.
+void TestConnection::reopenFailureIsTriedAgain() {
+    ScriptedHost host;
+    TestDb db;
+    const QString aside = db.path() + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(db.path(), aside));
+    host.expectAny();
+    data::ReopenConnection();
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    try {
+        data::select(QStringLiteral("SELECT 收款方式 FROM 收款方式列表"));
+        QFAIL("no connection, yet the statement ran");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.text(), data::reconnectFailedText());
+    }
+    QVERIFY(QFile::rename(aside, db.path()));
+    QCOMPARE(data::select(QStringLiteral("SELECT 收款方式 FROM 收款方式列表")).size(), size_t(0));
+    QVERIFY(data::DbConnection().isOpen());
+    QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 
 void TestConnection::openReplacesConnection() {

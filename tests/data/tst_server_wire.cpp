@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "support/scripted_host.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlRecord>
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using testsupport::ScriptedHost;
 
@@ -79,7 +82,10 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
             QFAIL("python3 is needed for the stand-in server (scripts/setup installs it)");
     }
-    void cleanup() { data::setStatementHook({}); }
+    void cleanup() {
+        data::setStatementHook({});
+        data::setStatementBounds({});
+    }
 
     void sessionSettingsGoAsPlainBatches();
     void sessionSettingsThatDidNotTake_data();
@@ -94,6 +100,11 @@ private Q_SLOTS:
     void codePageNotRead();
     void longTextsComparedAreCast_data();
     void longTextsComparedAreCast();
+    void commitWithoutAnswer_data();
+    void commitWithoutAnswer();
+    void statementWithoutAnswer_data();
+    void statementWithoutAnswer();
+    void serverGone();
 };
 
 void tst_server_wire::sessionSettingsGoAsPlainBatches() {
@@ -316,6 +327,130 @@ void tst_server_wire::longTextsComparedAreCast() {
                                                                  QRegularExpression::CaseInsensitiveOption));
     QCOMPARE(sentAsText, cast);
     QCOMPARE(sent[at].contains(QStringLiteral("rtrim(CAST(@P1 AS varchar(8000)))")), cast);
+}
+
+// The connection drops at COMMIT, or the COMMIT gets no answer: whether the server committed is unknown, and
+// the recording is told so in the program's words, never as a refusal it would report as undone. It ends
+// within its bound (the driver's cancel included), and the next action goes on a new connection.
+void tst_server_wire::commitWithoutAnswer_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("dropped, TDS 7.1") << QStringList{"--commit", "drop"} << "2000";
+    QTest::newRow("dropped, TDS 7.3") << QStringList{"--commit", "drop", "--tds", "73"} << "2008";
+    QTest::newRow("never answered, TDS 7.1") << QStringList{"--commit", "stall"} << "2000";
+    QTest::newRow("never answered, TDS 7.3") << QStringList{"--commit", "stall", "--tds", "73"} << "2008";
+    QTest::newRow("never answered, nor the cancel")
+        << QStringList{"--commit", "stall", "--ignore-cancel"} << "2000";
+}
+
+void tst_server_wire::commitWithoutAnswer() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, edition);
+    ScriptedHost host;
+    Listener server(options);
+    QVERIFY(server.listening());
+    data::setStatementBounds({2, 3});
+    QVERIFY2(server.open(edition), qPrintable(host.report()));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        data::Transaction t;
+        data::execute(QStringLiteral("UPDATE 票据 SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
+        t.commit();
+        QFAIL("the commit was answered");
+    } catch (const data::CommitUnknown& e) {
+        QCOMPARE(e.text(), data::commitUnknownText());
+        QVERIFY(e.connectionLost());
+    }
+    // The bound twice at most: once for the COMMIT, once for the cancel that may go unanswered as well.
+    QVERIFY2(clock.elapsed() < 2 * 2000 + 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(anyHolds(server.requests(), QStringLiteral("COMMIT")));
+    // The next action opens the connection again and goes through.
+    QCOMPARE(data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1}).size(), size_t(0));
+    QCOMPARE(server.requests().count(QStringLiteral("LOGIN")), 2);
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+}
+
+// A statement that gets no answer is cancelled when its bound has run out: a recording's statements get
+// the recording bound and end with nothing committed, a report's reads the longer report bound. The next
+// action goes on a new connection.
+void tst_server_wire::statementWithoutAnswer_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("report");
+    QTest::newRow("recording, cancel acknowledged") << QStringList{} << false;
+    QTest::newRow("recording, cancel unanswered") << QStringList{"--ignore-cancel"} << false;
+    QTest::newRow("report, cancel acknowledged") << QStringList{} << true;
+}
+
+void tst_server_wire::statementWithoutAnswer() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, report);
+    ScriptedHost host;
+    Listener server(options);
+    QVERIFY(server.listening());
+    data::setStatementBounds({2, 3});
+    QVERIFY2(server.open(), qPrintable(host.report()));
+    const int bound = report ? 3 : 2;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (report) {
+            data::LongStatements reportReads;
+            data::select(QStringLiteral("SELECT 备注 FROM STALL WHERE ID = ?"), {1});
+        } else {
+            data::Transaction t;
+            data::execute(QStringLiteral("UPDATE 票据 SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
+            data::execute(QStringLiteral("UPDATE STALL SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
+            t.commit();
+        }
+        QFAIL("the statement was answered");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.text(), data::noAnswerText(bound));
+        QVERIFY(e.connectionLost());
+    }
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= bound * 1000 - 100 && waited < 2 * bound * 1000 + 1500, qPrintable(QString::number(waited)));
+    QStringList sent = server.requests();
+    QVERIFY2(anyHolds(sent, QStringLiteral("ATTENTION")), qPrintable(sent.join(u'\n')));
+    QVERIFY2(!anyHolds(sent, QStringLiteral("COMMIT")), qPrintable(sent.join(u'\n')));
+    // A recording's session is ended at once, so that the server rolls it back and lets go of its locks
+    // without waiting for this terminal's next action.
+    if (!report) {
+        QTRY_VERIFY2(anyHolds(sent = server.requests(), QStringLiteral("CLOSED")), qPrintable(sent.join(u'\n')));
+    }
+    QCOMPARE(data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1}).size(), size_t(0));
+    QCOMPARE(server.requests().count(QStringLiteral("LOGIN")), 2);
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+}
+
+// A server gone for good: the statement that finds the connection broken says so, and every later action
+// says that the program must be started again once the server is back, never the driver's words.
+void tst_server_wire::serverGone() {
+    ScriptedHost host;
+    auto server = std::make_unique<Listener>();
+    QVERIFY(server->listening());
+    QVERIFY2(server->open(), qPrintable(host.report()));
+    server.reset();
+    try {
+        data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1});
+        QFAIL("the statement was answered");
+    } catch (const data::DbError& e) {
+        QCOMPARE(e.text(), data::lostConnectionText());
+        QVERIFY(e.connectionLost());
+    }
+    for (int action = 0; action < 2; ++action) {
+        try {
+            data::Transaction t;
+            data::execute(QStringLiteral("UPDATE 票据 SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
+            t.commit();
+            QFAIL("the recording went through");
+        } catch (const data::CommitUnknown&) {
+            QFAIL("nothing was sent, yet the commit is taken for unknown");
+        } catch (const data::DbError& e) {
+            QCOMPARE(e.text(), data::reconnectFailedText());
+        }
+    }
+    QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 
 QTEST_MAIN(tst_server_wire)

@@ -73,6 +73,7 @@ void refundWithPenalty(const QString& depositNo, const QString& name) {
     case refund::PenaltyOutcome::AlreadyRefunded: say(QStringLiteral("ALREADY %1").arg(depositNo)); break;
     case refund::PenaltyOutcome::NumberTaken: say(QStringLiteral("TAKEN %1").arg(r.receiptNo)); break;
     case refund::PenaltyOutcome::Failed: say(QStringLiteral("FAILED %1").arg(res.error)); break;
+    case refund::PenaltyOutcome::Unknown: say(QStringLiteral("UNKNOWN %1").arg(res.error)); break;
     }
 }
 

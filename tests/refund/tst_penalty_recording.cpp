@@ -2,6 +2,7 @@
 // with their values and nulls, the back-fill and the refund marks, a number taken by another operator
 // meanwhile, and a failure midway that must leave nothing behind.
 
+#include "data/connection.h"
 #include "data/receipt_books.h"
 #include "data/sql.h"
 #include "refund/penalty_recording.h"
@@ -116,6 +117,8 @@ private slots:
     void numberTakenMeanwhile();
     void failureMidwayLeavesNothing_data();
     void failureMidwayLeavesNothing();
+    void commitWithoutAnswer_data();
+    void commitWithoutAnswer();
 };
 
 void tst_penalty_recording::checkOrder_data() {
@@ -394,6 +397,69 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
 
     verifyNothingStored();
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), recordsExist ? 2 : 0);
+}
+
+// The connection drops at COMMIT: the penalty receipt and the refund mark are read on a new connection and
+// the operator is told what the database holds, or, with no connection to be had, what to check. On the
+// VAT path every message names the invoice.
+void tst_penalty_recording::commitWithoutAnswer_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("invoiceCode");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("reported");  // what reportPenaltyResult returns
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stored");
+    using L = testsupport::LostCommit;
+    const QString plain = QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）及押金退款提交时与数据库服务器的连接中断");
+    const QString invoice =
+        QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器开具，其违约金票据及押金退款提交时与数据库服务器的连接中断");
+    const QString unknown = QStringLiteral("，且无法重新连接核对，不能确定是否已保存！\r\n请在网络或服务器恢复后查看押金票据 Y1 D0001 "
+                                           "是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。");
+    QTest::newRow("committed before the drop")
+        << int(L::Committed) << "" << int(PenaltyOutcome::Recorded) << true
+        << plain + "；重新连接后核对，已保存，押金已退款。" << true;
+    QTest::newRow("dropped before the commit")
+        << int(L::NotCommitted) << "" << int(PenaltyOutcome::Failed) << false
+        << plain + "；重新连接后核对，没有保存，押金未退款！\r\n可重新收款。" << false;
+    QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << "" << int(PenaltyOutcome::Unknown)
+                                           << false << plain + unknown << true;
+    QTest::newRow("invoice, committed before the drop")
+        << int(L::Committed) << "3100" << int(PenaltyOutcome::Recorded) << true
+        << invoice + "；重新连接后核对，已保存，押金已退款。" << true;
+    QTest::newRow("invoice, dropped before the commit")
+        << int(L::NotCommitted) << "3100" << int(PenaltyOutcome::Failed) << false
+        << invoice + "；重新连接后核对，没有保存，押金未退款！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。"
+        << false;
+    QTest::newRow("invoice, no connection to read") << int(L::NotCommittedReopenFails) << "3100"
+                                                    << int(PenaltyOutcome::Unknown) << false << invoice + unknown << false;
+}
+
+void tst_penalty_recording::commitWithoutAnswer() {
+    QFETCH(int, how);
+    QFETCH(QString, invoiceCode);
+    QFETCH(int, outcome);
+    QFETCH(bool, reported);
+    QFETCH(QString, message);
+    QFETCH(bool, stored);
+    fixture(true);
+    refund::PenaltyRecording r = recording();
+    r.invoiceCode = invoiceCode;
+    testsupport::loseAnswerAtCommit(testsupport::LostCommit(how));
+    ScriptedHost host;
+    host.expect(message);
+    const refund::PenaltyResult res = refund::recordPenaltyReceiptAndRefund(r, backFill);
+    data::setStatementHook({});
+    QCOMPARE(int(res.outcome), outcome);
+    QVERIFY(res.commitUnanswered);
+    QCOMPARE(refund::reportPenaltyResult(res, r), reported);
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+    QVERIFY(data::ReopenInPlace());
+    if (stored) {
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NOT NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 2);
+    } else {
+        verifyNothingStored();
+    }
 }
 
 QTEST_MAIN(tst_penalty_recording)

@@ -664,6 +664,36 @@ private slots:
         QCOMPARE(s->MSFlexGrid1->Rows(), 3);  // the entries stay for another try
     }
 
+    // The connection drops at the refund's COMMIT: the operator is told what a new connection found.
+    void commitWithoutAnswer_data() {
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QString>("message");
+        const QString refund = "押金退款（票据 B1 0001）提交时与数据库服务器的连接中断；重新连接后核对，";
+        QTest::newRow("committed before the drop") << true << refund + "退款已保存。";
+        QTest::newRow("dropped before the commit") << false << refund + "退款没有保存，可重新退款。";
+    }
+
+    void commitWithoutAnswer() {
+        QFETCH(bool, committed);
+        QFETCH(QString, message);
+        auto s = open();
+        loadHouseholdReceipt(*s, true);
+        enter(*s, 1, 6, "100");
+        enter(*s, 2, 6, "50");
+        testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
+                                                  : testsupport::LostCommit::NotCommitted);
+        host->expect(kConfirm, ui::Answer::Yes).expect(message);
+        if (committed)
+            host->expect(kDone);
+        s->Command10_Click();
+        data::setStatementHook({});
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), committed ? 1 : 0);
+        // A refund found saved leaves the list; one not saved may be tried again.
+        QCOMPARE(s->MSFlexGrid3->Rows(), committed ? 1 : 2);
+        QCOMPARE(s->Command10->isEnabled(), !committed);
+    }
+
     void receiptRefundedMeanwhileIsRefused() {
         auto s = open();
         loadHouseholdReceipt(*s, true);

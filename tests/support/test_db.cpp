@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <memory>
+
 namespace testsupport {
 
 QString schemaPath() { return QStringLiteral(DEP_SOURCE_DIR "/db/schema.sql"); }
@@ -69,6 +71,23 @@ void failStatementsWith(const QString& fragment, const QString& error) {
     data::setStatementHook([fragment, error](const QString& sql, const QVariantList& params) {
         if (sql.contains(fragment) || params.contains(QVariant(fragment)))
             throw data::DbError(error);
+    });
+}
+
+void loseAnswerAtCommit(LostCommit how) {
+    const bool committed = how == LostCommit::Committed || how == LostCommit::CommittedReopenFails;
+    const bool reopenFails = how == LostCommit::CommittedReopenFails || how == LostCommit::NotCommittedReopenFails;
+    auto lost = std::make_shared<bool>(false);
+    data::setStatementHook([=](const QString& sql, const QVariantList&) {
+        if (*lost && reopenFails && sql.startsWith(QStringLiteral("PRAGMA foreign_keys")))
+            throw data::DbError(QStringLiteral("Unable to connect"));
+        if (sql != QStringLiteral("COMMIT") || *lost)
+            return;
+        *lost = true;
+        if (committed)
+            QSqlQuery(data::DbConnection()).exec(QStringLiteral("COMMIT"));
+        throw data::DbError(QStringLiteral("[FreeTDS][SQL Server]Communication link failure"), QStringLiteral("08S01"),
+                            {}, data::DbError::Cause::ConnectionLost);
     });
 }
 

@@ -27,6 +27,13 @@ QStringList nullColumns(const QString& table, const QStringList& columns, const 
 // cleared (data::setStatementHook({})): a failure injected midway through a recording.
 void failStatementsWith(const QString& fragment, const QString& error = QStringLiteral("磁盘已满"));
 
+// Makes the next COMMIT lose its answer, as when the connection drops at COMMIT: with `committed` the
+// database commits first (the server committed before its answer was lost), else the transaction is left
+// to end with the connection. With `reopenFails` the connection cannot be opened again afterwards. Until
+// the hook is cleared.
+enum class LostCommit { Committed, NotCommitted, CommittedReopenFails, NotCommittedReopenFails };
+void loseAnswerAtCommit(LostCommit how);
+
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
 // driver and the SQLite ODBC driver, the driver the program speaks to SQL Server with.
