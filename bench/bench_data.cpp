@@ -16,8 +16,10 @@
 #include <QSqlDriver>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -157,16 +159,27 @@ double cpuMs(const std::function<void()>& f) {
     return processCpuMs() - start;
 }
 
-double figureFromOwnProcess(const QStringList& arguments) {
+std::vector<double> figuresFromOwnProcess(const QStringList& arguments) {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments(arguments);
     child.start();
-    if (!child.waitForFinished(600000))
-        return -1;
-    bool ok = false;
-    const double figure = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u'\n').last().toDouble(&ok);
-    return ok ? figure : -1;
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    std::vector<double> out;
+    const QString last = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u'\n').last();
+    for (const QString& word : last.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        out.push_back(word.toDouble(&ok));
+        if (!ok)
+            return {};
+    }
+    return out;
+}
+
+double figureFromOwnProcess(const QStringList& arguments) {
+    const std::vector<double> v = figuresFromOwnProcess(arguments);
+    return v.size() == 1 ? v.front() : -1;
 }
 
 Figures figures(std::vector<double> v) {
@@ -264,6 +277,22 @@ long pageFaults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt + u.ru_majflt;
+}
+
+long pageBytes() { return sysconf(_SC_PAGESIZE); }
+
+double firstTouchMs(long pages) {
+    const std::size_t bytes = std::size_t(std::max(pages, 1L)) * std::size_t(pageBytes());
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        throw std::runtime_error("no memory to touch");
+    volatile char* p = static_cast<char*>(map);
+    const double ms = cpuMs([&] {
+        for (std::size_t at = 0; at < bytes; at += std::size_t(pageBytes()))
+            p[at] = 1;
+    });
+    munmap(map, bytes);
+    return ms;
 }
 
 namespace {

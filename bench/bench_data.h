@@ -58,8 +58,10 @@ qint64 elapsedMs(const std::function<void()>& f);
 // The processor time the process spends in f, in milliseconds: what a busy machine disturbs least.
 double cpuMs(const std::function<void()>& f);
 
-// Runs this benchmark again as a process of its own with `arguments` and reads the number on the last
-// line it prints (a figure taken where nothing ran before it); negative when it failed.
+// Runs this benchmark again as a process of its own with `arguments` and reads the numbers on the last
+// line it prints (figures taken where nothing ran before them); none when it failed.
+std::vector<double> figuresFromOwnProcess(const QStringList& arguments);
+// The one number on that line; negative when it failed.
 double figureFromOwnProcess(const QStringList& arguments);
 
 // The least and the median of a set of timings (or of any figures).
@@ -110,6 +112,11 @@ std::size_t replay(const std::vector<Statement>& statements);
 
 double heapMb();     // heap in use
 long pageFaults();   // the process's page faults so far (each a first touch of a page, or one given back)
+long pageBytes();    // the size of a page
+// The processor time, in milliseconds, of touching `pages` pages the process has not used before, one write
+// each in a mapping of its own that is given back afterwards: the host's price for the page faults a step
+// takes, apart from any work of the program's.
+double firstTouchMs(long pages);
 double peakRssMb();  // the process's peak resident memory so far
 // What f adds to the process's resident memory at its peak, in MB: the free heap is handed back first and
 // the peak is reset to what is resident then. Negative when the system does not let the peak be reset.

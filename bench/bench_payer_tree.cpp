@@ -5,8 +5,12 @@
 // time (min and median of several runs, taken in turns; the first argument sets their number), the same
 // read through the program's own reader, the ratio, the number of statements, the heap the finished tree
 // holds and the peak memory of the process; and the first build in the process beside the later ones,
-// with the page faults of each (a first build touches memory the process has not used before), and the
-// first build sampled in fresh processes of their own. 31 runs unless the first argument says otherwise.
+// with the page faults of each, and the first build sampled in fresh processes of their own. A first
+// build touches memory the process has not used before, and what each first touch of a page costs is the
+// host's, not the program's (on some hosts more than a whole later build): it is measured apart, by
+// touching as many new pages alone in turns with the runs, and the first builds are printed with that
+// price and with their own work, the build less its first touches. 31 runs unless the first argument
+// says otherwise.
 
 #include "bench_data.h"
 
@@ -52,7 +56,9 @@ int main(int argc, char** argv) {
         bench::generate(size);
         QWidget screen;
         ui::KeyedTree t(&screen);
-        out << bench::cpuMs([&] { data::LoadResidentialTree(t, 0, QStringLiteral("R1")); }) << Qt::endl;
+        const long faults = bench::pageFaults();
+        const double ms = bench::cpuMs([&] { data::LoadResidentialTree(t, 0, QStringLiteral("R1")); });
+        out << bench::pageFaults() - faults << ' ' << ms << Qt::endl;
         return 0;
     }
     const qint64 generated = bench::elapsedMs([&] { bench::generate(size); });
@@ -82,15 +88,20 @@ int main(int argc, char** argv) {
     // The first build of a process, sampled in processes of their own (the second argument sets how
     // many, 5 unless given), started in turns with the runs below.
     const int firstRuns = argc > 2 ? std::max(0, QByteArray(argv[2]).toInt()) : 5;
-    std::vector<double> firsts;
+    std::vector<double> firsts, firstsFaults;
+    // The host's price for the first build's page faults: as many new pages touched alone.
+    std::vector<double> touches;
     std::vector<double> capi, tree, qtRead, treeFaults;
     std::size_t rows = 0;
     int nodes = 0, treeStatements = 0;
     double treeHeap = 0;
     for (int i = 0; i < runs; ++i) {
         if (i < firstRuns)
-            if (const double ms = bench::figureFromOwnProcess({QStringLiteral("--first")}); ms >= 0)
-                firsts.push_back(ms);
+            if (const std::vector<double> f = bench::figuresFromOwnProcess({QStringLiteral("--first")}); f.size() == 2) {
+                firstsFaults.push_back(f[0]);
+                firsts.push_back(f[1]);
+            }
+        touches.push_back(bench::firstTouchMs(firstFaults));
         // Both sides make the rows and free them again: the tree build frees its rows before it returns.
         capi.push_back(bench::cpuMs([&] {
             std::vector<data::BuildingRow> buildings;
@@ -124,21 +135,36 @@ int main(int argc, char** argv) {
     const bench::Figures q = bench::figures(qtRead);
     out << "the same rows read by the program's reader (data::officeRooms and its kin): min " << q.min
         << " ms, median " << q.median << " ms" << Qt::endl;
-    out << "tree build (read + tree): first in the process " << first << " ms (" << firstFaults
-        << " page faults); later builds min " << b.min << " ms, median " << b.median << " ms ("
-        << bench::figures(treeFaults).median << " page faults; " << treeStatements << " statements, " << nodes
-        << " nodes)" << Qt::endl;
+    // The host's price of one first touch, from the median of the touches (each of firstFaults pages).
+    const bench::Figures touch = bench::figures(touches);
+    const double pagePrice = touch.median / double(std::max(firstFaults, 1L));
+    auto ownWork = [pagePrice](double ms, double faults) { return ms - faults * pagePrice; };
+    const double laterFaults = bench::figures(treeFaults).median;
+    out << "first touch of new memory, the host's price: " << firstFaults << " pages ("
+        << double(firstFaults) * double(bench::pageBytes()) / (1024.0 * 1024.0) << " MB) touched alone, min "
+        << touch.min << " ms, median " << touch.median << " ms (" << pagePrice * 1000.0 << " us a page)" << Qt::endl;
+    out << "tree build (read + tree): later builds min " << b.min << " ms, median " << b.median << " ms ("
+        << laterFaults << " page faults; " << treeStatements << " statements, " << nodes << " nodes)" << Qt::endl;
+    const double firstOwn = ownWork(first, double(firstFaults));
+    out << "first build in the process: " << first << " ms = its own work " << firstOwn << " ms + " << firstFaults
+        << " first touches of new pages at the host's price " << first - firstOwn << " ms" << Qt::endl;
+    std::vector<double> firstsOwn;
+    for (std::size_t k = 0; k < firsts.size(); ++k)
+        firstsOwn.push_back(ownWork(firsts[k], firstsFaults[k]));
     if (!firsts.empty()) {
-        const bench::Figures f = bench::figures(firsts);
+        const bench::Figures f = bench::figures(firsts), fo = bench::figures(firstsOwn);
         out << "first build in a fresh process (" << firsts.size() << " processes): min " << f.min << " ms, median "
-            << f.median << " ms" << Qt::endl;
+            << f.median << " ms (" << bench::figures(firstsFaults).median << " page faults); its own work min "
+            << fo.min << " ms, median " << fo.median << " ms" << Qt::endl;
         out.setRealNumberPrecision(2);
-        out << "residential: first build in a fresh process / later build, median " << f.median / b.median << " (min "
-            << f.min / b.min << ")" << Qt::endl;
+        out << "residential: first build in a fresh process / later build, own work, median "
+            << fo.median / ownWork(b.median, laterFaults) << " (min " << fo.min / ownWork(b.min, laterFaults)
+            << "); with the first touches " << f.median / b.median << " (min " << f.min / b.min << ")" << Qt::endl;
     }
     out.setRealNumberPrecision(2);
     out << "residential: tree build / C API read, " << runs << " runs in turns: ratio " << b.median / c.median
-        << " (median), " << b.min / c.min << " (min); first build here / later median " << first / b.median
+        << " (median), " << b.min / c.min << " (min); first build here / later median, own work "
+        << firstOwn / ownWork(b.median, laterFaults) << ", with the first touches " << first / b.median
         << "; heap held by the tree " << treeHeap << " MB; peak memory " << bench::peakRssMb() << " MB" << Qt::endl;
 
     out.setRealNumberPrecision(1);

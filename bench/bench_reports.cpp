@@ -3,15 +3,17 @@
 // multiplies the receipts) with every household ticked, and the contract versions with every contract
 // ticked, for one year and for all five, through the screens' own fill procedures. Each fill is set
 // against two limits, run in turns with it (the first argument sets how often, 5 unless given) and timed
-// in processor time, each fill on a screen of its own, made afresh:
-// - its own statements: the very statements it sent, stepped with the sqlite3 C API on the same
+// in processor time, each fill on a screen of its own, made afresh. A first fill, not timed, warms the
+// caches and fills the session's payer table, which the fills after it for the same payers find filled:
+// - its own statements: the very statements that fill sent, stepped with the sqlite3 C API on the same
 //   connection, every cell of every row read as the program's reader reads it ("ratio");
 // - the reference: the rows the report shows, read in one pass each over the schema's indexes, the
 //   period as a range of its date column and the payers as a table joined (filled beforehand, not timed),
 //   stepped the same way ("reference").
 // One line per fill: both ratios of the medians (and of the least times), the most resident memory the
-// fill added at its peak (the grid it leaves included) in a process of its own where it is the first
-// fill, the rows it filled, and the times.
+// fill added at its peak (the grid it leaves included) in a process of its own, on data of the same size,
+// where it is the first fill, the rows it filled, the times, the statements a timed fill sends, and those
+// the first fill sent where it filled the payer table.
 //
 // BENCH_CACHE_KIB sets the engine's page cache (in KiB) in place of the program's own, to compare sizes;
 // BENCH_PLAN prints how SQLite runs each statement of a fill and of its reference (the first of each
@@ -32,6 +34,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -229,20 +232,26 @@ int main(int argc, char** argv) {
     bench::Stage stage(argc, argv);
     QTextStream& out = stage.out;
     const std::vector<Fill> all = fills();
-    const QStringList args = QCoreApplication::arguments();
-    const qsizetype peakAt = args.indexOf(QStringLiteral("--peak"));
-    const int multiplier = argc > 2 && peakAt < 0 ? std::max(1, QByteArray(argv[2]).toInt()) : 1;
+    // "--peak N" (the process that measures fill N's peak) may stand anywhere; the rest are the runs and
+    // the multiplier of the receipts.
+    QStringList args = QCoreApplication::arguments().mid(1);
+    int peakFill = -1;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--peak")); at >= 0) {
+        peakFill = args.value(at + 1).toInt();
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    }
+    const int runs = std::max(1, args.value(0, QStringLiteral("5")).toInt());
+    const int multiplier = std::max(1, args.value(1, QStringLiteral("1")).toInt());
     bench::DataSize size;
     size.depositReceipts *= multiplier;
-    if (peakAt >= 0) {
-        const Fill& f = all.at(size_t(args.value(peakAt + 1).toInt()));
+    if (peakFill >= 0) {
+        const Fill& f = all.at(size_t(peakFill));
         generateOffice(size);
         const auto s = screenFor(f);
         const reports::PayerSelection payers = s->TickedPayers();
         out << bench::peakAddedMb([&] { run(f, *s, payers); }) << Qt::endl;
         return 0;
     }
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     const qint64 generated = bench::elapsedMs([&] { generateOffice(size); });
     out << "generated " << size.residentialBuildings << " buildings, "
         << size.residentialBuildings * size.roomsPerBuilding << " rooms, " << size.depositReceipts
@@ -257,33 +266,43 @@ int main(int argc, char** argv) {
         const Fill& f = all[i];
         if (!fillName(f).contains(only))
             continue;
-        const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK") ? -1 : bench::figureFromOwnProcess({QStringLiteral("--peak"), QString::number(i)});
-        // A first fill warms the caches and gives the statements.
-        std::vector<Statement> statements;
+        // The peak is measured on data of this run's size: the process of its own is given the multiplier.
+        const double peak = qEnvironmentVariableIsSet("BENCH_NO_PEAK")
+                                ? -1
+                                : bench::figureFromOwnProcess({QStringLiteral("--peak"), QString::number(i),
+                                                               QString::number(runs), QString::number(multiplier)});
+        // A first fill warms the caches and fills the payer table; the timed fills find it filled.
+        std::size_t firstStatements = 0;
         reports::PayerSelection payers;
         {
             const auto s = screenFor(f);
             payers = s->TickedPayers();
-            statements = bench::statementsSentBy([&] { run(f, *s, payers); });
+            firstStatements = bench::statementsSentBy([&] { run(f, *s, payers); }).size();
         }
         fillReferencePayers(payers);
         const std::vector<Statement> reference = referenceOf(f);
-        if (plans) {
-            printPlans(out, statements);
-            printPlans(out, reference);
-        }
         std::vector<double> times, own, ref;
+        // Each timed fill's own statements are the ones that fill sent, replayed right after it.
+        std::vector<Statement> statements;
+        std::size_t fewest = std::numeric_limits<std::size_t>::max(), most = 0;
         int rows = 0;
         std::size_t referenceRows = 0;
         for (int r = 0; r < runs; ++r) {
             {
                 const auto s = screenFor(f);
-                times.push_back(bench::cpuMs([&] { run(f, *s, payers); }));
+                statements = bench::statementsSentBy([&] { times.push_back(bench::cpuMs([&] { run(f, *s, payers); })); });
                 rows = s->MSFlexGrid1->Rows() - s->MSFlexGrid1->FixedRows();
             }
+            fewest = std::min(fewest, statements.size());
+            most = std::max(most, statements.size());
             own.push_back(bench::cpuMs([&statements] { bench::replay(statements); }));
             ref.push_back(bench::cpuMs([&] { referenceRows = bench::replay(reference); }));
         }
+        if (plans) {
+            printPlans(out, statements);
+            printPlans(out, reference);
+        }
+        const QString sent = fewest == most ? QString::number(most) : QStringLiteral("%1 to %2").arg(fewest).arg(most);
         const bench::Figures t = bench::figures(times), o = bench::figures(own), x = bench::figures(ref);
         auto ratio = [](double a, double b) { return a / std::max(b, 0.001); };
         out.setRealNumberPrecision(2);
@@ -291,9 +310,12 @@ int main(int argc, char** argv) {
             << ratio(t.median, x.median) << " (min " << ratio(t.min, x.min) << ")";
         out.setRealNumberPrecision(0);
         out << " peak " << (peak >= 0 ? QString::number(peak, 'f', 0) + QStringLiteral(" MB") : QStringLiteral("n/a"))
-            << " rows " << rows << "; fill " << t.median << " ms (min " << t.min << "), its " << statements.size()
+            << " rows " << rows << "; fill " << t.median << " ms (min " << t.min << "), its " << sent
             << " statements " << o.median << " ms (min " << o.min << "), reference " << x.median << " ms (min " << x.min
-            << ", " << referenceRows << " rows), " << payers.size() << " payers ticked" << Qt::endl;
+            << ", " << referenceRows << " rows), " << payers.size() << " payers ticked";
+        if (firstStatements != most)
+            out << "; the first fill, not timed, sent " << firstStatements << " (it filled the payer table)";
+        out << Qt::endl;
     }
     return 0;
 }
