@@ -70,6 +70,18 @@ void insertLines(const PenaltyRecording& r) {
     }
 }
 
+// What becomes of a voided invoice whose paper was not recorded: the refund's next 票据打印 looks for it
+// before it issues anything.
+const QString kVoidRecordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
+
+// Whether the voided paper stands: the number voided as this deposit's penalty invoice.
+bool voidedPaperStands(const PenaltyRecording& r) {
+    return data::selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 作废日期 IS NOT "
+                                            "NULL AND 备注 = ?"),
+                             {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)})
+        .has_value();
+}
+
 // The invoice stands on the tax-control server whatever happened here: every refusal names it, so that
 // the operator can find it again.
 bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r, bool voided = false) {
@@ -94,7 +106,7 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
     case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
         // An issued invoice is taken up again by the next 票据打印 of the same refund; a voided one is not.
         ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
-                                 .arg(voided ? QStringLiteral("请与系统管理员联系。")
+                                 .arg(voided ? kVoidRecordedNext
                                              : QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。"),
                                       result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
@@ -113,6 +125,20 @@ bool penaltyRefundStands(const PenaltyRecording& r) {
         QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
         {r.depositStockInNo, r.depositReceiptNo});
     return penalty && refunded;
+}
+
+// A commit whose answer was lost, told as what a new connection finds: `stands` reads whether the recording
+// is there.
+PenaltyResult foundOut(const data::CommitUnknown& e, const std::function<bool()>& stands) {
+    switch (data::findOutCommit(stands)) {
+    case data::CommitFound::Recorded:
+        return {PenaltyOutcome::Recorded, {}, true};
+    case data::CommitFound::NotRecorded:
+        return {PenaltyOutcome::Failed, e.text(), true};
+    case data::CommitFound::Unknown:
+        break;
+    }
+    return {PenaltyOutcome::Unknown, e.text(), true};
 }
 
 // The messages after a commit whose answer was lost; nothing when the commit was answered. The VAT path
@@ -216,15 +242,7 @@ PenaltyResult recordPenaltyReceiptAndRefund(const PenaltyRecording& r,
         tx.commit();
         return {PenaltyOutcome::Recorded, {}};
     } catch (const data::CommitUnknown& e) {
-        switch (data::findOutCommit([&r] { return penaltyRefundStands(r); })) {
-        case data::CommitFound::Recorded:
-            return {PenaltyOutcome::Recorded, {}, true};
-        case data::CommitFound::NotRecorded:
-            return {PenaltyOutcome::Failed, e.text(), true};
-        case data::CommitFound::Unknown:
-            break;
-        }
-        return {PenaltyOutcome::Unknown, e.text(), true};
+        return foundOut(e, [&r] { return penaltyRefundStands(r); });
     } catch (const data::AlreadyRefunded& e) {
         return {PenaltyOutcome::AlreadyRefunded, e.text()};
     } catch (const data::DbError& e) {
@@ -260,7 +278,24 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
 }
 
 bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r) {
-    return reportInvoiceResult(result, r, true);
+    if (!result.commitUnanswered)
+        return reportInvoiceResult(result, r, true);
+    const QString what = QStringLiteral("增值税发票【代码：%1 ， 号码：%2】已在税控服务器作废，其作废票据（票据簿 %3）")
+                             .arg(r.invoiceCode, r.receiptNo, r.stockInNo);
+    switch (result.outcome) {
+    case PenaltyOutcome::Recorded:
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存。"));
+        return true;
+    case PenaltyOutcome::Unknown:
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) + kVoidRecordedNext, ui::Buttons::Ok,
+                   ui::Icon::Critical, kTitle);
+        return false;
+    default:
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+                       QStringLiteral("没有保存！\r\n") + kVoidRecordedNext,
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
+        return false;
+    }
 }
 
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
@@ -297,6 +332,8 @@ PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
         insertLines(r);
         tx.commit();
         return {PenaltyOutcome::Recorded, {}};
+    } catch (const data::CommitUnknown& e) {
+        return foundOut(e, [&r] { return voidedPaperStands(r); });
     } catch (const data::DbError& e) {
         return {PenaltyOutcome::Failed, e.text()};
     } catch (const core::MoneyOverflow&) {

@@ -405,6 +405,7 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
 void tst_penalty_recording::commitWithoutAnswer_data() {
     QTest::addColumn<int>("how");
     QTest::addColumn<QString>("invoiceCode");
+    QTest::addColumn<bool>("voided");  // the voided paper invoice rather than the penalty and refund
     QTest::addColumn<int>("outcome");
     QTest::addColumn<bool>("reported");  // what reportPenaltyResult returns
     QTest::addColumn<QString>("message");
@@ -416,27 +417,40 @@ void tst_penalty_recording::commitWithoutAnswer_data() {
     const QString unknown = QStringLiteral("，且无法重新连接核对，不能确定是否已保存！\r\n请在网络或服务器恢复后查看押金票据 Y1 D0001 "
                                            "是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。");
     QTest::newRow("committed before the drop")
-        << int(L::Committed) << "" << int(PenaltyOutcome::Recorded) << true
+        << int(L::Committed) << "" << false << int(PenaltyOutcome::Recorded) << true
         << plain + "；重新连接后核对，已保存，押金已退款。" << true;
     QTest::newRow("dropped before the commit")
-        << int(L::NotCommitted) << "" << int(PenaltyOutcome::Failed) << false
+        << int(L::NotCommitted) << "" << false << int(PenaltyOutcome::Failed) << false
         << plain + "；重新连接后核对，没有保存，押金未退款！\r\n可重新收款。" << false;
-    QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << "" << int(PenaltyOutcome::Unknown)
+    QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << "" << false << int(PenaltyOutcome::Unknown)
                                            << false << plain + unknown << true;
     QTest::newRow("invoice, committed before the drop")
-        << int(L::Committed) << "3100" << int(PenaltyOutcome::Recorded) << true
+        << int(L::Committed) << "3100" << false << int(PenaltyOutcome::Recorded) << true
         << invoice + "；重新连接后核对，已保存，押金已退款。" << true;
     QTest::newRow("invoice, dropped before the commit")
-        << int(L::NotCommitted) << "3100" << int(PenaltyOutcome::Failed) << false
+        << int(L::NotCommitted) << "3100" << false << int(PenaltyOutcome::Failed) << false
         << invoice + "；重新连接后核对，没有保存，押金未退款！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。"
         << false;
-    QTest::newRow("invoice, no connection to read") << int(L::NotCommittedReopenFails) << "3100"
+    QTest::newRow("invoice, no connection to read") << int(L::NotCommittedReopenFails) << "3100" << false
                                                     << int(PenaltyOutcome::Unknown) << false << invoice + unknown << false;
+    const QString voidedPaper = QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器作废，其作废票据（票据簿 "
+                                               "P1）提交时与数据库服务器的连接中断");
+    const QString recordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
+    QTest::newRow("voided paper, committed before the drop")
+        << int(L::Committed) << "3100" << true << int(PenaltyOutcome::Recorded) << true
+        << voidedPaper + "；重新连接后核对，已保存。" << true;
+    QTest::newRow("voided paper, dropped before the commit")
+        << int(L::NotCommitted) << "3100" << true << int(PenaltyOutcome::Failed) << false
+        << voidedPaper + "；重新连接后核对，没有保存！\r\n" + recordedNext << false;
+    QTest::newRow("voided paper, no connection to read")
+        << int(L::CommittedReopenFails) << "3100" << true << int(PenaltyOutcome::Unknown) << false
+        << voidedPaper + "，且无法重新连接核对，不能确定是否已保存！\r\n" + recordedNext << true;
 }
 
 void tst_penalty_recording::commitWithoutAnswer() {
     QFETCH(int, how);
     QFETCH(QString, invoiceCode);
+    QFETCH(bool, voided);
     QFETCH(int, outcome);
     QFETCH(bool, reported);
     QFETCH(QString, message);
@@ -447,14 +461,19 @@ void tst_penalty_recording::commitWithoutAnswer() {
     testsupport::loseAnswerAtCommit(testsupport::LostCommit(how));
     ScriptedHost host;
     host.expect(message);
-    const refund::PenaltyResult res = refund::recordPenaltyReceiptAndRefund(r, backFill);
+    const refund::PenaltyResult res =
+        voided ? refund::recordVoidedPaperInvoice(r) : refund::recordPenaltyReceiptAndRefund(r, backFill);
     data::setStatementHook({});
     QCOMPARE(int(res.outcome), outcome);
     QVERIFY(res.commitUnanswered);
-    QCOMPARE(refund::reportPenaltyResult(res, r), reported);
+    QCOMPARE(voided ? refund::reportVoidedPaperInvoiceResult(res, r) : refund::reportPenaltyResult(res, r), reported);
     QVERIFY2(host.clean(), qPrintable(host.report()));
     QVERIFY(data::ReopenInPlace());
-    if (stored) {
+    if (stored && voided) {
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 11 AND 作废日期 IS NOT NULL"), 1);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 2);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), 0);
+    } else if (stored) {
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE ID = 1 AND 退款日期 IS NOT NULL"), 1);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 2);
     } else {
