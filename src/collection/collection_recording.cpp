@@ -103,8 +103,14 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
                                       {QStringLiteral("收款方式"), data::emptyIfNull(c.paymentMethodName)},
                                       {QStringLiteral("预开"), 0},
                                   });
-        if (!claimed)
+        if (!claimed) {
+            // The number may hold this very collection, saved by an attempt whose commit went unanswered:
+            // told as saved, never as another operator's number, or the same money would be collected again
+            // on the next one.
+            if (collectionStands(c))
+                return {CollectionOutcome::Recorded, {}, false, true};
             return {CollectionOutcome::NumberTaken, {}};
+        }
         data::insertDepositRecords(depositRecords(c), QStringLiteral("押金记录"));
         insertReceiptLines(c);
         tx.commit();

@@ -60,6 +60,9 @@ struct CollectionResult {
     // The commit got no answer, and the outcome was read back on a new connection: Recorded or Failed as
     // found there. Unknown always comes with it: no connection could be had to read it.
     bool commitUnanswered = false;
+    // Recorded by an earlier attempt of this same collection (one whose commit went unanswered): the number
+    // already holds it, and nothing was written again.
+    bool savedBefore = false;
 };
 
 // Records the collection in one transaction: takes the receipt number while it is still free (writing

@@ -432,6 +432,8 @@ bool frm押金收款处理::SaveDepositCollection() {
         if (result.commitUnanswered)
             info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) +
                  QStringLiteral("该笔收款已保存。"));
+        if (result.savedBefore)
+            info(receipt + QStringLiteral("此前提交时已经保存，本次没有重复保存。"));
         break;
     case collection::CollectionOutcome::Unknown:
         // Nothing can be read: the panel stays as it is, and the operator learns what decides it.

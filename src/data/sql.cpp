@@ -511,7 +511,7 @@ QString commitUnknownText() {
 
 QString unansweredCommitText(CommitFound found) {
     if (found == CommitFound::Unknown)
-        return QStringLiteral("提交时与数据库服务器的连接中断，且无法重新连接核对，不能确定是否已保存！\r\n");
+        return QStringLiteral("提交时与数据库服务器的连接中断，重新连接核对没有成功，不能确定是否已保存！\r\n");
     return QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，");
 }
 

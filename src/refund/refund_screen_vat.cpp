@@ -126,7 +126,7 @@ QString errorText(const data::DbError& e) {
 // ended before it was recorded, or its recording failed) is recorded now, before anything else is issued;
 // when its number has no free receipt row, the operator is told the number and what to do. False when
 // nothing more may happen now (the operator has been told why).
-bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::InvoiceBusiness& b) {
+bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::InvoiceBusiness& b) {
     std::optional<invoicing::BusinessRequest> last;
     std::optional<invoicing::InvoiceReceiptRow> row;
     try {
@@ -153,6 +153,10 @@ bool recordLeftOverVoid(const frm押金退款处理 &screen, const invoicing::In
         r.invoiceCode = last->invoiceCode;
         takeSentContent(r, last->requestText);
         result = refund::recordVoidedPaperInvoice(r);
+        // A commit whose answer was lost is told as what a new connection found; a new invoice only once the
+        // voided one is known to be recorded.
+        if (result.commitUnanswered)
+            return refund::reportVoidedPaperInvoiceResult(result, r);
     }
     switch (result.outcome) {
     case refund::PenaltyOutcome::Recorded:

@@ -891,26 +891,46 @@ void CollectionScreenTest::failureMidway() {
 // recorded leaves the screen as a recorded one does, so that the same money is not collected again.
 void CollectionScreenTest::commitWithoutAnswer_data() {
     QTest::addColumn<bool>("committed");
+    QTest::addColumn<bool>("readable"); // a new connection can be had to read the outcome
     QTest::addColumn<QString>("message");
-    const QString receipt = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）提交时与数据库服务器的连接中断；重新连接后核对，");
-    QTest::newRow("committed before the drop") << true << receipt + "该笔收款已保存。";
-    QTest::newRow("dropped before the commit") << false << receipt + "该笔收款没有保存，可再次保存。";
+    const QString receipt = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）提交时与数据库服务器的连接中断");
+    QTest::newRow("committed before the drop") << true << true << receipt + "；重新连接后核对，该笔收款已保存。";
+    QTest::newRow("dropped before the commit") << false << true << receipt + "；重新连接后核对，该笔收款没有保存，可再次保存。";
+    QTest::newRow("committed, nothing to read it on")
+        << true << false
+        << receipt + "，重新连接核对没有成功，不能确定是否已保存！\r\n请在网络或服务器恢复后查看票据簿 B1 的票据编号 00000001 "
+                     "是否已开票：已开票即已保存，切勿再次收款；未开票才可重新收款。";
 }
 
 void CollectionScreenTest::commitWithoutAnswer() {
     QFETCH(bool, committed);
+    QFETCH(bool, readable);
     QFETCH(QString, message);
     auto s = open();
     readyCollection(*s);
     s->Check6->setChecked(true);
-    testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
-                                              : testsupport::LostCommit::NotCommitted);
+    using L = testsupport::LostCommit;
+    testsupport::loseAnswerAtCommit(readable ? (committed ? L::Committed : L::NotCommitted) : L::CommittedReopenFails);
     host->expect(kNoPrint, Answer::Yes).expect(message);
-    if (committed)
+    if (committed && readable)
         host->expect(kDone);
     s->Command4_Click();
     data::setStatementHook({});
     QVERIFY2(host->clean(), qPrintable(host->report()));
+    if (!readable) {
+        // Saved again once the server is back: the number holds this collection already, and the same
+        // money goes on no second number.
+        QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
+        host->expect(kNoPrint, Answer::Yes)
+            .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
+            .expect(kDone);
+        s->Command4_Click();
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        verifyRecorded(QStringLiteral("00000001"));
+        verifyClearedForTheNext(*s);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);
+        return;
+    }
     if (committed) {
         verifyRecorded(QStringLiteral("00000001"));
         verifyClearedForTheNext(*s);

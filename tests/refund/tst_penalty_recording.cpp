@@ -414,7 +414,7 @@ void tst_penalty_recording::commitWithoutAnswer_data() {
     const QString plain = QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）及押金退款提交时与数据库服务器的连接中断");
     const QString invoice =
         QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器开具，其违约金票据及押金退款提交时与数据库服务器的连接中断");
-    const QString unknown = QStringLiteral("，且无法重新连接核对，不能确定是否已保存！\r\n请在网络或服务器恢复后查看押金票据 Y1 D0001 "
+    const QString unknown = QStringLiteral("，重新连接核对没有成功，不能确定是否已保存！\r\n请在网络或服务器恢复后查看押金票据 Y1 D0001 "
                                            "是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。");
     QTest::newRow("committed before the drop")
         << int(L::Committed) << "" << false << int(PenaltyOutcome::Recorded) << true
@@ -444,7 +444,7 @@ void tst_penalty_recording::commitWithoutAnswer_data() {
         << voidedPaper + "；重新连接后核对，没有保存！\r\n" + recordedNext << false;
     QTest::newRow("voided paper, no connection to read")
         << int(L::CommittedReopenFails) << "3100" << true << int(PenaltyOutcome::Unknown) << false
-        << voidedPaper + "，且无法重新连接核对，不能确定是否已保存！\r\n" + recordedNext << true;
+        << voidedPaper + "，重新连接核对没有成功，不能确定是否已保存！\r\n" + recordedNext << true;
 }
 
 void tst_penalty_recording::commitWithoutAnswer() {

@@ -481,11 +481,14 @@ private slots:
     // content before it issues the next invoice, and says so.
     void voidedPaperRecordedOnTheNextOpening_data() {
         QTest::addColumn<bool>("ended");
-        QTest::newRow("program ended") << true;
-        QTest::newRow("database fault") << false;
+        QTest::addColumn<bool>("lostAtCommit"); // the next opening's recording of the voided paper
+        QTest::newRow("program ended") << true << false;
+        QTest::newRow("database fault") << false << false;
+        QTest::newRow("database fault, then the commit of its recording unanswered") << false << true;
     }
     void voidedPaperRecordedOnTheNextOpening() {
         QFETCH(bool, ended);
+        QFETCH(bool, lostAtCommit);
         {
             auto s = penaltyPrepared();
             host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
@@ -513,6 +516,29 @@ private slots:
         auto t = penaltyPrepared();
         t->Text5[0]->setText(QStringLiteral("另一付款人"));
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        if (lostAtCommit) {
+            // Its commit goes unanswered and a new connection finds nothing: no new invoice is issued.
+            auto armed = std::make_shared<bool>(false);
+            data::setStatementHook([armed](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
+                    *armed = true;
+                if (sql == QStringLiteral("COMMIT") && *armed) {
+                    *armed = false;
+                    throw data::DbError(QStringLiteral("Communication link failure"), QStringLiteral("08S01"), {},
+                                        data::DbError::Cause::ConnectionLost);
+                }
+            });
+            host->expect(QStringLiteral(
+                "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，其作废票据（票据簿 PP1）"
+                "提交时与数据库服务器的连接中断；重新连接后核对，没有保存！\r\n"
+                "再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。"));
+            t->Command8_Click();
+            data::setStatementHook({});
+            QVERIFY(numberFree("00000501"));
+            QCOMPARE(sim->invoices().size(), 1);
+            QVERIFY(!depositRefunded());
+            return;
+        }
         host->expect(QStringLiteral(
             "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
             "作废，但作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 PP1）。\r\n"
