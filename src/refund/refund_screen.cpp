@@ -830,6 +830,11 @@ void frm押金退款处理::Command10_Click() {
     }
 
     if (valueOf(Text6[12]->text()).isZero()) {
+        if (!RecordLeftOverVoidFirst()) {
+            SSTab1->setEnabled(false);
+            Command10->setEnabled(true);
+            return;
+        }
         const QString book = Text6[0]->text(), number = Text6[1]->text();
         std::optional<data::CommitFound> found;
         try {
@@ -1037,6 +1042,8 @@ void frm押金退款处理::Command2_Click() {
     default:
         return;
     }
+    if (!RecordLeftOverVoidFirst())
+        return;
     receiptIdentity = {data::bookOfItem(Combo5->currentText()), Combo8->currentText(),
                        QString::number(Combo8->currentData().toLongLong())};
     if (!SavePenaltyReceiptAndRefund())

@@ -165,6 +165,10 @@ public:
     // Records the voided paper invoice named by receiptIdentity, with the buyer, lines and totals the
     // invoice was issued with; false (with the operator told why) when nothing was.
     bool SaveVoidedPaperInvoice();
+    // Before the refund is recorded without an invoice (a plain receipt, or no penalty): a voided invoice of
+    // this refund that no receipt records yet is recorded first. False (with the operator told why) when
+    // the refund must wait.
+    bool RecordLeftOverVoidFirst();
     // What the invoicing screen is given: the penalty lines, buyer, dates, staff and totals of the panel.
     invoicing::PenaltyInvoiceRequest PenaltyInvoiceRequestOfPanel() const;
     // What a recording of the penalty panel stores; on the VAT path it carries the invoice code

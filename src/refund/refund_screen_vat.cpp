@@ -122,11 +122,33 @@ QString errorText(const data::DbError& e) {
     return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
 }
 
+// What the recording of a left-over voided invoice is followed by: a new invoice (票据打印), or a refund
+// recorded without one.
+struct AfterLeftOverVoid {
+    QString goesOn;       // after it was recorded
+    QString goesOnAnyway; // after it could not be, for want of a free receipt row
+    QString stopped;      // nothing more happens now
+    QString tryAgain;     // what the operator does next
+    QString tryLater;     // the same when nothing could be read
+};
+
+const AfterLeftOverVoid kThenInvoice{QStringLiteral("接着为本次押金退款开具新的发票。"),
+                                     QStringLiteral("本次将继续开具新的发票。"),
+                                     QStringLiteral("本次没有开具新的发票！"),
+                                     QStringLiteral("请稍后重新【票据打印】：将先查明并记录该作废发票，再开具新的发票。"),
+                                     QStringLiteral("请稍后重新【票据打印】。")};
+const AfterLeftOverVoid kThenRefund{QStringLiteral("接着记录本次押金退款。"),
+                                    QStringLiteral("本次将继续记录押金退款。"),
+                                    QStringLiteral("本次押金退款没有保存！"),
+                                    QStringLiteral("请稍后重新退款：将先查明并记录该作废发票，再记录押金退款。"),
+                                    QStringLiteral("请稍后重新退款。")};
+
 // The refund's last invoice that the server voided and whose voided paper no receipt records (the program
 // ended before it was recorded, or its recording failed) is recorded now, before anything else is issued;
 // when its number has no free receipt row, the operator is told the number and what to do. False when
 // nothing more may happen now (the operator has been told why).
-bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::InvoiceBusiness& b) {
+bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::InvoiceBusiness& b,
+                        const AfterLeftOverVoid& after = kThenInvoice) {
     std::optional<invoicing::BusinessRequest> last;
     std::optional<invoicing::InvoiceReceiptRow> row;
     try {
@@ -136,8 +158,8 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
             return true;
         row = invoicing::FindFreeInvoiceReceipt(last->invoiceNo, last->stockInNo);
     } catch (const data::DbError& e) {
-        tell(b.shown() + QStringLiteral("的开票记录读取失败，本次没有开具发票！") + kCrLf +
-                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + QStringLiteral("请稍后重新【票据打印】。"),
+        tell(b.shown() + QStringLiteral("的开票记录读取失败，") + after.stopped + kCrLf +
+                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + after.tryLater,
              ui::Icon::Critical);
         return false;
     }
@@ -161,7 +183,7 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
     switch (result.outcome) {
     case refund::PenaltyOutcome::Recorded:
         tell(earlier + QStringLiteral("作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 ") +
-                 book + QStringLiteral("）。") + kCrLf + QStringLiteral("接着为本次押金退款开具新的发票。"),
+                 book + QStringLiteral("）。") + kCrLf + after.goesOn,
              ui::Icon::Information);
         return true;
     case refund::PenaltyOutcome::NumberTaken:
@@ -171,13 +193,12 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
                 (book.isEmpty() ? QStringLiteral("票据中") : QStringLiteral("票据簿 ") + book + QStringLiteral(" 中")) +
                 QStringLiteral("没有该号码的空白票据，无法记录为作废票据！") + kCrLf +
                 QStringLiteral("请记下该发票号码，并与系统管理员联系在票据中补记该作废发票。") + kCrLf + kCrLf +
-                QStringLiteral("本次将继续开具新的发票。"),
+                after.goesOnAnyway,
             ui::Icon::Exclamation);
         return true;
     default:
-        tell(earlier + QStringLiteral("作废票据没有能够记录，本次没有开具新的发票！") + kCrLf +
-                 QStringLiteral("错误描述: ") + result.error + kCrLf + kCrLf +
-                 QStringLiteral("请稍后重新【票据打印】：将先查明并记录该作废发票，再开具新的发票。"),
+        tell(earlier + QStringLiteral("作废票据没有能够记录，") + after.stopped + kCrLf +
+                 QStringLiteral("错误描述: ") + result.error + kCrLf + kCrLf + after.tryAgain,
              ui::Icon::Critical);
         return false;
     }
@@ -366,4 +387,27 @@ bool frm押金退款处理::SaveVoidedPaperInvoice() {
     if (sent && sent->invoiceNo == r.receiptNo && sent->invoiceCode == r.invoiceCode)
         takeSentContent(r, sent->requestText);
     return refund::reportVoidedPaperInvoiceResult(refund::recordVoidedPaperInvoice(r), r);
+}
+
+bool frm押金退款处理::RecordLeftOverVoidFirst() {
+    const invoicing::InvoiceBusiness business{Text6[0]->text(), Text6[1]->text()};
+    std::optional<invoicing::BusinessRequest> last;
+    try {
+        last = invoicing::ReadBusinessRequest(business);
+    } catch (const data::DbError& e) {
+        // Without the module's table no invoice was ever issued here, so none can have been voided.
+        if (invoicing::ModuleTableMissing(e))
+            return true;
+        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + kThenRefund.stopped + kCrLf +
+                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + kThenRefund.tryLater,
+             ui::Icon::Critical);
+        return false;
+    }
+    if (!last || !last->voided)
+        return true;
+    // Recorded under the claim, as 票据打印 records it, so that two terminals do not both take its number.
+    invoicing::BusinessClaim claim(business);
+    if (!claim.take())
+        return false;
+    return recordLeftOverVoid(*this, business, kThenRefund);
 }

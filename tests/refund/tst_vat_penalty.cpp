@@ -12,6 +12,7 @@
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/invoicing_screen_fixture.h"
 #include "invoicing/request_serial.h"
+#include "refund/penalty_recording.h"
 #include "refund/refund_screen.h"
 #include "refund/refund_screen_drive.h"
 #include "support/builders.h"
@@ -481,14 +482,17 @@ private slots:
     // content before it issues the next invoice, and says so.
     void voidedPaperRecordedOnTheNextOpening_data() {
         QTest::addColumn<bool>("ended");
-        QTest::addColumn<bool>("lostAtCommit"); // the next opening's recording of the voided paper
-        QTest::newRow("program ended") << true << false;
-        QTest::newRow("database fault") << false << false;
-        QTest::newRow("database fault, then the commit of its recording unanswered") << false << true;
+        QTest::addColumn<int>("next"); // the next opening: 0 票据打印, 1 the same with its recording's commit
+                                       // unanswered, 2 the refund recorded on a plain receipt instead
+        QTest::newRow("program ended") << true << 0;
+        QTest::newRow("database fault") << false << 0;
+        QTest::newRow("database fault, then the commit of its recording unanswered") << false << 1;
+        QTest::newRow("database fault, then a plain receipt") << false << 2;
     }
     void voidedPaperRecordedOnTheNextOpening() {
         QFETCH(bool, ended);
-        QFETCH(bool, lostAtCommit);
+        QFETCH(int, next);
+        const bool lostAtCommit = next == 1;
         {
             auto s = penaltyPrepared();
             host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
@@ -515,6 +519,25 @@ private slots:
 
         auto t = penaltyPrepared();
         t->Text5[0]->setText(QStringLiteral("另一付款人"));
+        if (next == 2) {
+            testsupport::receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2,
+                                      .digits = 4});
+            chooseType(*t, "T1");
+            t->Combo5->setCurrentIndex(0);
+            t->Combo5_Click();
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
+            host->expect(QStringLiteral(
+                "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
+                "作废，但作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 PP1）。\r\n"
+                "接着记录本次押金退款。"));
+            host->expect(refund::kPlainReceiptDone);
+            t->Command2_Click();
+            QCOMPARE(voidedPaperOf501(),
+                     (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
+            QVERIFY(depositRefunded());
+            QCOMPARE(sim->invoices().size(), 1);
+            return;
+        }
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         if (lostAtCommit) {
             // Its commit goes unanswered and a new connection finds nothing: no new invoice is issued.
