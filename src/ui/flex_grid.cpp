@@ -982,7 +982,7 @@ QRect FlexGrid::focusMark() const {
 void FlexGrid::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
     // The style's own focus frame is faint, and on a highlighted cell none at all: the grid draws one that
-    // shows on the highlight and on a plain cell alike, the original's heavy focus rectangle.
+    // shows on the highlight and on a plain cell alike.
     const QRect mark = focusMark();
     if (mark.isEmpty())
         return;
