@@ -3,6 +3,7 @@
 
 #include "refund/refund_screen.h"
 
+#include "core/clock.h"
 #include "core/money.h"
 #include "data/connection.h"
 #include "data/login_context.h"
@@ -384,8 +385,19 @@ bool frm押金退款处理::SaveVoidedPaperInvoice() {
         voidedNotYetRecorded(invoiceNamed(r.invoiceCode, r.receiptNo), invoicing::BusinessErrorText(e));
         return false;
     }
-    if (sent && sent->invoiceNo == r.receiptNo && sent->invoiceCode == r.invoiceCode)
+    if (sent && sent->invoiceNo == r.receiptNo && sent->invoiceCode == r.invoiceCode) {
         takeSentContent(r, sent->requestText);
+        // The server voided the invoice. Should the invoicing screen have failed to mark that on the request
+        // row, it is marked now: should the paper's recording fail as well, the next 票据打印 then knows
+        // the invoice voided and records its paper before anything else.
+        if (!sent->voided) {
+            try {
+                invoicing::MarkInvoiceRequestVoid(sent->serial, core::now(), Combo3->currentText());
+            } catch (const data::DbError&) {
+                // Left unmarked, the next 票据打印 offers the void again, which the server answers as done.
+            }
+        }
+    }
     return refund::reportVoidedPaperInvoiceResult(refund::recordVoidedPaperInvoice(r), r);
 }
 

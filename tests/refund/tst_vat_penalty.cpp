@@ -488,19 +488,27 @@ private slots:
         QTest::newRow("database fault") << false << 0;
         QTest::newRow("database fault, then the commit of its recording unanswered") << false << 1;
         QTest::newRow("database fault, then a plain receipt") << false << 2;
+        QTest::newRow("database faults at the void's mark and at the recording") << false << 3;
     }
     void voidedPaperRecordedOnTheNextOpening() {
         QFETCH(bool, ended);
         QFETCH(int, next);
         const bool lostAtCommit = next == 1;
+        const bool markFails = next == 3; // once, on the invoicing screen, as the server's void came back
         {
             auto s = penaltyPrepared();
             host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
             issueAndVoid(QStringLiteral("00000501"));
+            if (markFails)
+                host->expectAny(); // the mark failed
             host->expect(kVoidedAgain);
             if (!ended)
                 host->expectAny(); // the recording failed
-            data::setStatementHook([ended](const QString& sql, const QVariantList &) {
+            auto marks = std::make_shared<int>(0);
+            data::setStatementHook([ended, markFails, marks](const QString& sql, const QVariantList&) {
+                if (markFails && sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期")) &&
+                    (*marks)++ == 0)
+                    throw data::DbError(QStringLiteral("injected"));
                 if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"))) {
                     if (ended)
                         throw ProgramEnded{};
