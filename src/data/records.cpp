@@ -107,6 +107,12 @@ int depositRecordCount(const QString& stockInNo, const QString& receiptNo) {
     return row ? row->value(0).toInt() : 0;
 }
 
+bool depositReceiptRefunded(const QString& stockInNo, const QString& receiptNo) {
+    return selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
+                       {stockInNo, receiptNo})
+        .has_value();
+}
+
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
     const QString what = QStringLiteral("押金退款 %1 %2").arg(stockInNo, receiptNo);
     // Still unrefunded: of two operators refunding the same receipt, the second is refused instead of
@@ -114,13 +120,8 @@ void markDepositReceiptRefunded(const QString& stockInNo, const QString& receipt
     const int marked = execute(QStringLiteral("UPDATE 票据 SET 退款日期 = ?, 退款原因 = ? "
                                               "WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NULL"),
                                {refundDate, words::RefundReason, stockInNo, receiptNo});
-    if (marked == 0) {
-        const auto refunded = selectFirst(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? "
-                                                         "AND 退款日期 IS NOT NULL"),
-                                          {stockInNo, receiptNo});
-        if (refunded && refunded->value(0).toInt() > 0)
-            throw AlreadyRefunded(stockInNo, receiptNo);
-    }
+    if (marked == 0 && depositReceiptRefunded(stockInNo, receiptNo))
+        throw AlreadyRefunded(stockInNo, receiptNo);
     if (marked != 1)
         throw DbError(rowCountText(what, 1, marked));
     const auto open = selectFirst(

@@ -156,6 +156,8 @@ QVariant dateValue(const QDate& d);
 void insertDepositRecords(const std::vector<DepositRecord>& records, const QString& what = QStringLiteral("补写押金记录"));
 // How many deposit records the deposit receipt has.
 int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
+// Whether the deposit receipt is marked refunded. Throws DbError.
+bool depositReceiptRefunded(const QString& stockInNo, const QString& receiptNo);
 // Sets the refund marks of a deposit receipt: its unrefunded deposit records get ZJ_TKRQ and 退款说明,
 // the receipt gets 退款日期 and 退款原因 while it is still unrefunded. Runs inside the caller's
 // transaction; throws AlreadyRefunded when another operator refunded the receipt first, DbError when the

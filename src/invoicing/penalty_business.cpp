@@ -249,7 +249,7 @@ std::optional<SentInvoice> ReadSentInvoice(const QString &requestText) {
         const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
         if (line) {
             const std::pair<const char *, QString SentInvoice::Line::*> columns[] = {
-                {"spmc", &SentInvoice::Line::name},    {"ggxh", &SentInvoice::Line::spec},
+                {"spmc", &SentInvoice::Line::name},    {"ggxh", &SentInvoice::Line::model},
                 {"dw", &SentInvoice::Line::unit},      {"spsl", &SentInvoice::Line::quantity},
                 {"dj", &SentInvoice::Line::unitPrice}, {"je", &SentInvoice::Line::amount},
                 {"sl", &SentInvoice::Line::rate},      {"se", &SentInvoice::Line::tax},

@@ -89,8 +89,8 @@ bool InvoiceRecordedFor(const InvoiceBusiness &b, const QString &serial, const Q
 // its serial, whatever the screens show now.
 struct SentInvoice {
     struct Line {
-        QString name, spec, unit, quantity, unitPrice, amount, rate, tax, taxCode; // unit price and amount
-                                                                                  // without tax
+        // 规格型号 is the model; unit price and amount are without tax.
+        QString name, model, unit, quantity, unitPrice, amount, rate, tax, taxCode;
     };
     std::array<QString, 4> buyer; // name, taxpayer number, address and telephone, bank and account
     std::vector<Line> lines;

@@ -74,13 +74,18 @@ void insertLines(const PenaltyRecording& r) {
 // before it issues anything.
 const QString kVoidRecordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
 
-// Whether the voided paper stands: the number voided as this deposit's penalty invoice.
-bool voidedPaperStands(const PenaltyRecording& r) {
-    return data::selectFirst(QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 作废日期 IS NOT "
-                                            "NULL AND 备注 = ?"),
-                             {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)})
+// Whether the number stands as this deposit's penalty receipt, its date column `marked` set: 开票日期 once
+// issued, 作废日期 once voided.
+bool penaltyReceiptStands(const PenaltyRecording& r, const QString& marked) {
+    return data::selectFirst(
+               QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND %1 IS NOT NULL AND 备注 = ?")
+                   .arg(marked),
+               {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)})
         .has_value();
 }
+
+// Whether the voided paper stands: the number voided as this deposit's penalty invoice.
+bool voidedPaperStands(const PenaltyRecording& r) { return penaltyReceiptStands(r, QStringLiteral("作废日期")); }
 
 // The invoice stands on the tax-control server whatever happened here: every refusal names it, so that
 // the operator can find it again.
@@ -118,13 +123,8 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
 // Whether the penalty receipt and the refund stand: the number issued as this deposit's penalty and the
 // deposit receipt marked refunded, both written by the one transaction.
 bool penaltyRefundStands(const PenaltyRecording& r) {
-    const auto penalty = data::selectFirst(
-        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL AND 备注 = ?"),
-        {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)});
-    const auto refunded = data::selectFirst(
-        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
-        {r.depositStockInNo, r.depositReceiptNo});
-    return penalty && refunded;
+    return penaltyReceiptStands(r, QStringLiteral("开票日期")) &&
+           data::depositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo);
 }
 
 // A commit whose answer was lost, told as what a new connection finds: `stands` reads whether the recording

@@ -74,12 +74,7 @@ std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stock
         tx.commit();
         return std::nullopt;
     } catch (const data::CommitUnknown&) {
-        return data::findOutCommit([&] {
-            return data::selectFirst(
-                       QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 退款日期 IS NOT NULL"),
-                       {stockInNo, receiptNo})
-                .has_value();
-        });
+        return data::findOutCommit([&] { return data::depositReceiptRefunded(stockInNo, receiptNo); });
     }
 }
 

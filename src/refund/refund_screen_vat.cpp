@@ -44,7 +44,7 @@ void tell(const QString& text, ui::Icon icon) {
 // Whether a penalty line asked the server for what an invoice line of the request holds.
 bool sameLine(const invoicing::SentInvoice::Line& sent, const refund::PenaltyLineCells& c) {
     namespace col = refund::penaltycol;
-    return sent.name == c[col::TaxItemName] && sent.spec == c[col::Summary] && sent.unit == c[col::Unit] &&
+    return sent.name == c[col::TaxItemName] && sent.model == c[col::Summary] && sent.unit == c[col::Unit] &&
            sent.quantity == c[col::Quantity] && sent.unitPrice == c[col::UnitPriceExTax] &&
            sent.amount == c[col::AmountExTax] && sent.rate == c[col::TaxRate] && sent.tax == c[col::Tax] &&
            sent.taxCode == c[col::TaxItemCode];
@@ -80,7 +80,7 @@ void takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
         refund::PenaltyLine line;
         refund::PenaltyLineCells& c = line.cells;
         c[col::Item] = like ? like->cells[col::Item] : s.name;
-        c[col::Summary] = s.spec;
+        c[col::Summary] = s.model;
         c[col::Unit] = s.unit;
         c[col::Quantity] = s.quantity;
         const Money amount = Money::parse(s.amount) + Money::parse(s.tax);

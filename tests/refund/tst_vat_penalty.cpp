@@ -102,10 +102,10 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
     }
     // The refund's invoice issued as 00000501 and printed, and its recording failed: it stands issued,
     // recorded nowhere.
-    void issuedAndRecordingFailed(frm押金退款处理 &s) {
+    void issuedAndRecordingFailed(frm押金退款处理& s) {
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         issueAndConfirm(QStringLiteral("00000501"));
-        data::setStatementHook([](const QString& sql, const QVariantList &) {
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
             if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
                 throw data::DbError(QStringLiteral("injected"));
         });
@@ -388,18 +388,9 @@ private slots:
     // its paper came out right, and records it. No second invoice.
     void failedRecordingTakenUpAgain() {
         auto s = penaltyPrepared();
-        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
-        issueAndConfirm(QStringLiteral("00000501"));
-        data::setStatementHook([](const QString& sql, const QVariantList&) {
-            if (sql.startsWith(QStringLiteral("INSERT INTO 票据开票数据")))
-                throw data::DbError(QStringLiteral("injected"));
-        });
-        host->expectAny();
-        s->Command8_Click();
-        data::setStatementHook({});
+        issuedAndRecordingFailed(*s);
         QVERIFY(!depositRefunded());
 
-        chooseType(*s, "T2");
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         host->expect(QStringLiteral("押金票据【B1 0001】此前已开具发票【代码：011002300111 ， 号码：00000501】（发票请求流水号【") +
                          invoicing::RequestSerialText(QStringLiteral("D1"), core::today().year(), 1) +
