@@ -64,21 +64,126 @@ void insertReceiptLines(const DepositCollection& c) {
     }
 }
 
-// Whether the number holds this collection: issued with its payer, issuer and collector, and its lines.
-// Only this recording takes the number while it is free, so another operator's receipt on it means that
-// this one was not recorded.
+// Values as the database gives them back, in one form whatever the engine: texts without the trailing
+// blanks a fixed-width column adds (and null as empty), amounts as plain decimals, dates as days.
+QString storedText(const QVariant& v) {
+    QString t = v.isNull() ? QString() : v.toString();
+    while (t.endsWith(u' '))
+        t.chop(1);
+    return t;
+}
+QString writtenText(const QString& t) {
+    return storedText(t);
+}
+QString storedNumber(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("null") : Money::parse(data::numberText(v)).toPlainText();
+}
+QString writtenNumber(const QString& cell) {
+    return cell.isEmpty() ? QStringLiteral("null") : Money::parse(cell).toPlainText();
+}
+QString storedDate(const QVariant& v) {
+    return data::dateFromDb(v).toString(Qt::ISODate);
+}
+QString storedId(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong());
+}
+
+// Whether the number holds everything this collection wrote: the receipt issued with all of its issue
+// data, exactly its lines and exactly its deposit records. Another collection of the same payer by the
+// same staff, on another day, of another amount or item, or one line more or less, is not this one.
 bool collectionStands(const DepositCollection& c) {
-    const auto row = data::selectFirst(
-        QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND 开票日期 IS NOT NULL "
-                       "AND 付款人 = ? AND 开票人 = ? AND 收款人 = ?"),
-        {c.stockInNo, c.receiptNo, data::emptyIfNull(c.payerName), data::emptyIfNull(c.issuerName),
-         data::emptyIfNull(c.collectorName)});
-    return row && data::depositRecordCount(c.stockInNo, c.receiptNo) == int(depositRecords(c).size());
+    const auto receipt = data::selectFirst(
+        QStringLiteral("SELECT 开票部门编号, 开票日期, 付款人, 税号, 地址, 账号, 备注, 开票人, 金额, 管理处, ZH_ID, "
+                       "合同编号, 收款日期, 收款人, 收款方式, 作废日期 FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ?"),
+        {c.stockInNo, c.receiptNo});
+    if (!receipt || !receipt->value(15).isNull())
+        return false;
+    const QStringList storedReceipt{storedText(receipt->value(0)), storedDate(receipt->value(1)),
+                                    storedText(receipt->value(2)), storedText(receipt->value(3)),
+                                    storedText(receipt->value(4)), storedText(receipt->value(5)),
+                                    storedText(receipt->value(6)), storedText(receipt->value(7)),
+                                    storedNumber(receipt->value(8)), storedText(receipt->value(9)),
+                                    storedId(receipt->value(10)), storedText(receipt->value(11)),
+                                    storedDate(receipt->value(12)), storedText(receipt->value(13)),
+                                    storedText(receipt->value(14))};
+    const QStringList writtenReceipt{writtenText(c.deptCode),
+                                     c.issueDate.toString(Qt::ISODate),
+                                     writtenText(c.payerName),
+                                     writtenText(c.payerTaxId),
+                                     writtenText(c.payerAddress),
+                                     writtenText(c.payerAccount),
+                                     writtenText(data::depositReceiptRemark(c.remark)),
+                                     writtenText(c.issuerName),
+                                     writtenNumber(c.totalText.isEmpty() ? QStringLiteral("0") : c.totalText),
+                                     writtenText(c.officeCode),
+                                     QString::number(c.householdId),
+                                     writtenText(c.contractNo),
+                                     c.collectionDate.toString(Qt::ISODate),
+                                     writtenText(c.collectorName),
+                                     writtenText(c.paymentMethodName)};
+    if (storedReceipt != writtenReceipt)
+        return false;
+
+    // The lines in the order they were written.
+    QList<QStringList> storedLines;
+    data::forEachRow(QStringLiteral("SELECT 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 科目代号, 收费项目代号 "
+                                    "FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
+                     {c.stockInNo, c.receiptNo}, [&storedLines](const data::Row& r) {
+                         storedLines.push_back({storedId(r.value(0)), storedText(r.value(1)), storedText(r.value(2)),
+                                                storedText(r.value(3)), storedNumber(r.value(4)),
+                                                storedNumber(r.value(5)), storedNumber(r.value(6)),
+                                                storedText(r.value(7)), storedText(r.value(8))});
+                     });
+    QList<QStringList> writtenLines;
+    for (const ItemRowCells& row : c.rows) {
+        if (row[itemcol::Item].isEmpty())
+            continue;
+        writtenLines.push_back({QString::number(c.receiptId), writtenText(row[itemcol::Item]),
+                                writtenText(row[itemcol::Summary]), writtenText(row[itemcol::Unit]),
+                                writtenNumber(row[itemcol::Quantity]), writtenNumber(row[itemcol::UnitPrice]),
+                                writtenNumber(row[itemcol::Amount]), writtenText(row[itemcol::AccountCode]),
+                                writtenText(row[itemcol::ItemCode])});
+    }
+    if (storedLines != writtenLines)
+        return false;
+
+    // The deposit records carry no order of their own: compared as a set.
+    QStringList storedRecords;
+    data::forEachRow(QStringLiteral("SELECT ZJ_LX, ZJ_JE, 收入, ZH_ID, 合同编号, FWXZ_DH, ZJ_CNY, ZJ_SKRQ, updatedate, "
+                                    "收款方式, GYD, 收款人, 备注 FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ?"),
+                     {c.stockInNo, c.receiptNo}, [&storedRecords](const data::Row& r) {
+                         storedRecords.push_back(
+                             QStringList{storedText(r.value(0)), storedNumber(r.value(1)), storedNumber(r.value(2)),
+                                         storedId(r.value(3)), storedText(r.value(4)), storedText(r.value(5)),
+                                         storedText(r.value(6)), storedDate(r.value(7)), storedDate(r.value(8)),
+                                         storedText(r.value(9)), storedText(r.value(10)), storedText(r.value(11)),
+                                         storedText(r.value(12))}
+                                 .join(u'\x1f'));
+                     });
+    QStringList writtenRecords;
+    for (const data::DepositRecord& r : depositRecords(c))
+        writtenRecords.push_back(
+            QStringList{writtenText(r.ChargeItemCode), r.Amount.toPlainText(), r.Income.toPlainText(),
+                        QString::number(r.HouseholdId), writtenText(r.ContractNo), writtenText(r.PropertyNatureCode),
+                        r.CollectionMonth, r.CollectionDate.toString(Qt::ISODate), r.UpdateDate.toString(Qt::ISODate),
+                        writtenText(r.PaymentMethodName), writtenText(r.OfficeCode), writtenText(r.CollectorName),
+                        r.Remark}
+                .join(u'\x1f'));
+    storedRecords.sort();
+    writtenRecords.sort();
+    return storedRecords == writtenRecords;
+}
+
+// Whether the collection is saved again on the number of the earlier attempt. What the number is read
+// against is the attempt itself, which is what was written if anything was: the day of recording may have
+// passed since, and the panel may have been touched, but the money on that number is the attempt's.
+bool onTheSameNumber(const DepositCollection& a, const DepositCollection& b) {
+    return a.stockInNo == b.stockInNo && a.receiptNo == b.receiptNo && a.receiptId == b.receiptId;
 }
 
 } // namespace
 
-CollectionResult recordDepositCollection(const DepositCollection& c) {
+CollectionResult recordDepositCollection(const DepositCollection& c, const DepositCollection* unansweredBefore) {
     try {
         data::Transaction tx;
         // The number first: a number taken meanwhile stops the recording before anything is written.
@@ -104,11 +209,13 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
                                       {QStringLiteral("预开"), 0},
                                   });
         if (!claimed) {
-            // The number may hold this very collection, saved by an attempt whose commit went unanswered:
-            // told as saved, never as another operator's number, or the same money would be collected again
-            // on the next one.
-            if (collectionStands(c))
-                return {CollectionOutcome::Recorded, {}, false, true};
+            // The number may hold the earlier attempt on it, saved although its commit went unanswered (or
+            // read as unsaved while that commit was still under way).
+            if (unansweredBefore && onTheSameNumber(c, *unansweredBefore) && collectionStands(*unansweredBefore)) {
+                CollectionResult saved{CollectionOutcome::Recorded, {}};
+                saved.savedBefore = true;
+                return saved;
+            }
             return {CollectionOutcome::NumberTaken, {}};
         }
         data::insertDepositRecords(depositRecords(c), QStringLiteral("押金记录"));
@@ -116,15 +223,18 @@ CollectionResult recordDepositCollection(const DepositCollection& c) {
         tx.commit();
         return {CollectionOutcome::Recorded, {}};
     } catch (const data::CommitUnknown& e) {
+        CollectionResult unanswered{CollectionOutcome::Unknown, e.text(), true, e.timedOut()};
         switch (data::findOutCommit([&c] { return collectionStands(c); })) {
         case data::CommitFound::Recorded:
-            return {CollectionOutcome::Recorded, {}, true};
+            unanswered.outcome = CollectionOutcome::Recorded;
+            break;
         case data::CommitFound::NotRecorded:
-            return {CollectionOutcome::Failed, e.text(), true};
+            unanswered.outcome = CollectionOutcome::Failed;
+            break;
         case data::CommitFound::Unknown:
             break;
         }
-        return {CollectionOutcome::Unknown, e.text(), true};
+        return unanswered;
     } catch (const data::DbError& e) {
         return {CollectionOutcome::Failed, e.text()};
     }

@@ -60,17 +60,25 @@ struct CollectionResult {
     // The commit got no answer, and the outcome was read back on a new connection: Recorded or Failed as
     // found there. Unknown always comes with it: no connection could be had to read it.
     bool commitUnanswered = false;
-    // Recorded by an earlier attempt of this same collection (one whose commit went unanswered): the number
-    // already holds it, and nothing was written again.
+    // With commitUnanswered: the commit timed out (the server did not answer in time) rather than the
+    // connection breaking under it.
+    bool commitTimedOut = false;
+    // Recorded by the caller's earlier attempt of this collection (one whose commit went unanswered): the
+    // number holds everything that attempt wrote, and nothing was written again.
     bool savedBefore = false;
 };
 
 // Records the collection in one transaction: takes the receipt number while it is still free (writing
 // the receipt's issue data), then adds one deposit record and one receipt line per item row. Either all
-// of it is stored or nothing: NumberTaken means another operator issued or voided the number after it
-// was listed; Failed carries the database's reason. When the commit's answer is lost, the receipt row
-// is read again to tell which.
-CollectionResult recordDepositCollection(const DepositCollection& c);
+// of it is stored or nothing: NumberTaken means the number was issued or voided after it was listed;
+// Failed carries the database's reason. When the commit's answer is lost, what the number holds is read
+// again to tell which.
+//
+// `unansweredBefore`: the caller's earlier attempt whose commit went unanswered and that was not found
+// recorded. When the number is no longer free and holds everything that attempt wrote, the attempt was
+// saved after all: told as saved before, never as another's number, or the same money would be collected
+// again on the next number. Any other receipt on the number is another's: NumberTaken.
+CollectionResult recordDepositCollection(const DepositCollection& c, const DepositCollection* unansweredBefore = nullptr);
 
 // Whether the number is still free (no 开票日期, no 作废日期). Throws data::DbError.
 bool isNumberFree(const QString& stockInNo, const QString& receiptNo);

@@ -423,21 +423,36 @@ collection::DepositCollection frm押金收款处理::collectionFromScreen() cons
     return c;
 }
 
+bool frm押金收款处理::holdsUnansweredAttempt(const QString& stockInNo, const QString& receiptNo) const {
+    return unansweredAttempt_ && unansweredAttempt_->stockInNo == stockInNo && unansweredAttempt_->receiptNo == receiptNo;
+}
+
 bool frm押金收款处理::SaveDepositCollection() {
     const collection::DepositCollection c = collectionFromScreen();
-    const collection::CollectionResult result = collection::recordDepositCollection(c);
+    const collection::CollectionResult result =
+        collection::recordDepositCollection(c, unansweredAttempt_ ? &*unansweredAttempt_ : nullptr);
     const QString receipt = QStringLiteral("押金收款（票据簿 %1，票据编号 %2）").arg(c.stockInNo, c.receiptNo);
+    const auto unanswered = [&result](data::CommitFound found) {
+        return data::unansweredCommitText(found, result.commitTimedOut);
+    };
+    // An attempt whose outcome is not settled is kept, so that saving it again on its number cannot take
+    // it for another's collection; any other outcome settles it.
+    if (result.commitUnanswered && result.outcome != collection::CollectionOutcome::Recorded)
+        unansweredAttempt_ = c;
+    else if (result.outcome == collection::CollectionOutcome::Recorded ||
+             (result.outcome == collection::CollectionOutcome::NumberTaken &&
+              holdsUnansweredAttempt(c.stockInNo, c.receiptNo)))
+        unansweredAttempt_.reset();
     switch (result.outcome) {
     case collection::CollectionOutcome::Recorded:
         if (result.commitUnanswered)
-            info(receipt + data::unansweredCommitText(data::CommitFound::Recorded) +
-                 QStringLiteral("该笔收款已保存。"));
+            info(receipt + unanswered(data::CommitFound::Recorded) + QStringLiteral("该笔收款已保存。"));
         if (result.savedBefore)
             info(receipt + QStringLiteral("此前提交时已经保存，本次没有重复保存。"));
         break;
     case collection::CollectionOutcome::Unknown:
         // Nothing can be read: the panel stays as it is, and the operator learns what decides it.
-        ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::Unknown) +
+        ui::msgBox(receipt + unanswered(data::CommitFound::Unknown) +
                        QStringLiteral("请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
                                       "切勿再次收款；未开票才可重新收款。")
                            .arg(c.stockInNo, c.receiptNo),
@@ -450,12 +465,12 @@ bool frm押金收款处理::SaveDepositCollection() {
         return false;
     case collection::CollectionOutcome::Failed:
         if (result.commitUnanswered) {
-            ui::msgBox(receipt + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+            ui::msgBox(receipt + unanswered(data::CommitFound::NotRecorded) +
                            QStringLiteral("该笔收款没有保存，可再次保存。"),
                        ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
             return false;
         }
-        ui::msgBox(QStringLiteral("押金收款（票据簿 %1，票据编号 %2）保存失败，已全部撤销！\r\n错误描述: %3")
+        ui::msgBox(QStringLiteral("押金收款（票据簿 %1，票据编号 %2）保存失败，已全部撤销！\r\n错误描述：%3")
                        .arg(c.stockInNo, c.receiptNo, result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;

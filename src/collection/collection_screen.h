@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -130,9 +131,12 @@ public:
     // there by an entry made before the row had an item); 0 when none.
     int firstRowOutOfRange() const;
 
-    // Recording: true when the collection was recorded; otherwise the operator has been told why and
-    // the screen is as it was (with the numbers listed anew when the number was taken).
+    // Recording: true when the collection was recorded (by this call, or by the screen's earlier attempt
+    // whose commit went unanswered); otherwise the operator has been told why and the screen is as it was
+    // (with the numbers listed anew when the number was taken).
     bool SaveDepositCollection();
+    // Whether the number is the one of the screen's earlier attempt whose commit went unanswered.
+    bool holdsUnansweredAttempt(const QString& stockInNo, const QString& receiptNo) const;
     collection::DepositCollection collectionFromScreen() const;
 
     // Fixed receipt layout.
@@ -165,4 +169,7 @@ private:
     ui::PrintPage receiptPage_;
     std::vector<int> typeLineCounts_;
     bool activating_ = false;
+    // The last collection whose commit went unanswered and that was not found recorded: until its number
+    // is settled, that number holding everything it wrote means it was saved after all.
+    std::optional<collection::DepositCollection> unansweredAttempt_;
 };

@@ -81,7 +81,7 @@ QString checkServerSession() {
     if (!notTaken.isEmpty()) {
         DbConnection().close();
         return QStringLiteral("数据库会话设置未生效：%1。连接已关闭：记录可能无限等候另一操作员，或被误判为已被他人修改。"
-                              "请数据库管理员检查服务器和登录账号的设置")
+                              "请数据库管理员检查服务器和登录账号的设置。")
             .arg(notTaken.join(QStringLiteral("；")));
     }
     // Texts are checked against the code page before they are sent; without one, none could be.
@@ -277,7 +277,12 @@ void ReopenConnection() {
         ui::msgBox(why);
 }
 
-bool ReopenInPlace() { return reopenFromKept().isEmpty(); }
+bool ReopenInPlace(QString* why) {
+    const QString failed = reopenFromKept();
+    if (why)
+        *why = failed;
+    return failed.isEmpty();
+}
 
 void markConnectionLost() { kept().lost = true; }
 

@@ -31,8 +31,9 @@ bool OpenSqliteThroughOdbc(const QString& file);
 void ReopenConnection();
 
 // What several screens do instead of ReopenConnection: close the connection and open it again from the
-// kept text. Returns false on failure, showing nothing; the next statement then tries again.
-bool ReopenInPlace();
+// kept text. Returns false on failure, showing nothing and giving the reason in `why`; the next statement
+// then tries again.
+bool ReopenInPlace(QString* why = nullptr);
 
 // The connection broke, a statement on it went unanswered, or opening it again failed: nothing more is sent
 // on it, and the next action outside a transaction opens it again first (data/sql.cpp). Cleared by every

@@ -371,7 +371,7 @@ QString textNotHeld(const QString& sql, const QVariantList& params, int codePage
         const QString where = QStringLiteral("数据库的字符集（代码页 %1）").arg(codePage);
         const QString what = secret ? QStringLiteral("中有无法原样存入%1的字").arg(where)
                                     : QStringLiteral("中的“%1”无法原样存入%2").arg(c, where);
-        return field + what + QStringLiteral("，存入后会变成别的字：本次未保存任何内容，请改写后重试");
+        return field + what + QStringLiteral("，存入后会变成别的字：本次未保存任何内容，请改写后重试。");
     }
     return {};
 }
@@ -380,7 +380,7 @@ QString codePageUnknown(const QVariant& reported) {
     if (!reported.isNull() && reported.toInt() > 0)
         return {};
     return QStringLiteral("无法确定数据库的字符集（服务器报告的代码页为%1）。连接已关闭，以免文字存入后变成别的字。"
-                          "请数据库管理员检查数据库的排序规则")
+                          "请数据库管理员检查数据库的排序规则。")
         .arg(reported.isNull() ? QStringLiteral("空值") : QStringLiteral(" %1").arg(reported.toString()));
 }
 

@@ -57,6 +57,7 @@ constexpr int kLockTimeout = 1222;   // the session's lock time-out ran out whil
 constexpr int kDeadlockVictim = 1205;  // the server rolled this session's transaction back
 constexpr int kDuplicateKey = 2627;    // a primary key or unique constraint
 constexpr int kDuplicateIndexKey = 2601;  // a unique index
+constexpr int kInvalidObjectName = 208;   // a table or view the statement names is not there
 
 // The error numbers in a QSqlError's own code: one, or (newer Qt ODBC drivers) every record's, joined by ";".
 std::vector<int> numbersIn(const QString& nativeCode) {
@@ -69,18 +70,30 @@ std::vector<int> numbersIn(const QString& nativeCode) {
 
 // A failure as the operator reads it. A connection that broke or went unanswered is marked lost: nothing more
 // is sent on it, and the next action opens it again.
-DbError failure(const QSqlError& e, const std::vector<int>& numbers, OdbcLoss loss) {
+// `mayHaveRun`: the statement writes outside any transaction, so that a cancel may have come after the
+// server carried it out; inside a transaction the closed session takes it back with the rest.
+DbError failure(const QSqlError& e, const std::vector<int>& numbers, OdbcLoss loss, bool mayHaveRun = false) {
     if (loss == OdbcLoss::Sound)
         return dbErrorFrom(e, numbers);
     markConnectionLost();
-    return DbError(loss == OdbcLoss::NoAnswer ? noAnswerText(currentBound()) : lostConnectionText(),
-                   e.nativeErrorCode(), numbers, DbError::Cause::ConnectionLost);
+    if (loss == OdbcLoss::NoAnswer)
+        return DbError(noAnswerText(currentBound(), mayHaveRun), e.nativeErrorCode(), numbers,
+                       DbError::Cause::NoAnswer);
+    return DbError(lostConnectionText(), e.nativeErrorCode(), numbers, DbError::Cause::ConnectionLost);
+}
+
+// Whether a statement changes rows (a read, a session's setting or a transaction's own statement does not).
+bool writesRows(const QString& sql) {
+    const QString head = sql.trimmed().section(u' ', 0, 0).toUpper();
+    return head == QLatin1String("INSERT") || head == QLatin1String("UPDATE") || head == QLatin1String("DELETE") ||
+           head == QLatin1String("MERGE");
 }
 
 [[noreturn]] void fail(const QSqlError& e) { throw dbErrorFrom(e); }
 // A statement's failure, with the numbers of every record the driver holds for it.
 [[noreturn]] void fail(const QSqlQuery& q) {
-    throw failure(q.lastError(), odbcErrorNumbers(q), odbcConnectionLoss(q));
+    throw failure(q.lastError(), odbcErrorNumbers(q), odbcConnectionLoss(q),
+                  openTransactions() == 0 && writesRows(q.lastQuery()));
 }
 
 // Some ODBC drivers (the SQLite one among them) give a column name's length in bytes rather than in
@@ -141,12 +154,12 @@ QSqlDatabase openConnection() {
         // Inside a transaction its earlier statements went with the lost connection: it can only end.
         if (openTransactions() > 0)
             throw DbError(lostConnectionText(), {}, {}, DbError::Cause::ConnectionLost);
-        if (!ReopenInPlace())
-            throw DbError(reconnectFailedText(), {}, {}, DbError::Cause::ConnectionLost);
+        if (QString why; !ReopenInPlace(&why))
+            throw DbError(reconnectFailedText(why), {}, {}, DbError::Cause::ConnectionLost);
     }
     QSqlDatabase db = DbConnection();
     if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库连接未打开"));
+        throw DbError(QStringLiteral("数据库连接未打开。"));
     return db;
 }
 
@@ -415,8 +428,8 @@ int execute(const QString& sql, const QVariantList& params) {
 
 QString rowCountText(const QString& what, int expected, int actual) {
     if (actual < expected)
-        return QStringLiteral("%1：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试").arg(what);
-    return QStringLiteral("%1：未能保存，相关记录比预期的多，为免改错已停止").arg(what);
+        return QStringLiteral("%1：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试。").arg(what);
+    return QStringLiteral("%1：未能保存，相关记录比预期的多，为免改错已停止。").arg(what);
 }
 
 void executeExpect(const QString& sql, const QVariantList& params, int expected, const QString& what) {
@@ -452,7 +465,7 @@ QVariant insertReturningId(const QString& sql, const QVariantList& params) {
             id = idq.value(0);
     }
     if (id.isNull())
-        throw DbError(QStringLiteral("未能读取新记录的编号"));
+        throw DbError(QStringLiteral("未能读取新记录的编号。"));
     return id;
 }
 
@@ -477,7 +490,8 @@ DbError::DbError(const QString& text, const QString& nativeCode, std::vector<int
       numbers_(numbers.empty() ? numbersIn(nativeCode) : std::move(numbers)), cause_(cause) {}
 
 CommitUnknown::CommitUnknown(const DbError& cause)
-    : DbError(commitUnknownText(), cause.nativeCode(), cause.numbers(), Cause::ConnectionLost) {}
+    : DbError(commitUnknownText(), cause.nativeCode(), cause.numbers(),
+              cause.timedOut() ? Cause::NoAnswer : Cause::ConnectionLost) {}
 
 CommitFound findOutCommit(const std::function<bool()>& recorded) {
     // The lost connection is not used again: the read goes on a new one.
@@ -497,26 +511,35 @@ void setStatementBounds(const StatementBounds& b) { bounds() = b; }
 LongStatements::LongStatements() { ++longStatementScopes(); }
 LongStatements::~LongStatements() { --longStatementScopes(); }
 
+// The texts below end as the program's other sentences do, since a message may end with any of them.
 QString lostConnectionText() {
-    return QStringLiteral("与数据库服务器的连接已中断");
+    return QStringLiteral("与数据库服务器的连接已中断。");
 }
 
-QString noAnswerText(int seconds) {
-    return QStringLiteral("数据库服务器 %1 秒内没有应答，本次操作已取消").arg(seconds);
+QString noAnswerText(int seconds, bool mayHaveRun) {
+    if (mayHaveRun)
+        return QStringLiteral("数据库服务器 %1 秒内没有应答，已停止等候，不能确定服务器是否已执行本次操作。").arg(seconds);
+    return QStringLiteral("数据库服务器 %1 秒内没有应答，本次操作已取消。").arg(seconds);
 }
 
 QString commitUnknownText() {
-    return QStringLiteral("提交时没有收到数据库服务器的应答，无法确定本次记录是否已保存");
+    return QStringLiteral("提交时没有收到数据库服务器的应答，无法确定本次记录是否已保存。");
 }
 
-QString unansweredCommitText(CommitFound found) {
+QString unansweredCommitText(CommitFound found, bool timedOut) {
+    // A commit that timed out was not cut off: the server did not answer in time.
+    const QString what = timedOut ? QStringLiteral("提交时没有收到数据库服务器的应答")
+                                  : QStringLiteral("提交时与数据库服务器的连接中断");
     if (found == CommitFound::Unknown)
-        return QStringLiteral("提交时与数据库服务器的连接中断，重新连接核对没有成功，不能确定是否已保存！\r\n");
-    return QStringLiteral("提交时与数据库服务器的连接中断；重新连接后核对，");
+        return what + QStringLiteral("，重新连接核对没有成功，不能确定是否已保存！\r\n");
+    return what + QStringLiteral("；重新连接后核对，");
 }
 
-QString reconnectFailedText() {
-    return QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功。请退出本系统，待服务器或网络恢复后重新登录");
+QString reconnectFailedText(const QString& why) {
+    // The reason stands in brackets, without the full stop of a reason worded by the program itself.
+    const QString reason = why.endsWith(u'。') ? why.chopped(1) : why;
+    return QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功（%1）。请退出本系统，待上述问题排除后重新登录。")
+        .arg(reason);
 }
 
 bool DbError::hasNumber(int n) const { return std::find(numbers_.begin(), numbers_.end(), n) != numbers_.end(); }
@@ -529,7 +552,7 @@ DbError dbErrorFrom(const QSqlError& e, const std::vector<int>& numbers) {
     else if (raw.hasNumber(kDeadlockVictim))
         text = deadlockText();
     if (text.isEmpty())
-        text = QStringLiteral("数据库操作失败");
+        text = QStringLiteral("数据库操作失败。");
     return DbError(text, e.nativeErrorCode(), raw.numbers());
 }
 
@@ -538,6 +561,24 @@ bool isDuplicateKey(const DbError& e) {
     // either driver; its numbers are not SQL Server's, so they decide nothing here.
     return e.hasNumber(kDuplicateKey) || e.hasNumber(kDuplicateIndexKey) ||
            e.text().contains(QLatin1String("UNIQUE constraint failed"));
+}
+
+bool missingOnServer(const DbError& e) { return e.hasNumber(kInvalidObjectName); }
+
+bool tableMissing(const DbError& e, const QString& table) {
+    if (missingOnServer(e))
+        return e.text().contains(u'\'' + table + u'\'') || e.text().contains(QStringLiteral("'dbo.") + table + u'\'');
+    // The engine's message, in English whatever the system's language, through either driver; the name ends
+    // where the message does or at the first character a name cannot hold.
+    const QString said = QStringLiteral("no such table: ");
+    for (qsizetype at = e.text().indexOf(said); at >= 0; at = e.text().indexOf(said, at + 1)) {
+        const QStringView name = QStringView(e.text()).mid(at + said.size());
+        const QStringView bare = name.startsWith(QLatin1String("main.")) ? name.mid(5) : name;
+        if (bare.startsWith(table) && (bare.size() == table.size() || !(bare[table.size()].isLetterOrNumber() ||
+                                                                        bare[table.size()] == u'_')))
+            return true;
+    }
+    return false;
 }
 
 QVariantList executeSessionSetting(const QString& sql) {
@@ -561,11 +602,11 @@ QVariantList executeSessionSetting(const QString& sql) {
 }
 
 QString lockWaitText() {
-    return QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试");
+    return QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试。");
 }
 
 QString deadlockText() {
-    return QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试");
+    return QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试。");
 }
 
 namespace {

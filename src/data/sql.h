@@ -23,12 +23,16 @@ namespace data {
 class DbError : public std::runtime_error {
 public:
     // Refused: the server answered and refused the statement; the connection is sound. ConnectionLost: the
-    // connection broke, or the statement got no answer within its bound and was cancelled: what the server
-    // did with it is unknown, nothing more is sent on that connection, and the next action opens it again.
-    enum class Cause { Refused, ConnectionLost };
+    // connection broke under the statement. NoAnswer: the statement got no answer within its bound and was
+    // cancelled. After either of the last two what the server did with it is unknown, nothing more is sent
+    // on that connection, and the next action opens it again.
+    enum class Cause { Refused, ConnectionLost, NoAnswer };
     explicit DbError(const QString& text, const QString& nativeCode = {}, std::vector<int> numbers = {},
                      Cause cause = Cause::Refused);
-    bool connectionLost() const { return cause_ == Cause::ConnectionLost; }
+    // The connection is given up: it broke, or a statement on it went unanswered.
+    bool connectionLost() const { return cause_ != Cause::Refused; }
+    // Given up because the server did not answer in time, not because the connection broke.
+    bool timedOut() const { return cause_ == Cause::NoAnswer; }
     const QString& text() const { return text_; }
     const QString& nativeCode() const { return nativeCode_; }
     // The error number of the failure's cause when the driver gives one, else 0 (for "错误码: " boxes): of
@@ -66,6 +70,13 @@ DbError dbErrorFrom(const QSqlError& e, const std::vector<int>& numbers = {});
 
 // True when a statement failed on a unique key or index: a second operator inserted the same key first.
 bool isDuplicateKey(const DbError& e);
+
+// True when a statement failed because `table` is not in the database. A statement may name several
+// tables, and only the failure's own words say which one is missing: SQL Server's error 208 names it in
+// quotes, whatever the login's language; SQLite says "no such table: " and the name.
+bool tableMissing(const DbError& e, const QString& table);
+// True when the failure is SQL Server's own "invalid object name", as against the embedded engine's.
+bool missingOnServer(const DbError& e);
 
 // Runs a query on the shared connection with bound values and reads every row. Throws DbError.
 std::vector<QSqlRecord> select(const QString& sql, const QVariantList& params = {});
@@ -191,15 +202,19 @@ public:
 
 // What the operator reads when the connection to the server broke under a statement.
 QString lostConnectionText();
-// What the operator reads when a statement got no answer within its bound and was cancelled.
-QString noAnswerText(int seconds);
+// What the operator reads when a statement got no answer within its bound and was cancelled. A write
+// outside any transaction (`mayHaveRun`) may have been carried out before the cancel reached the server:
+// its text says that this is not known, not that it was cancelled.
+QString noAnswerText(int seconds, bool mayHaveRun = false);
 // The opening of what the operator reads when a recording's commit went unanswered, by what was then found:
-// the recording named before it ("押金收款（…）"), what was found or what to check after it.
-QString unansweredCommitText(CommitFound found);
+// the recording named before it ("押金收款（…）"), what was found or what to check after it. `timedOut`: the
+// commit got no answer in time (CommitUnknown::timedOut), rather than the connection breaking under it.
+QString unansweredCommitText(CommitFound found, bool timedOut = false);
 // What a commit without an answer says by itself, before the recording has read what the database holds.
 QString commitUnknownText();
-// What the operator reads when a lost connection could not be opened again for the next action.
-QString reconnectFailedText();
+// What the operator reads when a lost connection could not be opened again for the next action, with the
+// reason the new connection gave (a changed password, a database not to be used).
+QString reconnectFailedText(const QString& why);
 
 // What the operator reads when a statement waited for another operator's locks until the time-out.
 QString lockWaitText();

@@ -275,29 +275,20 @@ std::optional<SentInvoice> ReadSentInvoice(const QString &requestText) {
 }
 
 bool ModuleTableMissing(const data::DbError &e) {
-    // SQL Server: "invalid object name", whatever the login's language. The callers ask only about statements
-    // that name no other table.
-    constexpr int kInvalidObjectName = 208;
-    if (e.hasNumber(kInvalidObjectName))
-        return true;
-    if (!data::isSqlite())
-        return false;
-    // SQLite gives every such failure one general number: its catalogue says whether the table is there.
-    try {
-        return !data::selectFirst(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                  {kTable})
-                    .has_value();
-    } catch (const data::DbError &) {
-        return false;
-    }
+    // Only a failure naming this table: a statement that also reads another (发票请求流水号) may fail for
+    // that one, which its own message then names.
+    return data::tableMissing(e, kTable);
 }
 
 QString BusinessErrorText(const data::DbError &e) {
-    if (ModuleTableMissing(e))
-        return QStringLiteral("数据库中没有本模块的开票业务表【押金违约金发票业务】，增值税发票不能开具。") + kCrLf +
-               QStringLiteral("请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表（只需一次），") +
+    if (!ModuleTableMissing(e))
+        return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+    const QString missing = QStringLiteral("数据库中没有本模块的开票业务表【押金违约金发票业务】，增值税发票不能开具。") + kCrLf;
+    // The script and the grants are SQL Server's; an embedded database is made from the program's schema.
+    if (data::missingOnServer(e))
+        return missing + QStringLiteral("请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表（只需一次），") +
                QStringLiteral("并给本模块的登录用户该表的 SELECT、INSERT 和 UPDATE 权限。");
-    return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+    return missing + QStringLiteral("请系统管理员按 db/schema.sql 在数据库中创建该表（只需一次）。");
 }
 
 BusinessClaim::~BusinessClaim() {

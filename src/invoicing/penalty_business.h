@@ -100,10 +100,10 @@ struct SentInvoice {
 std::optional<SentInvoice> ReadSentInvoice(const QString &requestText);
 
 // Whether a statement failed because the module's own table is not in the database (its creation script
-// was never run): SQL Server's error 208, or a SQLite database whose catalogue lacks the table.
+// was never run): the failure names that table as missing (data::tableMissing), not another one.
 bool ModuleTableMissing(const data::DbError &e);
 // What the operator reads for a failure of a statement on the module's table: the missing table named
-// with the script that creates it, or the database's number and text.
+// with what creates it on the database in use, or the database's number and text.
 QString BusinessErrorText(const data::DbError &e);
 
 // Holds a business for one 票据打印 of the refund screen and lets it go at the end, however it ends.

@@ -85,6 +85,68 @@ void verifyNothingStored(qint64 receiptId) {
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 0);
 }
 
+// Ways in which another collection of the same payer, by the same issuer and collector, differs from the
+// sample; "none" is the same entries made on a second screen.
+enum class Other { None, LineAmounts, LineItems, CollectionDate, IssueDate, ContractPayer, ExtraLine };
+
+collection::DepositCollection otherCollection(const testsupport::ReceiptBook& book, Other how) {
+    collection::DepositCollection o = sample(book);
+    switch (how) {
+    case Other::None:
+        break;
+    case Other::LineAmounts: // the same total, split otherwise
+        o.rows[0][col::Amount] = o.rows[0][col::UnitPrice] = QStringLiteral("900.00");
+        o.rows[1][col::Amount] = QStringLiteral("600.00");
+        o.rows[1][col::UnitPrice] = QStringLiteral("300.00");
+        break;
+    case Other::LineItems: // the same amounts on each other's items
+        std::swap(o.rows[0][col::Item], o.rows[1][col::Item]);
+        std::swap(o.rows[0][col::ItemCode], o.rows[1][col::ItemCode]);
+        break;
+    case Other::CollectionDate:
+        o.collectionDate = o.collectionDate.addDays(1);
+        break;
+    case Other::IssueDate:
+        o.issueDate = o.issueDate.addDays(1);
+        break;
+    case Other::ContractPayer:
+        o.householdId = 0;
+        o.contractNo = QStringLiteral("HT0001");
+        break;
+    case Other::ExtraLine:
+        o.rows[2] = row("保洁押金", "", "", "1", "50.00", "50.00", "03");
+        o.totalText = QStringLiteral("1550.00");
+        break;
+    }
+    return o;
+}
+
+// `sameEntries`: also the same entries made on a second screen, which no read of the database can tell from
+// this collection's own.
+void addOtherCollections(bool sameEntries) {
+    QTest::addColumn<int>("other");
+    if (sameEntries)
+        QTest::newRow("the same entries on another screen") << int(Other::None);
+    QTest::newRow("other line amounts, the same total") << int(Other::LineAmounts);
+    QTest::newRow("the amounts on each other's items") << int(Other::LineItems);
+    QTest::newRow("another collection date") << int(Other::CollectionDate);
+    QTest::newRow("another issue date") << int(Other::IssueDate);
+    QTest::newRow("a contract instead of the household") << int(Other::ContractPayer);
+    QTest::newRow("a line more") << int(Other::ExtraLine);
+}
+
+// The number holds exactly the other collection, as it was recorded.
+void verifyOtherStands(const testsupport::ReceiptBook& book, const collection::DepositCollection& other) {
+    int lines = 0;
+    for (const collection::ItemRowCells& r : other.rows)
+        lines += r[col::Item].isEmpty() ? 0 : 1;
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 发票号码 = ?", {book.numbers[0]}), lines);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据编号 = ?", {book.numbers[0]}), lines);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 = ? AND 收款日期 = ?",
+                      {other.issueDate.toString(Qt::ISODate), other.collectionDate.toString(Qt::ISODate)}),
+             1);
+}
+
 } // namespace
 
 class tst_collection_recording : public QObject, testsupport::TestStage {
@@ -104,6 +166,10 @@ private slots:
     void failureMidwayLeavesNothing();
     void commitWithoutAnswer_data();
     void commitWithoutAnswer();
+    void anotherCollectionOnTheNumber_data();
+    void anotherCollectionOnTheNumber();
+    void anotherTakesTheNumberBeforeTheReadBack_data();
+    void anotherTakesTheNumberBeforeTheReadBack();
     void amountsNotKeptExactlyAreRefused_data();
     void amountsNotKeptExactlyAreRefused();
 };
@@ -346,6 +412,46 @@ void tst_collection_recording::commitWithoutAnswer() {
     } else {
         verifyNothingStored(book.ids[0]);
     }
+}
+
+// Another collection of the same payer by the same operators already holds the number: this one is told
+// the number is taken, never saved, whichever way it differs; nothing of it is written.
+void tst_collection_recording::anotherCollectionOnTheNumber_data() {
+    addOtherCollections(true);
+}
+
+void tst_collection_recording::anotherCollectionOnTheNumber() {
+    QFETCH(int, other);
+    const auto book = fixture();
+    const collection::DepositCollection first = otherCollection(book, Other(other));
+    QCOMPARE(int(collection::recordDepositCollection(first).outcome), int(CollectionOutcome::Recorded));
+    const collection::CollectionResult result = collection::recordDepositCollection(sample(book));
+    QCOMPARE(int(result.outcome), int(CollectionOutcome::NumberTaken));
+    QVERIFY(!result.savedBefore);
+    verifyOtherStands(book, first);
+}
+
+// The commit is lost before it took effect, and another collection of the same payer takes the number before
+// the recording reads back what it holds: this one is found unsaved, and the other stays as recorded.
+void tst_collection_recording::anotherTakesTheNumberBeforeTheReadBack_data() {
+    addOtherCollections(false);
+}
+
+void tst_collection_recording::anotherTakesTheNumberBeforeTheReadBack() {
+    QFETCH(int, other);
+    const auto book = fixture();
+    const collection::DepositCollection second = otherCollection(book, Other(other));
+    bool secondRecorded = false;
+    testsupport::loseAnswerAtCommit(testsupport::LostCommit::NotCommitted, [&] {
+        secondRecorded = collection::recordDepositCollection(second).outcome == CollectionOutcome::Recorded;
+    });
+    const collection::CollectionResult result = collection::recordDepositCollection(sample(book));
+    data::setStatementHook({});
+    QVERIFY(secondRecorded);
+    QVERIFY(result.commitUnanswered);
+    QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));
+    QVERIFY(data::ReopenInPlace());
+    verifyOtherStands(book, second);
 }
 
 // An amount the database would keep as another number is refused with a message naming it, and nothing

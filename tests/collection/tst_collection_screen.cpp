@@ -234,6 +234,10 @@ private slots:
     void failureMidway();
     void commitWithoutAnswer_data();
     void commitWithoutAnswer();
+    void anotherScreenTookTheNumber_data();
+    void anotherScreenTookTheNumber();
+    void printAgainAfterAnUnansweredCommit_data();
+    void printAgainAfterAnUnansweredCommit();
     void printThatCannotStart_data();
     void printThatCannotStart();
     void storedLayoutHandOff_data();
@@ -863,7 +867,7 @@ void CollectionScreenTest::failureMidway() {
             throw data::DbError(QStringLiteral("磁盘已满"));
     });
     const QString failed =
-        QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）保存失败，已全部撤销！\r\n错误描述: 磁盘已满");
+        QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）保存失败，已全部撤销！\r\n错误描述：磁盘已满");
     if (printed) {
         host->expect(kPrint, Answer::Yes);
         s->Command4_Click();
@@ -892,25 +896,35 @@ void CollectionScreenTest::failureMidway() {
 void CollectionScreenTest::commitWithoutAnswer_data() {
     QTest::addColumn<bool>("committed");
     QTest::addColumn<bool>("readable"); // a new connection can be had to read the outcome
+    QTest::addColumn<bool>("timedOut"); // the commit got no answer in time, the connection did not break
     QTest::addColumn<QString>("message");
     const QString receipt = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）提交时与数据库服务器的连接中断");
-    QTest::newRow("committed before the drop") << true << true << receipt + "；重新连接后核对，该笔收款已保存。";
-    QTest::newRow("dropped before the commit") << false << true << receipt + "；重新连接后核对，该笔收款没有保存，可再次保存。";
+    QTest::newRow("committed before the drop") << true << true << false << receipt + "；重新连接后核对，该笔收款已保存。";
+    QTest::newRow("dropped before the commit")
+        << false << true << false << receipt + "；重新连接后核对，该笔收款没有保存，可再次保存。";
     QTest::newRow("committed, nothing to read it on")
-        << true << false
+        << true << false << false
         << receipt + "，重新连接核对没有成功，不能确定是否已保存！\r\n请在网络或服务器恢复后查看票据簿 B1 的票据编号 00000001 "
                      "是否已开票：已开票即已保存，切勿再次收款；未开票才可重新收款。";
+    // Not a broken connection: the commit's answer did not come in time.
+    const QString unanswered = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）提交时没有收到数据库服务器的应答");
+    QTest::newRow("committed, the answer not in time")
+        << true << true << true << unanswered + "；重新连接后核对，该笔收款已保存。";
+    QTest::newRow("not committed, the answer not in time")
+        << false << true << true << unanswered + "；重新连接后核对，该笔收款没有保存，可再次保存。";
 }
 
 void CollectionScreenTest::commitWithoutAnswer() {
     QFETCH(bool, committed);
     QFETCH(bool, readable);
+    QFETCH(bool, timedOut);
     QFETCH(QString, message);
     auto s = open();
     readyCollection(*s);
     s->Check6->setChecked(true);
     using L = testsupport::LostCommit;
-    testsupport::loseAnswerAtCommit(readable ? (committed ? L::Committed : L::NotCommitted) : L::CommittedReopenFails);
+    testsupport::loseAnswerAtCommit(readable ? (committed ? L::Committed : L::NotCommitted) : L::CommittedReopenFails,
+                                    {}, timedOut);
     host->expect(kNoPrint, Answer::Yes).expect(message);
     if (committed && readable)
         host->expect(kDone);
@@ -943,6 +957,95 @@ void CollectionScreenTest::commitWithoutAnswer() {
     host->expect(kNoPrint, Answer::Yes).expect(kDone);
     s->Command4_Click();
     verifyRecorded(QStringLiteral("00000001"));
+}
+
+// Two screens under one login collect two deposits of the same payer on the number both were offered: the
+// second is told the number is taken, whichever path it takes, and keeps its money on its panel.
+void CollectionScreenTest::anotherScreenTookTheNumber_data() {
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("no print") << false;
+    QTest::newRow("print") << true;
+}
+
+void CollectionScreenTest::anotherScreenTookTheNumber() {
+    QFETCH(bool, printed);
+    const QString pdf = printToPdf();
+    auto first = open();
+    readyCollection(*first);
+    auto second = open();
+    readyCollection(*second);
+    clickCell(*second, 1, col::Amount);
+    type(*second, "1950");
+    QCOMPARE(second->Text1[1]->text(), QStringLiteral("2000.00"));
+
+    first->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    first->Command4_Click();
+    verifyRecorded(QStringLiteral("00000001"));
+    QFile::remove(pdf);
+
+    const QString taken = QStringLiteral("票据簿 B1 的票据编号 00000001 已被他人使用，请重新选择票据编号！");
+    second->Check6->setChecked(!printed);
+    if (printed) {
+        host->expect(kPrint, Answer::Yes);
+        second->Command4_Click();
+        host->expect(kPaper, Answer::Yes).expect(taken);
+        second->Command6_Click();
+        QVERIFY(!QFile::exists(pdf));
+    } else {
+        host->expect(kNoPrint, Answer::Yes).expect(taken);
+        second->Command4_Click();
+    }
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    verifyRecorded(QStringLiteral("00000001"));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    QCOMPARE(second->Combo8->currentText(), QStringLiteral("00000002"));
+    QCOMPARE(second->Text1[1]->text(), QStringLiteral("2000.00"));
+    QCOMPARE(cell(*second, 1, col::Amount), QStringLiteral("1950.00"));
+}
+
+// A confirmed print whose commit got no answer and whose outcome could not be read: printing again once
+// the server is back finds the number holding this very collection. It is told as saved and finished, with
+// no second receipt printed, no second number and nothing recorded twice; a commit that did not happen is
+// printed and recorded on the same number.
+void CollectionScreenTest::printAgainAfterAnUnansweredCommit_data() {
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("committed") << true;
+    QTest::newRow("not committed") << false;
+}
+
+void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
+    QFETCH(bool, committed);
+    const QString pdf = printToPdf();
+    auto s = open();
+    readyCollection(*s);
+    host->expect(kPrint, Answer::Yes);
+    s->Command4_Click();
+    using L = testsupport::LostCommit;
+    testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
+    host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expectAny();
+    s->Command6_Click();
+    data::setStatementHook({});
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    QVERIFY(host->last().text.contains(QStringLiteral("不能确定是否已保存")));
+    QVERIFY(!s->Picture6->isHidden());
+    QFile::remove(pdf);
+
+    if (committed) {
+        host->expect(kPaper, Answer::Yes)
+            .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
+            .expect(kPrintDone);
+    } else {
+        host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expect(kPrintDone);
+    }
+    s->Command6_Click();
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    QCOMPARE(QFile::exists(pdf), !committed);
+    verifyRecorded(QStringLiteral("00000001"));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    verifyClearedForTheNext(*s);
+    QVERIFY(s->Picture6->isHidden());
+    QVERIFY(!s->Picture4->isEnabled());
 }
 
 void CollectionScreenTest::printThatCannotStart_data() {

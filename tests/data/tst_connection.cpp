@@ -103,7 +103,10 @@ void TestConnection::reopenFailureIsTriedAgain() {
         data::select(QStringLiteral("SELECT 收款方式 FROM 收款方式列表"));
         QFAIL("no connection, yet the statement ran");
     } catch (const data::DbError& e) {
-        QCOMPARE(e.text(), data::reconnectFailedText());
+        // The reason the new connection gave stays in the text: the cause to be put right before starting again.
+        QCOMPARE(e.text(), QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功（找不到数据库文件：%1）。"
+                                          "请退出本系统，待上述问题排除后重新登录。")
+                               .arg(db.path()));
     }
     QVERIFY(QFile::rename(aside, db.path()));
     QCOMPARE(data::select(QStringLiteral("SELECT 收款方式 FROM 收款方式列表")).size(), size_t(0));
@@ -233,7 +236,7 @@ void TestConnection::executeExpectChecksRowCount() {
                             {QStringLiteral("x"), QStringLiteral("现金")}, 1, QStringLiteral("改名"));
         QFAIL("no row was touched");
     } catch (const data::DbError& e) {
-        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试"));
+        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录已被其他操作员修改或删除，请刷新后重试。"));
     }
     data::execute(QStringLiteral("INSERT INTO 收款方式列表 (收款方式) VALUES ('现金2')"));
     try {
@@ -241,7 +244,7 @@ void TestConnection::executeExpectChecksRowCount() {
                             {QStringLiteral("y"), QStringLiteral("现金2")}, 1, QStringLiteral("改名"));
         QFAIL("two rows were touched");
     } catch (const data::DbError& e) {
-        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录比预期的多，为免改错已停止"));
+        QCOMPARE(e.text(), QStringLiteral("改名：未能保存，相关记录比预期的多，为免改错已停止。"));
     }
 }
 

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void sessionSettings();
     void errorsByNumber_data();
     void errorsByNumber();
+    void missingTableNamed_data();
+    void missingTableNamed();
     void textsNotHeld_data();
     void textsNotHeld();
     void tdsVersion_data();
@@ -245,8 +247,8 @@ void tst_server_forms::errorsByNumber_data() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("text");          // empty: the driver's own
     QTest::addColumn<bool>("duplicate");
-    const QString lockWait = QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试");
-    const QString deadlock = QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试");
+    const QString lockWait = QStringLiteral("另一操作员的记录仍在进行（已等候 30 秒），本次未保存任何内容，请稍后重试。");
+    const QString deadlock = QStringLiteral("与另一操作员的记录相互等候，服务器已取消本次操作，未保存任何内容，请重试。");
     const QString cnLock = QStringLiteral("[FreeTDS][SQL Server]已超过了锁请求超时时段。 [FreeTDS][SQL Server]语句已终止。");
     const QString cnDup = QStringLiteral("[FreeTDS][SQL Server]违反了 PRIMARY KEY 约束 'PK_票据'。不能在对象 'dbo.票据' "
                                          "中插入重复键。 [FreeTDS][SQL Server]语句已终止。");
@@ -285,13 +287,46 @@ void tst_server_forms::errorsByNumber() {
     QCOMPARE(data::isDuplicateKey(e), duplicate);
 }
 
+// A failure is a missing table only when its own words name that table: a statement that reads several
+// tables may fail for another one.
+void tst_server_forms::missingTableNamed_data() {
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("missing");  // 押金违约金发票业务 is the one missing
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("SQL Server, Chinese login") << "[FreeTDS][SQL Server]对象名 '押金违约金发票业务' 无效。" << "208"
+                                               << true << true;
+    QTest::newRow("SQL Server, English login") << "[FreeTDS][SQL Server]Invalid object name '押金违约金发票业务'."
+                                               << "208" << true << true;
+    QTest::newRow("SQL Server, another table of the statement")
+        << "[FreeTDS][SQL Server]对象名 '发票请求流水号' 无效。" << "208" << false << true;
+    QTest::newRow("SQLite") << "no such table: 押金违约金发票业务 Unable to execute statement" << "1" << true << false;
+    QTest::newRow("SQLite, another table of the statement")
+        << "no such table: 发票请求流水号 Unable to execute statement" << "1" << false << false;
+    QTest::newRow("SQLite, a longer name") << "no such table: 押金违约金发票业务2" << "1" << false << false;
+    QTest::newRow("another failure on the table") << "UNIQUE constraint failed: 押金违约金发票业务.押金票据编号"
+                                                  << "2067" << false << false;
+}
+
+void tst_server_forms::missingTableNamed() {
+    QFETCH(QString, driverText);
+    QFETCH(QString, code);
+    QFETCH(bool, missing);
+    QFETCH(bool, onServer);
+    const QSqlError error(driverText, QStringLiteral("QODBC: Unable to execute statement"), QSqlError::StatementError,
+                          code);
+    const data::DbError e = data::dbErrorFrom(error);
+    QCOMPARE(data::tableMissing(e, QStringLiteral("押金违约金发票业务")), missing);
+    QCOMPARE(data::missingOnServer(e), onServer);
+}
+
 void tst_server_forms::textsNotHeld_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
     QTest::addColumn<int>("codePage");
     QTest::addColumn<QString>("message");  // empty: sent
     const QString tail = QStringLiteral(
-        "无法原样存入数据库的字符集（代码页 936），存入后会变成别的字：本次未保存任何内容，请改写后重试");
+        "无法原样存入数据库的字符集（代码页 936），存入后会变成别的字：本次未保存任何内容，请改写后重试。");
     QTest::newRow("Chinese in code page 936") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
                                              << QVariantList{"张三", "押金退还，￥100"} << 936 << "";
     QTest::newRow("emoji in an insert") << "INSERT INTO 票据 (付款人, 备注) VALUES (?, ?)"
@@ -304,7 +339,7 @@ void tst_server_forms::textsNotHeld_data() {
         << QVariantList{"007", "密😀"} << 936
         << QStringLiteral(
                "“帐号密码”中有无法原样存入数据库的字符集（代码页 936）的字，存入后会变成别的字：本次未保存任何内容，"
-               "请改写后重试");
+               "请改写后重试。");
     QTest::newRow("compared with a column in a condition") << "SELECT 1 FROM 票据 WHERE 付款人 = ? AND ID = ?"
                                                         << QVariantList{"😀", 1} << 936 << "“付款人”中的“😀”" + tail;
     QTest::newRow("one of a list") << "SELECT 1 FROM 票据 WHERE t.付款人 IN (?, ?)" << QVariantList{"甲", "乙😀"}
@@ -316,7 +351,7 @@ void tst_server_forms::textsNotHeld_data() {
         << "INSERT INTO 票据 (备注) VALUES (?)" << QVariantList{"押金"} << 1252
         << QStringLiteral(
                "“备注”中的“押”无法原样存入数据库的字符集（代码页 1252），存入后会变成别的字：本次未保存任何内容，"
-               "请改写后重试");
+               "请改写后重试。");
     // Code page 936 as the driver sends it: FreeTDS converts to GB18030, whose bytes are the code page's own
     // for every character but a few. What arrives is what the database then holds.
     const QString insert = QStringLiteral("INSERT INTO 票据 (备注) VALUES (?)");

@@ -294,7 +294,7 @@ void tst_server_wire::codePageNotRead() {
     QVERIFY(!server.open());
     QVERIFY2(host.clean(), qPrintable(host.report()));
     QCOMPARE(host.last().text, QStringLiteral("错误信息：无法确定数据库的字符集") + says +
-                                   QStringLiteral("。连接已关闭，以免文字存入后变成别的字。请数据库管理员检查数据库的排序规则"));
+                                   QStringLiteral("。连接已关闭，以免文字存入后变成别的字。请数据库管理员检查数据库的排序规则。"));
     QVERIFY(!data::DbConnection().isOpen());
 }
 
@@ -335,17 +335,19 @@ void tst_server_wire::longTextsComparedAreCast() {
 void tst_server_wire::commitWithoutAnswer_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("edition");
-    QTest::newRow("dropped, TDS 7.1") << QStringList{"--commit", "drop"} << "2000";
-    QTest::newRow("dropped, TDS 7.3") << QStringList{"--commit", "drop", "--tds", "73"} << "2008";
-    QTest::newRow("never answered, TDS 7.1") << QStringList{"--commit", "stall"} << "2000";
-    QTest::newRow("never answered, TDS 7.3") << QStringList{"--commit", "stall", "--tds", "73"} << "2008";
+    QTest::addColumn<bool>("timedOut");  // told apart from a connection that broke
+    QTest::newRow("dropped, TDS 7.1") << QStringList{"--commit", "drop"} << "2000" << false;
+    QTest::newRow("dropped, TDS 7.3") << QStringList{"--commit", "drop", "--tds", "73"} << "2008" << false;
+    QTest::newRow("never answered, TDS 7.1") << QStringList{"--commit", "stall"} << "2000" << true;
+    QTest::newRow("never answered, TDS 7.3") << QStringList{"--commit", "stall", "--tds", "73"} << "2008" << true;
     QTest::newRow("never answered, nor the cancel")
-        << QStringList{"--commit", "stall", "--ignore-cancel"} << "2000";
+        << QStringList{"--commit", "stall", "--ignore-cancel"} << "2000" << true;
 }
 
 void tst_server_wire::commitWithoutAnswer() {
     QFETCH(QStringList, options);
     QFETCH(QString, edition);
+    QFETCH(bool, timedOut);
     ScriptedHost host;
     Listener server(options);
     QVERIFY(server.listening());
@@ -361,6 +363,7 @@ void tst_server_wire::commitWithoutAnswer() {
     } catch (const data::CommitUnknown& e) {
         QCOMPARE(e.text(), data::commitUnknownText());
         QVERIFY(e.connectionLost());
+        QCOMPARE(e.timedOut(), timedOut);
     }
     // The bound twice at most: once for the COMMIT, once for the cancel that may go unanswered as well.
     QVERIFY2(clock.elapsed() < 2 * 2000 + 1500, qPrintable(QString::number(clock.elapsed())));
@@ -372,31 +375,42 @@ void tst_server_wire::commitWithoutAnswer() {
 }
 
 // A statement that gets no answer is cancelled when its bound has run out: a recording's statements get
-// the recording bound and end with nothing committed, a report's reads the longer report bound. The next
-// action goes on a new connection.
+// the recording bound and end with nothing committed, a report's reads the longer report bound. A single
+// write outside a transaction may have been carried out before the cancel came: its text says that this is
+// not known. The next action goes on a new connection.
 void tst_server_wire::statementWithoutAnswer_data() {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("report");
-    QTest::newRow("recording, cancel acknowledged") << QStringList{} << false;
-    QTest::newRow("recording, cancel unanswered") << QStringList{"--ignore-cancel"} << false;
-    QTest::newRow("report, cancel acknowledged") << QStringList{} << true;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    enum { Recording, Report, SingleWrite };
+    const QString cancelled = QStringLiteral("数据库服务器 %1 秒内没有应答，本次操作已取消。");
+    QTest::newRow("recording, cancel acknowledged") << QStringList{} << int(Recording) << cancelled.arg(2);
+    QTest::newRow("recording, cancel unanswered") << QStringList{"--ignore-cancel"} << int(Recording) << cancelled.arg(2);
+    QTest::newRow("report, cancel acknowledged") << QStringList{} << int(Report) << cancelled.arg(3);
+    QTest::newRow("a single write, perhaps carried out")
+        << QStringList{} << int(SingleWrite)
+        << QStringLiteral("数据库服务器 2 秒内没有应答，已停止等候，不能确定服务器是否已执行本次操作。");
 }
 
 void tst_server_wire::statementWithoutAnswer() {
     QFETCH(QStringList, options);
-    QFETCH(bool, report);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    enum { Recording, Report, SingleWrite };
     ScriptedHost host;
     Listener server(options);
     QVERIFY(server.listening());
     data::setStatementBounds({2, 3});
     QVERIFY2(server.open(), qPrintable(host.report()));
-    const int bound = report ? 3 : 2;
+    const int bound = kind == Report ? 3 : 2;
     QElapsedTimer clock;
     clock.start();
     try {
-        if (report) {
+        if (kind == Report) {
             data::LongStatements reportReads;
             data::select(QStringLiteral("SELECT 备注 FROM STALL WHERE ID = ?"), {1});
+        } else if (kind == SingleWrite) {
+            data::execute(QStringLiteral("UPDATE STALL SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
         } else {
             data::Transaction t;
             data::execute(QStringLiteral("UPDATE 票据 SET 备注 = ? WHERE ID = ?"), {QStringLiteral("押金"), 1});
@@ -405,7 +419,7 @@ void tst_server_wire::statementWithoutAnswer() {
         }
         QFAIL("the statement was answered");
     } catch (const data::DbError& e) {
-        QCOMPARE(e.text(), data::noAnswerText(bound));
+        QCOMPARE(e.text(), message);
         QVERIFY(e.connectionLost());
     }
     const qint64 waited = clock.elapsed();
@@ -415,7 +429,7 @@ void tst_server_wire::statementWithoutAnswer() {
     QVERIFY2(!anyHolds(sent, QStringLiteral("COMMIT")), qPrintable(sent.join(u'\n')));
     // A recording's session is ended at once, so that the server rolls it back and lets go of its locks
     // without waiting for this terminal's next action.
-    if (!report) {
+    if (kind == Recording) {
         QTRY_VERIFY2(anyHolds(sent = server.requests(), QStringLiteral("CLOSED")), qPrintable(sent.join(u'\n')));
     }
     QCOMPARE(data::select(QStringLiteral("SELECT 备注 FROM 票据 WHERE ID = ?"), {1}).size(), size_t(0));
@@ -424,7 +438,7 @@ void tst_server_wire::statementWithoutAnswer() {
 }
 
 // A server gone for good: the statement that finds the connection broken says so, and every later action
-// says that the program must be started again once the server is back, never the driver's words.
+// says that the program must be started again, with the reason the new connection gave.
 void tst_server_wire::serverGone() {
     ScriptedHost host;
     auto server = std::make_unique<Listener>();
@@ -447,7 +461,11 @@ void tst_server_wire::serverGone() {
         } catch (const data::CommitUnknown&) {
             QFAIL("nothing was sent, yet the commit is taken for unknown");
         } catch (const data::DbError& e) {
-            QCOMPARE(e.text(), data::reconnectFailedText());
+            const QString opening = QStringLiteral("与数据库服务器的连接已中断，重新连接没有成功（");
+            const QString closing = QStringLiteral("）。请退出本系统，待上述问题排除后重新登录。");
+            QVERIFY2(e.text().startsWith(opening) && e.text().endsWith(closing) &&
+                         e.text().size() > opening.size() + closing.size(),
+                     qPrintable(e.text()));
         }
     }
     QVERIFY2(host.clean(), qPrintable(host.report()));

@@ -659,10 +659,11 @@ private slots:
         }
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         host->expect(QStringLiteral(
-            "不能登记本笔押金退款的开票业务，本次没有开具发票。\r\n数据库中没有本模块的开票业务表【押金违约金发票业务】"
-            "，"
-            "增值税发票不能开具。\r\n请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表"
-            "（只需一次），并给本模块的登录用户该表的 SELECT、INSERT 和 UPDATE 权限。"));
+                         "不能登记本笔押金退款的开票业务，本次没有开具发票。\r\n数据库中没有本模块的开票业务表【押金违约金发票业务】"
+                         "，增值税发票不能开具。\r\n") +
+                     (server ? QStringLiteral("请系统管理员用 db/sqlserver/押金违约金发票业务.sql 在数据库中创建该表"
+                                              "（只需一次），并给本模块的登录用户该表的 SELECT、INSERT 和 UPDATE 权限。")
+                             : QStringLiteral("请系统管理员按 db/schema.sql 在数据库中创建该表（只需一次）。")));
         s->Command8_Click();
         data::setServerFormWatch({});
         QVERIFY(host->modalScreens().isEmpty());

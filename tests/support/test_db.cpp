@@ -74,7 +74,7 @@ void failStatementsWith(const QString& fragment, const QString& error) {
     });
 }
 
-void loseAnswerAtCommit(LostCommit how) {
+void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile, bool timedOut) {
     const bool committed = how == LostCommit::Committed || how == LostCommit::CommittedReopenFails;
     const bool reopenFails = how == LostCommit::CommittedReopenFails || how == LostCommit::NotCommittedReopenFails;
     auto lost = std::make_shared<bool>(false);
@@ -86,6 +86,14 @@ void loseAnswerAtCommit(LostCommit how) {
         *lost = true;
         if (committed)
             QSqlQuery(data::DbConnection()).exec(QStringLiteral("COMMIT"));
+        if (meanwhile) {
+            if (!committed)
+                QSqlQuery(data::DbConnection()).exec(QStringLiteral("ROLLBACK"));
+            meanwhile();
+        }
+        if (timedOut)
+            throw data::DbError(data::noAnswerText(data::statementBounds().recordingSeconds), QStringLiteral("HYT00"), {},
+                                data::DbError::Cause::NoAnswer);
         throw data::DbError(QStringLiteral("[FreeTDS][SQL Server]Communication link failure"), QStringLiteral("08S01"),
                             {}, data::DbError::Cause::ConnectionLost);
     });

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -31,8 +32,12 @@ void failStatementsWith(const QString& fragment, const QString& error = QStringL
 // database commits first (the server committed before its answer was lost), else the transaction is left
 // to end with the connection. With `reopenFails` the connection cannot be opened again afterwards. Until
 // the hook is cleared.
+// `meanwhile` runs once the answer is lost, before the recording hears of it: another terminal's work done
+// before the recording reads back what the database holds. A transaction that did not commit has then
+// been rolled back, as the server does once it finds the session gone. With `timedOut` the COMMIT gets no
+// answer in time rather than losing its connection.
 enum class LostCommit { Committed, NotCommitted, CommittedReopenFails, NotCommittedReopenFails };
-void loseAnswerAtCommit(LostCommit how);
+void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile = {}, bool timedOut = false);
 
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
