@@ -30,9 +30,10 @@ void failStatementsWith(const QString& fragment, const QString& error = QStringL
 // Makes the next COMMIT lose its answer, as when the connection drops at COMMIT: with `committed` the
 // database commits first (the server committed before its answer was lost), else the transaction is left
 // to end with the connection. With `reopenFails` the connection cannot be opened again afterwards. Until
-// the hook is cleared.
+// the hook is cleared. With `after`, the COMMIT lost is the first one after a statement beginning with it:
+// that of one recording, where the action commits something else before it.
 enum class LostCommit { Committed, NotCommitted, CommittedReopenFails, NotCommittedReopenFails };
-void loseAnswerAtCommit(LostCommit how);
+void loseAnswerAtCommit(LostCommit how, const QString& after = {});
 
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC
