@@ -888,15 +888,25 @@ private slots:
     }
 
     // The module's own table was never created: 票据打印 names it and the script that creates it, on SQLite
-    // and as SQL Server reports it (error 208), and nothing goes to the server.
+    // and as SQL Server reports it (error 208), and nothing goes to the server; a plain receipt and a refund
+    // without penalty, which no invoice can hold up there, are recorded as ever.
     void moduleTableMissing_data() {
         QTest::addColumn<bool>("server");
-        QTest::newRow("SQLite") << false;
-        QTest::newRow("SQL Server") << true;
+        QTest::addColumn<int>("route"); // 0 票据打印, 1 确定收款, 2 确定退款 without penalty
+        QTest::newRow("SQLite") << false << 0;
+        QTest::newRow("SQL Server") << true << 0;
+        QTest::newRow("SQLite, plain receipt") << false << 1;
+        QTest::newRow("SQL Server, plain receipt") << true << 1;
+        QTest::newRow("SQL Server, refund without penalty") << true << 2;
     }
     void moduleTableMissing() {
         QFETCH(bool, server);
-        auto s = penaltyPrepared();
+        QFETCH(int, route);
+        std::unique_ptr<frm押金退款处理> s;
+        if (route != 2)
+            s = penaltyPrepared();
+        if (route == 1)
+            readyForPlainReceipt(*s);
         if (server) {
             data::setServerFormWatch([](const QString& sql) {
                 if (sql.contains(QStringLiteral("押金违约金发票业务")))
@@ -908,6 +918,21 @@ private slots:
             });
         } else {
             testsupport::runStatements({QStringLiteral("DROP TABLE 押金违约金发票业务")});
+        }
+        if (route == 1) {
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expect(refund::kPlainReceiptDone);
+            s->Command2_Click();
+        } else if (route == 2) {
+            frm押金退款处理 t;
+            t.show();
+            host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes)
+                .expect(QStringLiteral("押金退款处理完毕(无违约金)！"));
+            QVERIFY(refunddrive::confirmWithPenalty(t, QStringLiteral("0001"), 0));
+        }
+        if (route != 0) {
+            data::setServerFormWatch({});
+            QVERIFY(depositRefunded());
+            return;
         }
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         host->expect(QStringLiteral(
