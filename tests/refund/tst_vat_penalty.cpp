@@ -741,15 +741,39 @@ private slots:
     // The server voided 00000501, but neither the invoicing screen nor the refund screen could mark its
     // request row, and its paper was not recorded: only the note that a void was sent stands. 确定收款 asks
     // the server by the same void: found voided, the paper is recorded before the refund; with no answer,
-    // nothing is recorded and the invoice is named.
+    // nothing is recorded and the invoice is named. A void that never reached the server and is refused
+    // when sent again leaves the invoice issued: the refund is refused as for any issued invoice.
     void voidSentWhoseMarkWasLost_data() {
         QTest::addColumn<bool>("serverAnswers");
-        QTest::newRow("the server answers") << true;
-        QTest::newRow("no answer from the server") << false;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the server answers") << true << false;
+        QTest::newRow("no answer from the server") << false << false;
+        QTest::newRow("the void never arrived, and is refused when sent again") << true << true;
     }
     void voidSentWhoseMarkWasLost() {
         QFETCH(bool, serverAnswers);
-        {
+        QFETCH(bool, refused);
+        if (refused) {
+            auto s = penaltyPrepared();
+            sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+            host->expect(kCheckPrint, ui::Answer::No);
+            host->expect(kVoidQuestion, ui::Answer::Yes)
+                .expect(voidIssuedQuestion(kCode, QStringLiteral("00000501")), ui::Answer::Yes);
+            host->expectAny();                // no answer to the void
+            host->expectAny(ui::Answer::No);  // void it now?
+            host->expectAny(ui::Answer::Yes); // leave without voiding
+            host->expect(kCancelled);
+            onInvoicing([](InvoicingScreen& i) {
+                i.Command2_Click();
+                i.Command8_Click();
+                i.Command1_Click();
+            });
+            s->Command8_Click();
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
+            sim->addFault({{"fault", "voidRefused"}, {"request", "10009"}});
+        } else {
             auto s = penaltyPrepared();
             host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
             issueAndVoid(QStringLiteral("00000501"));
@@ -773,6 +797,22 @@ private slots:
         if (!serverAnswers)
             sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
         host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
+        if (refused) {
+            host->expect(QStringLiteral(
+                "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，"
+                "尚未记录到票据中，本次押金退款没有保存！\r\n该发票的作废请求被税控服务器拒绝：【该发票已跨月，不能作废】"
+                "\r\n\r\n违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，将使用该发票记录违约金"
+                "和退款，不会重复开具；\r\n违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
+                "再改选普通票据【确定收款】。"));
+            t->Command2_Click();
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
+            // No longer noted as voided: the next 票据打印 takes the invoice up as issued.
+            QCOMPARE(queryInt("SELECT COUNT(*) FROM 押金违约金发票业务 WHERE 作废请求流水号 IS NOT NULL"), 0);
+            QVERIFY(numberFree("00000501"));
+            QVERIFY(!depositRefunded());
+            QCOMPARE(plainReceiptsUsed(), 0);
+            return;
+        }
         if (serverAnswers) {
             host->expect(QStringLiteral(
                 "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
