@@ -302,32 +302,52 @@ BusinessClaim::~BusinessClaim() {
 }
 
 QString BusinessClaim::heldBy(const BusinessHolder &holder) const {
-    return business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder.terminal) +
-           QStringLiteral("】处理（自") + holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QStringLiteral("起）。");
+    const QString since = QStringLiteral("（自") + holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                          QStringLiteral("起）。");
+    if (purpose_ == ClaimFor::Invoice)
+        return business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder.terminal) +
+               QStringLiteral("】处理") + since;
+    // The other terminal may be invoicing the penalty or recording the refund: either way it is at work on
+    // this refund.
+    return business_.shown() + QStringLiteral("的退款正由终端【") + TerminalName(holder.terminal) +
+           QStringLiteral("】处理") + since;
 }
 
 bool BusinessClaim::take() {
+    const bool invoice = purpose_ == ClaimFor::Invoice;
     const QString dept = data::login().CurrentDeptCode;
     try {
         std::optional<BusinessHolder> holder = ClaimBusiness(business_, dept);
         if (holder && !TerminalRuns(holder->terminal).has_value()) {
-            const QString question = heldBy(*holder) + kCrLf + kCrLf +
-                QStringLiteral("如果该终端仍在处理，请选择【否】，待其完成后再操作；") + kCrLf +
-                QStringLiteral("如果该终端的程序已经关闭或异常退出，请选择【是】，由本终端接着处理") +
-                QStringLiteral("（此前的开票请求将以同一流水号向税控服务器确认，不会重复开具）。");
+            const QString question =
+                heldBy(*holder) + kCrLf + kCrLf +
+                (invoice ? QStringLiteral("如果该终端仍在处理，请选择【否】，待其完成后再操作；")
+                         : QStringLiteral("如果该终端仍在处理，请选择【否】，本次押金退款不保存，待其完成后再操作；")) +
+                kCrLf + QStringLiteral("如果该终端的程序已经关闭或异常退出，请选择【是】，由本终端接着处理") +
+                (invoice ? QStringLiteral("（此前的开票请求将以同一流水号向税控服务器确认，不会重复开具）。")
+                         : QStringLiteral("。"));
             if (ui::msgBox(question, ui::Buttons::YesNo, ui::Icon::Question, kTitle) != ui::Answer::Yes)
                 return false;
             holder = ClaimBusiness(business_, dept, holder->terminal);
         }
         if (holder) {
-            ui::msgBox(heldBy(*holder) + kCrLf + QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。"),
+            ui::msgBox(heldBy(*holder) + kCrLf +
+                           (invoice ? QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。")
+                                    : QStringLiteral("同一笔押金退款不能在两处同时处理，本次押金退款没有保存；") +
+                                          QStringLiteral("请待该终端完成后刷新该付款人的押金票据，再视需要操作。")),
                        ui::Buttons::Ok, ui::Icon::Information, kTitle);
             return false;
         }
     } catch (const data::DbError &e) {
-        ui::msgBox(QStringLiteral("不能登记本笔押金退款的开票业务，本次没有开具发票。") + kCrLf + BusinessErrorText(e),
-                   ui::Buttons::Ok, ui::Icon::Information, kTitle);
+        if (!invoice && ModuleTableMissing(e))
+            return true;
+        ui::msgBox(
+            invoice
+                ? QStringLiteral("不能登记本笔押金退款的开票业务，本次没有开具发票。") + kCrLf + BusinessErrorText(e)
+                : QStringLiteral("不能登记本笔押金退款的处理，本次押金退款没有保存！") + kCrLf + BusinessErrorText(e) +
+                      kCrLf +
+                      QStringLiteral("请待网络或数据库服务器恢复后重新操作；如一再出现，请将上述错误告知系统管理员。"),
+            ui::Buttons::Ok, ui::Icon::Information, kTitle);
         return false;
     }
     held_ = true;

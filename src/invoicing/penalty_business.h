@@ -106,20 +106,30 @@ bool ModuleTableMissing(const data::DbError &e);
 // with what creates it on the database in use, or the database's number and text.
 QString BusinessErrorText(const data::DbError &e);
 
-// Holds a business for one 票据打印 of the refund screen and lets it go at the end, however it ends.
+// What a claim is taken for: a 票据打印, or a refund recorded without an invoice (a plain receipt, or no
+// penalty), which must not run while another terminal invoices the same refund.
+enum class ClaimFor { Invoice, RecordingWithoutInvoice };
+
+// Holds a business for one 票据打印, 确定收款 or 确定退款 of the refund screen and lets it go at the end,
+// however it ends.
 class BusinessClaim {
 public:
-    explicit BusinessClaim(InvoiceBusiness b) : business_(std::move(b)) {}
+    explicit BusinessClaim(InvoiceBusiness b, ClaimFor purpose = ClaimFor::Invoice)
+        : business_(std::move(b)), purpose_(purpose) {}
     ~BusinessClaim();
     BusinessClaim(const BusinessClaim &) = delete;
     BusinessClaim &operator=(const BusinessClaim &) = delete;
-    // True when this terminal now holds the business; otherwise the operator has been told why not.
+    // True when this terminal now holds the business; otherwise the operator has been told why not. A
+    // recording without an invoice goes on unheld (held() false) where the module's table is missing: no
+    // invoice can have been issued there.
     bool take();
+    bool held() const { return held_; }
 
 private:
     // "押金票据【B1 0009】的违约金发票正由开票终端【host（进程 n）】处理（自…起）。"
     QString heldBy(const BusinessHolder &holder) const;
     InvoiceBusiness business_;
+    ClaimFor purpose_;
     bool held_ = false;
 };
 

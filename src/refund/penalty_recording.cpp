@@ -109,7 +109,8 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
         return false;
     case PenaltyOutcome::Failed:
     case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
-        // An issued invoice is taken up again by the next 票据打印 of the same refund; a voided one is not.
+        // Both are taken up by the refund's next 票据打印: an issued invoice is recorded as it stands, never
+        // issued again; a voided one has its paper recorded before a new invoice is issued.
         ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
                                  .arg(voided ? kVoidRecordedNext
                                              : QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。"),
@@ -152,7 +153,7 @@ bool reportUnansweredCommit(const PenaltyResult& result, const PenaltyRecording&
                       .arg(r.invoiceCode, r.receiptNo)
                 : QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）及押金退款").arg(r.stockInNo, r.receiptNo);
     const QString again = invoice ? QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。")
-                                  : QStringLiteral("可重新收款。");
+                                  : QStringLiteral("请再按【确定收款】保存。");
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
         inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存，押金已退款。"));
@@ -277,22 +278,25 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
     return false;
 }
 
-bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r) {
+bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
+                                    const VoidedPaperNext& next) {
     if (!result.commitUnanswered)
         return reportInvoiceResult(result, r, true);
     const QString what = QStringLiteral("增值税发票【代码：%1 ， 号码：%2】已在税控服务器作废，其作废票据（票据簿 %3）")
                              .arg(r.invoiceCode, r.receiptNo, r.stockInNo);
+    const QString notSaved = next.notSaved.isEmpty() ? kVoidRecordedNext : next.notSaved;
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
-        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存。"));
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存。") +
+               (next.recorded.isEmpty() ? QString() : QStringLiteral("\r\n") + next.recorded));
         return true;
     case PenaltyOutcome::Unknown:
-        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) + kVoidRecordedNext, ui::Buttons::Ok,
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) + notSaved, ui::Buttons::Ok,
                    ui::Icon::Critical, kTitle);
         return false;
     default:
         ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
-                       QStringLiteral("没有保存！\r\n") + kVoidRecordedNext,
+                       QStringLiteral("没有保存！\r\n") + notSaved,
                    ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         return false;
     }
@@ -335,7 +339,7 @@ PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r) {
     } catch (const data::CommitUnknown& e) {
         return foundOut(e, [&r] { return voidedPaperStands(r); });
     } catch (const data::DbError& e) {
-        return {PenaltyOutcome::Failed, e.text()};
+        return {PenaltyOutcome::Failed, e.text(), false, e.connectionLost()};
     } catch (const core::MoneyOverflow&) {
         return {PenaltyOutcome::Failed, kTotalsOutOfRange};
     }

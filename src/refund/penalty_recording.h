@@ -83,6 +83,9 @@ struct PenaltyResult {
     // The commit got no answer, and the outcome was read back on a new connection: Recorded or Failed as
     // found there. Unknown always comes with it: no connection could be had to read it.
     bool commitUnanswered = false;
+    // Failed because the connection broke: the same recording goes through once it is back, where a
+    // refusal by the database comes again until someone changes the rows or the database.
+    bool connectionLost = false;
 };
 
 // Writes the penalty receipt on its number, its lines, the deposit records when the deposit receipt has
@@ -105,7 +108,15 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
 // 作废人 the payee), and the deposit stays unrefunded. One transaction; the number is taken only while
 // still free.
 PenaltyResult recordVoidedPaperInvoice(const PenaltyRecording& r);
-bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r);
+// What the operator reads after a voided paper's commit went unanswered, besides what was found: `recorded`
+// follows "已保存。", `notSaved` a paper not saved or perhaps not saved. Left empty, they are the words of
+// 票据打印, whose next press records the paper first.
+struct VoidedPaperNext {
+    QString recorded;
+    QString notSaved;
+};
+bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
+                                    const VoidedPaperNext& next = {});
 
 // What the operator is to check when a refund's commit went unanswered and nothing could be read.
 QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo);

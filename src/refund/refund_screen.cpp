@@ -830,12 +830,14 @@ void frm押金退款处理::Command10_Click() {
     }
 
     if (valueOf(Text6[12]->text()).isZero()) {
-        if (!RecordLeftOverVoidFirst()) {
+        const QString book = Text6[0]->text(), number = Text6[1]->text();
+        // Held until the refund is recorded: no other terminal invoices or records this refund meanwhile.
+        invoicing::BusinessClaim claim({book, number}, invoicing::ClaimFor::RecordingWithoutInvoice);
+        if (!SettleRefundInvoiceFirst(claim, RefundRoute::WithoutPenalty)) {
             SSTab1->setEnabled(false);
             Command10->setEnabled(true);
             return;
         }
-        const QString book = Text6[0]->text(), number = Text6[1]->text();
         std::optional<data::CommitFound> found;
         try {
             found = refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
@@ -1042,7 +1044,8 @@ void frm押金退款处理::Command2_Click() {
     default:
         return;
     }
-    if (!RecordLeftOverVoidFirst())
+    invoicing::BusinessClaim claim({Text6[0]->text(), Text6[1]->text()}, invoicing::ClaimFor::RecordingWithoutInvoice);
+    if (!SettleRefundInvoiceFirst(claim, RefundRoute::PlainReceipt))
         return;
     receiptIdentity = {data::bookOfItem(Combo5->currentText()), Combo8->currentText(),
                        QString::number(Combo8->currentData().toLongLong())};
@@ -1094,6 +1097,10 @@ bool frm押金退款处理::SavePenaltyReceiptAndRefund() {
     // Perhaps recorded: nothing more is recorded on this panel until the operator has looked.
     if (result.outcome == refund::PenaltyOutcome::Unknown)
         SSTab1->setEnabled(false);
+    // A printed invoice whose recording was not saved is recorded by the next 票据打印, which the message
+    // names: it is offered at once.
+    if (result.outcome == refund::PenaltyOutcome::Failed && !r.invoiceCode.isEmpty())
+        Command8->setEnabled(true);
     return false;
 }
 

@@ -165,10 +165,15 @@ public:
     // Records the voided paper invoice named by receiptIdentity, with the buyer, lines and totals the
     // invoice was issued with; false (with the operator told why) when nothing was.
     bool SaveVoidedPaperInvoice();
-    // Before the refund is recorded without an invoice (a plain receipt, or no penalty): a voided invoice of
-    // this refund that no receipt records yet is recorded first. False (with the operator told why) when
-    // the refund must wait.
-    bool RecordLeftOverVoidFirst();
+    // The three ways a refund is finished: 票据打印, 确定收款 (the penalty on a plain receipt) and 确定退款
+    // without a penalty.
+    enum class RefundRoute { Invoice, PlainReceipt, WithoutPenalty };
+    // The one gate each way passes before it records anything for the deposit receipt: it takes the
+    // refund's claim (held by `claim` until the caller ends) and settles the refund's VAT invoice. An
+    // invoice issued, or perhaps issued, that no receipt records holds up a refund without an invoice; a
+    // voided one whose paper no receipt records is recorded first (its void confirmed with the server
+    // where that was never recorded). False (with the operator told why) when the route must stop.
+    bool SettleRefundInvoiceFirst(invoicing::BusinessClaim& claim, RefundRoute route);
     // What the invoicing screen is given: the penalty lines, buyer, dates, staff and totals of the panel.
     invoicing::PenaltyInvoiceRequest PenaltyInvoiceRequestOfPanel() const;
     // What a recording of the penalty panel stores; on the VAT path it carries the invoice code

@@ -12,6 +12,7 @@
 #include "invoicing/invoicing_queries.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/penalty_business.h"
+#include "invoicing/sent_void.h"
 #include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
 #include "ui/date_picker.h"
@@ -54,13 +55,14 @@ bool sameLine(const invoicing::SentInvoice::Line& sent, const refund::PenaltyLin
 // request sent under its serial, whatever the panel shows now (the operator may have changed it since, or
 // be on another terminal). The panel keeps the rest (dates, names, payer). A request line takes the item
 // and its accounts from a panel line of the same invoicing item (tax-disk code and name), which the
-// invoice itself does not carry; without one the line is named by the invoice's own item name.
-void takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
+// invoice itself does not carry; without one the line is named by the invoice's own item name. False when
+// the request could not be read: the panel's content stands in for it.
+bool takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
     namespace col = refund::penaltycol;
     using core::Money;
     const std::optional<invoicing::SentInvoice> sent = invoicing::ReadSentInvoice(requestText);
     if (!sent)
-        return;
+        return false;
     std::vector<const refund::PenaltyLine *> asked;
     for (const refund::PenaltyLine& l : r.lines)
         if (!l.cells[col::TaxItemName].isEmpty())
@@ -70,7 +72,7 @@ void takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
     for (size_t i = 0; same && i < asked.size(); ++i)
         same = sameLine(sent->lines[i], asked[i]->cells);
     if (same)
-        return;
+        return true;
     std::vector<refund::PenaltyLine> lines;
     for (const invoicing::SentInvoice::Line& s : sent->lines) {
         const refund::PenaltyLine *like = nullptr;
@@ -109,6 +111,7 @@ void takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
     r.buyerTaxId = sent->buyer[1];
     r.buyerAddress = sent->buyer[2];
     r.buyerAccount = sent->buyer[3];
+    return true;
 }
 
 // The voided paper could not be recorded for want of a read: nothing is recorded, and the refund's next
@@ -123,68 +126,101 @@ QString errorText(const data::DbError& e) {
     return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
 }
 
-// What the recording of a left-over voided invoice is followed by: a new invoice (票据打印), or a refund
-// recorded without one.
-struct AfterLeftOverVoid {
-    QString goesOn;       // after it was recorded
+// The words of one way of finishing a refund, for the messages of what its invoice business holds up.
+struct RouteWords {
+    bool issuesInvoice;   // 票据打印: what follows the voided paper is a new invoice
+    QString command;      // the button the operator presses again
+    QString then;         // what the command does once the invoice business is settled
+    QString goesOn;       // after a left-over voided paper was recorded
     QString goesOnAnyway; // after it could not be, for want of a free receipt row
-    QString stopped;      // nothing more happens now
-    QString tryAgain;     // what the operator does next
-    QString tryLater;     // the same when nothing could be read
+    QString stopped;      // nothing more happens now: what became of the refund
 };
 
-const AfterLeftOverVoid kThenInvoice{QStringLiteral("接着为本次押金退款开具新的发票。"),
-                                     QStringLiteral("本次将继续开具新的发票。"),
-                                     QStringLiteral("本次没有开具新的发票！"),
-                                     QStringLiteral("请稍后重新【票据打印】：将先查明并记录该作废发票，再开具新的发票。"),
-                                     QStringLiteral("请稍后重新【票据打印】。")};
-const AfterLeftOverVoid kThenRefund{QStringLiteral("接着记录本次押金退款。"),
+const RouteWords kInvoiceWords{true,
+                               QStringLiteral("【票据打印】"),
+                               QStringLiteral("再开具新的发票"),
+                               QStringLiteral("接着为本次押金退款开具新的发票。"),
+                               QStringLiteral("本次将继续开具新的发票。"),
+                               QStringLiteral("本次没有开具新的发票，押金退款没有保存！")};
+const RouteWords kPlainReceiptWords{false,
+                                    QStringLiteral("【确定收款】"),
+                                    QStringLiteral("再记录押金退款"),
+                                    QStringLiteral("接着记录本次押金退款。"),
                                     QStringLiteral("本次将继续记录押金退款。"),
-                                    QStringLiteral("本次押金退款没有保存！"),
-                                    QStringLiteral("请稍后重新退款：将先查明并记录该作废发票，再记录押金退款。"),
-                                    QStringLiteral("请稍后重新退款。")};
+                                    QStringLiteral("本次押金退款没有保存！")};
+const RouteWords kWithoutPenaltyWords{false,
+                                      QStringLiteral("【确定退款】"),
+                                      QStringLiteral("再记录押金退款"),
+                                      kPlainReceiptWords.goesOn,
+                                      kPlainReceiptWords.goesOnAnyway,
+                                      kPlainReceiptWords.stopped};
+
+const RouteWords& wordsOf(frm押金退款处理::RefundRoute route) {
+    switch (route) {
+    case frm押金退款处理::RefundRoute::Invoice:
+        return kInvoiceWords;
+    case frm押金退款处理::RefundRoute::PlainReceipt:
+        return kPlainReceiptWords;
+    case frm押金退款处理::RefundRoute::WithoutPenalty:
+        break;
+    }
+    return kWithoutPenaltyWords;
+}
+
+// After a failure that passes once the network or the database is back.
+QString whenBack(const RouteWords& w) {
+    return QStringLiteral("请待网络或数据库服务器恢复后再按") + w.command +
+           QStringLiteral("：将先查明并记录该作废发票，") + w.then + QStringLiteral("。");
+}
 
 // The refund's last invoice that the server voided and whose voided paper no receipt records (the program
-// ended before it was recorded, or its recording failed) is recorded now, before anything else is issued;
-// when its number has no free receipt row, the operator is told the number and what to do. False when
-// nothing more may happen now (the operator has been told why).
+// ended before it was recorded, or its recording failed) is recorded now, before anything else is issued or
+// recorded; when its number has no free receipt row, the operator is told the number and what to do. False
+// when nothing more may happen now (the operator has been told why).
 bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::InvoiceBusiness& b,
-                        const AfterLeftOverVoid& after = kThenInvoice) {
-    std::optional<invoicing::BusinessRequest> last;
+                        const invoicing::BusinessRequest& last, const RouteWords& after) {
     std::optional<invoicing::InvoiceReceiptRow> row;
     try {
-        last = invoicing::ReadBusinessRequest(b);
-        if (!last || !last->voided || last->invoiceNo.trimmed().isEmpty() ||
-            invoicing::InvoicePaperVoidedFor(last->invoiceCode, last->invoiceNo, b.depositReceiptNo))
+        if (invoicing::InvoicePaperVoidedFor(last.invoiceCode, last.invoiceNo, b.depositReceiptNo))
             return true;
-        row = invoicing::FindFreeInvoiceReceipt(last->invoiceNo, last->stockInNo);
+        row = invoicing::FindFreeInvoiceReceipt(last.invoiceNo, last.stockInNo);
     } catch (const data::DbError& e) {
         tell(b.shown() + QStringLiteral("的开票记录读取失败，") + after.stopped + kCrLf +
-                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + after.tryLater,
+                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + whenBack(after),
              ui::Icon::Critical);
         return false;
     }
-    const QString earlier = b.shown() + QStringLiteral("此前开具的") +
-                            invoiceNamed(last->invoiceCode, last->invoiceNo) + QStringLiteral("已在税控服务器作废，但");
-    const QString book = row ? row->stockInNo : last->stockInNo;
+    const QString invoice = invoiceNamed(last.invoiceCode, last.invoiceNo);
+    const QString earlier =
+        b.shown() + QStringLiteral("此前开具的") + invoice + QStringLiteral("已在税控服务器作废，但");
+    const QString book = row ? row->stockInNo : last.stockInNo;
     refund::PenaltyResult result{refund::PenaltyOutcome::NumberTaken, {}};
     refund::PenaltyRecording r = screen.PenaltyRecordingOfPanel();
+    bool sentContent = false;
     if (row) {
         r.stockInNo = row->stockInNo;
-        r.receiptNo = last->invoiceNo;
+        r.receiptNo = last.invoiceNo;
         r.receiptId = row->id;
-        r.invoiceCode = last->invoiceCode;
-        takeSentContent(r, last->requestText);
+        r.invoiceCode = last.invoiceCode;
+        sentContent = takeSentContent(r, last.requestText);
         result = refund::recordVoidedPaperInvoice(r);
-        // A commit whose answer was lost is told as what a new connection found; a new invoice only once the
-        // voided one is known to be recorded.
-        if (result.commitUnanswered)
-            return refund::reportVoidedPaperInvoiceResult(result, r);
+        // A commit whose answer was lost is told as what a new connection found; the route goes on only once
+        // the voided paper is known to be recorded.
+        if (result.commitUnanswered) {
+            if (after.issuesInvoice)
+                return refund::reportVoidedPaperInvoiceResult(result, r);
+            return refund::reportVoidedPaperInvoiceResult(
+                result, r,
+                {after.goesOn, after.stopped + kCrLf + QStringLiteral("再按") + after.command +
+                                   QStringLiteral("时将先查明并记录该作废发票，") + after.then + QStringLiteral("。")});
+        }
     }
     switch (result.outcome) {
     case refund::PenaltyOutcome::Recorded:
-        tell(earlier + QStringLiteral("作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 ") +
-                 book + QStringLiteral("）。") + kCrLf + after.goesOn,
+        tell(earlier + QStringLiteral("作废发票没有记录到票据中，现已") +
+                 (sentContent ? QStringLiteral("按该发票开具时的内容")
+                              : QStringLiteral("按本画面的违约金内容（该发票开具时的内容无法读取，请核对）")) +
+                 QStringLiteral("记录为作废票据（票据簿 ") + book + QStringLiteral("）。") + kCrLf + after.goesOn,
              ui::Icon::Information);
         return true;
     case refund::PenaltyOutcome::NumberTaken:
@@ -198,14 +234,118 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
             ui::Icon::Exclamation);
         return true;
     default:
-        tell(earlier + QStringLiteral("作废票据没有能够记录，") + after.stopped + kCrLf +
-                 QStringLiteral("错误描述: ") + result.error + kCrLf + kCrLf + after.tryAgain,
-             ui::Icon::Critical);
-        return false;
+        break;
     }
+    // The database refused the voided paper: it refuses it again until someone looks at the row, so the
+    // operator is told what the administrator is to check, not to wait.
+    const QString way =
+        result.connectionLost
+            ? whenBack(after)
+            : QStringLiteral("再次操作仍会被拒绝：请记下该发票号码，请系统管理员按上述错误描述检查票据簿 ") + book +
+                  QStringLiteral(" 中号码 ") + last.invoiceNo +
+                  QStringLiteral(" 的票据记录及其明细能否写入（列的长度与约束、触发器、权限），排除后再按") +
+                  after.command + QStringLiteral("。");
+    tell(earlier + QStringLiteral("作废票据没有能够记录，") + after.stopped + kCrLf + QStringLiteral("错误描述: ") +
+             result.error + kCrLf + kCrLf + way,
+         ui::Icon::Critical);
+    return false;
+}
+
+// The refund's invoice stands issued on the server, or may (its request went unanswered), and no receipt
+// records it: the refund is not recorded without it, or the penalty would be billed twice.
+void refusedForIssuedInvoice(const invoicing::InvoiceBusiness& b, const invoicing::BusinessRequest& last,
+                             frm押金退款处理::RefundRoute route, const QString& serverSaid = {}) {
+    const QString head =
+        last.pending() ? b.shown() + QStringLiteral("此前以发票请求流水号【") + last.serial +
+                             QStringLiteral("】提交的开票请求没有得到税控服务器的答复，税控服务器可能已开具发票，")
+                       : b.shown() + QStringLiteral("此前开具的") + invoiceNamed(last.invoiceCode, last.invoiceNo) +
+                             QStringLiteral("已在税控服务器开具，尚未记录到票据中，");
+    const QString takeUp = last.pending() ? QStringLiteral("将以同一流水号向税控服务器取回该发票，不会重复开具")
+                                          : QStringLiteral("将使用该发票记录违约金和退款，不会重复开具");
+    const QString way =
+        route == frm押金退款处理::RefundRoute::PlainReceipt
+            ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，") + takeUp +
+                  QStringLiteral("；") + kCrLf +
+                  QStringLiteral("违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，") +
+                  QStringLiteral("再改选普通票据【确定收款】。")
+            : QStringLiteral("违约金照收：请重新输入违约金并【确定退款】，再按【票据打印】，") + takeUp +
+                  QStringLiteral("；") + kCrLf +
+                  QStringLiteral("不收违约金：同样输入违约金后按【票据打印】，在开票画面中先【发票作废】该发票，") +
+                  QStringLiteral("再做无违约金退款。");
+    tell(head + QStringLiteral("本次押金退款没有保存！") +
+             (serverSaid.isEmpty() ? QString()
+                                   : kCrLf + QStringLiteral("该发票的作废请求被税控服务器拒绝：【") + serverSaid +
+                                         QStringLiteral("】")) +
+             kCrLf + kCrLf + way,
+         ui::Icon::Exclamation);
 }
 
 } // namespace
+
+bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& claim, RefundRoute route) {
+    const invoicing::InvoiceBusiness business{Text6[0]->text(), Text6[1]->text()};
+    const RouteWords& words = wordsOf(route);
+    if (!claim.take())
+        return false;
+    // Without the module's table no invoice was ever issued here: a refund without one goes on.
+    if (!claim.held())
+        return true;
+    std::optional<invoicing::BusinessRequest> last;
+    try {
+        last = invoicing::ReadBusinessRequest(business);
+    } catch (const data::DbError& e) {
+        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf +
+                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + QStringLiteral("请待网络或数据库服务器恢复后再按") +
+                 words.command + QStringLiteral("。"),
+             ui::Icon::Critical);
+        return false;
+    }
+    if (!last)
+        return true;
+    // 票据打印 hands an issued or pending invoice to the invoicing screen, which takes it up or voids it.
+    if (route != RefundRoute::Invoice && (last->pending() || last->issued())) {
+        if (last->pending()) {
+            refusedForIssuedInvoice(business, *last, route);
+            return false;
+        }
+        try {
+            // Recorded with this refund, the deposit receipt is refunded already and the recording says so;
+            // its paper recorded as voided, the server voided it.
+            if (invoicing::InvoiceRecordedFor(business, last->serial, last->invoiceNo) ||
+                invoicing::InvoicePaperVoidedFor(last->invoiceCode, last->invoiceNo, business.depositReceiptNo))
+                return true;
+        } catch (const data::DbError& e) {
+            tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf + errorText(e) +
+                     kCrLf + kCrLf + QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command +
+                     QStringLiteral("。"),
+                 ui::Icon::Critical);
+            return false;
+        }
+        if (!last->voidSent) {
+            refusedForIssuedInvoice(business, *last, route);
+            return false;
+        }
+        // The void was sent and never confirmed: the server is asked, by the same void again.
+        const invoicing::SentVoidCheck check = invoicing::ConfirmSentVoid(business, *last, Combo3->currentText());
+        if (check.answer == invoicing::SentVoidAnswer::Refused) {
+            refusedForIssuedInvoice(business, *last, route, check.why);
+            return false;
+        }
+        if (check.answer == invoicing::SentVoidAnswer::NoAnswer) {
+            tell(business.shown() + QStringLiteral("此前开具的") + invoiceNamed(last->invoiceCode, last->invoiceNo) +
+                     QStringLiteral("已提交作废，但作废结果没有记录，向税控服务器核对也没有成功，") + words.stopped +
+                     kCrLf + QStringLiteral("【") + check.why + QStringLiteral("】") + kCrLf + kCrLf +
+                     QStringLiteral("请在税控服务器恢复后再按") + words.command +
+                     QStringLiteral("：将先核对该发票的作废并记录其作废票据，") + words.then + QStringLiteral("。"),
+                 ui::Icon::Critical);
+            return false;
+        }
+        last->voided = true;
+    }
+    if (!last->voided || last->invoiceNo.trimmed().isEmpty())
+        return true;
+    return recordLeftOverVoid(*this, business, *last, words);
+}
 
 invoicing::PenaltyInvoiceRequest frm押金退款处理::PenaltyInvoiceRequestOfPanel() const {
     namespace col = refund::penaltycol;
@@ -298,9 +438,7 @@ void frm押金退款处理::Command8_Click() {
     // invoice is issued once and recorded once. Other refunds go ahead meanwhile.
     const invoicing::PenaltyInvoiceRequest request = PenaltyInvoiceRequestOfPanel();
     invoicing::BusinessClaim claim(request.Business);
-    if (!claim.take())
-        return;
-    if (!recordLeftOverVoid(*this, request.Business))
+    if (!SettleRefundInvoiceFirst(claim, RefundRoute::Invoice))
         return;
 
     frm百旺增值税发票打印 screen;
@@ -374,8 +512,9 @@ void frm押金退款处理::Command8_Click() {
 
 bool frm押金退款处理::SaveVoidedPaperInvoice() {
     refund::PenaltyRecording r = PenaltyRecordingOfPanel();
-    // The invoicing screen has been talking to the server for a while: start on a fresh connection.
-    data::ReopenConnection();
+    // The invoicing screen has been talking to the server for a while: start on a fresh connection. Should
+    // it not open, the read below fails on it and the message says so in the program's own words.
+    data::ReopenInPlace();
     const invoicing::InvoiceBusiness business{r.depositStockInNo, r.depositReceiptNo};
     std::optional<invoicing::BusinessRequest> sent;
     try {
@@ -399,27 +538,4 @@ bool frm押金退款处理::SaveVoidedPaperInvoice() {
         }
     }
     return refund::reportVoidedPaperInvoiceResult(refund::recordVoidedPaperInvoice(r), r);
-}
-
-bool frm押金退款处理::RecordLeftOverVoidFirst() {
-    const invoicing::InvoiceBusiness business{Text6[0]->text(), Text6[1]->text()};
-    std::optional<invoicing::BusinessRequest> last;
-    try {
-        last = invoicing::ReadBusinessRequest(business);
-    } catch (const data::DbError& e) {
-        // Without the module's table no invoice was ever issued here, so none can have been voided.
-        if (invoicing::ModuleTableMissing(e))
-            return true;
-        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + kThenRefund.stopped + kCrLf +
-                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + kThenRefund.tryLater,
-             ui::Icon::Critical);
-        return false;
-    }
-    if (!last || !last->voided)
-        return true;
-    // Recorded under the claim, as 票据打印 records it, so that two terminals do not both take its number.
-    invoicing::BusinessClaim claim(business);
-    if (!claim.take())
-        return false;
-    return recordLeftOverVoid(*this, business, kThenRefund);
 }

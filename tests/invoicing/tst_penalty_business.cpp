@@ -5,6 +5,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/penalty_business.h"
+#include "support/racers.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
 #include "support/test_stage.h"
@@ -23,6 +24,7 @@
 
 using namespace invoicing;
 using testsupport::queryInt;
+using testsupport::terminalOf;
 
 namespace {
 
@@ -32,18 +34,6 @@ QString holder() {
     return data::selectFirst(QStringLiteral("SELECT 开票终端 FROM 押金违约金发票业务 WHERE 押金票据编号 = '0001'"))
         ->value(0)
         .toString();
-}
-
-// A terminal text of this host for a process: the test program's parent still runs, and its start is
-// what /proc says; a start that differs names a run that has ended.
-QString terminalOf(qint64 pid, bool sameRun) {
-    QString parentStart;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray stat = f.readAll();
-        parentStart = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
-    }
-    return ThisHost() + u'|' + QString::number(pid) + u'|' + (sameRun ? parentStart : QStringLiteral("1"));
 }
 
 } // namespace

@@ -116,9 +116,9 @@ inline void seedPenaltyReceipt() {
 }
 
 // Loads the receipt numbered `receiptNo` of household 7 (first office) onto the refund panel and confirms
-// it with a penalty of 40 on its first line (60 and 50 refunded); false when the household does not list
-// it.
-inline bool confirmWithPenalty(frm押金退款处理& s, const QString& receiptNo) {
+// it with a penalty of `penalty` (40 unless told) on its first line (the rest of its 100 and 50 refunded);
+// false when the household does not list it.
+inline bool confirmWithPenalty(frm押金退款处理& s, const QString& receiptNo, int penalty = 40) {
     s.Combo1->setCurrentIndex(0);
     s.Combo1_Click();
     ui::Node* n = s.TreeView1->node("L1S11Z7");
@@ -131,21 +131,25 @@ inline bool confirmWithPenalty(frm押金退款处理& s, const QString& receiptN
     if (row == 0)
         return false;
     clickReceipt(s, row);
-    enter(s, 1, 6, "60");
-    enter(s, 1, 7, "40");
+    enter(s, 1, 6, QString::number(100 - penalty));
+    if (penalty != 0)
+        enter(s, 1, 7, QString::number(penalty));
     enter(s, 2, 6, "50");
     s.Command10_Click();
     return true;
 }
+
+// What 确定退款 asks before it does anything.
+inline const QString kRefundQuestion =
+    QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
+                   "2.有违约金：先开具发票，再做退款处理！");
 
 // The refund screen with B1/0001 of household 7 confirmed with a penalty of 40 on its first line (60 and
 // 50 refunded), the operator answering Yes to the confirmation.
 inline std::unique_ptr<frm押金退款处理> confirmedWithPenalty(testsupport::ScriptedHost& host) {
     auto s = std::make_unique<frm押金退款处理>();
     s->show();
-    const QString question = QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
-                                            "2.有违约金：先开具发票，再做退款处理！");
-    host.expect(question, ui::Answer::Yes);
+    host.expect(kRefundQuestion, ui::Answer::Yes);
     confirmWithPenalty(*s, QStringLiteral("0001"));
     return s;
 }

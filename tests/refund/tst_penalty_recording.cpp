@@ -421,7 +421,7 @@ void tst_penalty_recording::commitWithoutAnswer_data() {
         << plain + "；重新连接后核对，已保存，押金已退款。" << true;
     QTest::newRow("dropped before the commit")
         << int(L::NotCommitted) << "" << false << int(PenaltyOutcome::Failed) << false
-        << plain + "；重新连接后核对，没有保存，押金未退款！\r\n可重新收款。" << false;
+        << plain + "；重新连接后核对，没有保存，押金未退款！\r\n请再按【确定收款】保存。" << false;
     QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << "" << false << int(PenaltyOutcome::Unknown)
                                            << false << plain + unknown << true;
     QTest::newRow("invoice, committed before the drop")

@@ -680,8 +680,10 @@ private slots:
         loadHouseholdReceipt(*s, true);
         enter(*s, 1, 6, "100");
         enter(*s, 2, 6, "50");
+        // The refund's own commit, not that of the refund's claim before it.
         testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
-                                                  : testsupport::LostCommit::NotCommitted);
+                                                  : testsupport::LostCommit::NotCommitted,
+                                        QStringLiteral("UPDATE 票据 SET 退款日期"));
         host->expect(kConfirm, ui::Answer::Yes).expect(message);
         if (committed)
             host->expect(kDone);

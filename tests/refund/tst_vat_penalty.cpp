@@ -16,6 +16,7 @@
 #include "refund/refund_screen.h"
 #include "refund/refund_screen_drive.h"
 #include "support/builders.h"
+#include "support/racers.h"
 #include "support/scripted_host.h"
 #include "support/test_db.h"
 #include "support/test_stage.h"
@@ -38,6 +39,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace invoicingscreen;
 using refunddrive::chooseType;
@@ -112,7 +115,56 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
         host->expectAny();
         s.Command8_Click();
         data::setStatementHook({});
-        chooseType(s, "T2");
+        // The message sends the operator to 票据打印, which is offered at once.
+        QVERIFY(s.Command8->isEnabled());
+    }
+    // The refund's invoice issued as 00000501 and printed, and the program ended as its recording began.
+    void issuedAndProgramEnded() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndConfirm(QStringLiteral("00000501"));
+        data::setStatementHook([](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
+                throw ProgramEnded{};
+        });
+        try {
+            s->Command8_Click();
+        } catch (const ProgramEnded&) {
+        }
+        data::setStatementHook({});
+    }
+    // The server issued 00000501, its reply was lost, and the operator left the invoicing screen: the
+    // refund's request stands sent without an answer.
+    void issueReplyLostAndLeft(frm押金退款处理& s) {
+        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+        host->expectAny();                // the outcome is unknown
+        host->expectAny(ui::Answer::Yes); // and the operator leaves
+        host->expect(kCancelled);
+        onInvoicing([](InvoicingScreen& i) {
+            i.Command2_Click();
+            i.Command1_Click();
+        });
+        s.Command8_Click();
+    }
+    // The penalty panel set for a plain receipt: type T1 and the first book of plain receipts P1, whose
+    // first number the recording takes.
+    void readyForPlainReceipt(frm押金退款处理& s) {
+        if (queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'P1'") == 0)
+            testsupport::receiptBook(
+                {.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2, .digits = 4});
+        chooseType(s, "T1");
+        s.Combo5->setCurrentIndex(0);
+        s.Combo5_Click();
+    }
+    int plainReceiptsUsed() const {
+        return queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'P1' AND 开票日期 IS NOT NULL");
+    }
+    // The next recording's commit goes unanswered, and nothing of it was stored.
+    void loseCommitOfNextRecording() {
+        testsupport::loseAnswerAtCommit(testsupport::LostCommit::NotCommitted,
+                                        QStringLiteral("UPDATE 票据 SET 开票部门编号"));
     }
     // The voided paper of 00000501 as recorded: payer, amount and tax of the receipt, and its one line's
     // amount without tax and tax.
@@ -410,17 +462,7 @@ private slots:
     // read failed, nothing is printed or voided, and the next 票据打印 takes the same invoice up and records it.
     void failedReadAfterResend() {
         auto s = penaltyPrepared();
-        sim->addFault({{"fault", "issuedReplyLost"}, {"request", "10008"}});
-        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
-        expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
-        host->expectAny();                // the outcome is unknown
-        host->expectAny(ui::Answer::Yes); // and the operator leaves
-        host->expect(kCancelled);
-        onInvoicing([](InvoicingScreen& i) {
-            i.Command2_Click();
-            i.Command1_Click();
-        });
-        s->Command8_Click();
+        issueReplyLostAndLeft(*s);
 
         chooseType(*s, "T2");
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
@@ -474,12 +516,18 @@ private slots:
     void voidedPaperRecordedOnTheNextOpening_data() {
         QTest::addColumn<bool>("ended");
         QTest::addColumn<int>("next"); // the next opening: 0 票据打印, 1 the same with its recording's commit
-                                       // unanswered, 2 the refund recorded on a plain receipt instead
+                                       // unanswered, 2 the refund recorded on a plain receipt instead, 3 票据打印
+                                       // after the void's first mark failed too; on a plain receipt: 4 the
+                                       // voided paper's commit unanswered, 5 its issue request unreadable,
+                                       // 6 its paper refused by the database
         QTest::newRow("program ended") << true << 0;
         QTest::newRow("database fault") << false << 0;
         QTest::newRow("database fault, then the commit of its recording unanswered") << false << 1;
         QTest::newRow("database fault, then a plain receipt") << false << 2;
         QTest::newRow("database faults at the void's mark and at the recording") << false << 3;
+        QTest::newRow("database fault, then a plain receipt whose voided paper's commit goes unanswered") << false << 4;
+        QTest::newRow("database fault, then a plain receipt without the issue request") << false << 5;
+        QTest::newRow("database fault, then a plain receipt whose voided paper is refused") << false << 6;
     }
     void voidedPaperRecordedOnTheNextOpening() {
         QFETCH(bool, ended);
@@ -518,38 +566,52 @@ private slots:
 
         auto t = penaltyPrepared();
         t->Text5[0]->setText(QStringLiteral("另一付款人"));
-        if (next == 2) {
-            testsupport::receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2,
-                                      .digits = 4});
-            chooseType(*t, "T1");
-            t->Combo5->setCurrentIndex(0);
-            t->Combo5_Click();
+        if (next == 2 || next >= 4) {
+            readyForPlainReceipt(*t);
             host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
-            host->expect(QStringLiteral(
-                "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
-                "作废，但作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 PP1）。\r\n"
-                "接着记录本次押金退款。"));
-            host->expect(refund::kPlainReceiptDone);
+            const QString earlier = QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， "
+                                                   "号码：00000501】已在税控服务器作废，但");
+            if (next == 4) {
+                loseCommitOfNextRecording();
+                host->expect(QStringLiteral(
+                    "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，其作废票据（票据簿 PP1）"
+                    "提交时与数据库服务器的连接中断；重新连接后核对，没有保存！\r\n本次押金退款没有保存！\r\n"
+                    "再按【确定收款】时将先查明并记录该作废发票，再记录押金退款。"));
+            } else if (next == 6) {
+                testsupport::failStatementsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"),
+                                                QStringLiteral("injected"));
+                host->expect(earlier + QStringLiteral("作废票据没有能够记录，本次押金退款没有保存！\r\n错误描述: "
+                                                      "injected\r\n\r\n再次操作仍会被拒绝：请记下"
+                                                      "该发票号码，请系统管理员按上述错误描述检查票据簿 PP1 中号码 "
+                                                      "00000501 的票据记录及其明细能否写入"
+                                                      "（列的长度与约束、触发器、权限），排除后再按【确定收款】。"));
+            } else {
+                if (next == 5)
+                    data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 请求报文 = 'unreadable'"));
+                host->expect(earlier + QStringLiteral("作废发票没有记录到票据中，现已") +
+                             (next == 5 ? QStringLiteral("按本画面的违约金内容（该发票开具时的内容无法读取，请核对）")
+                                        : QStringLiteral("按该发票开具时的内容")) +
+                             QStringLiteral("记录为作废票据（票据簿 PP1）。\r\n接着记录本次押金退款。"));
+                host->expect(refund::kPlainReceiptDone);
+            }
             t->Command2_Click();
-            QCOMPARE(voidedPaperOf501(),
-                     (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
-            QVERIFY(depositRefunded());
+            data::setStatementHook({});
             QCOMPARE(sim->invoices().size(), 1);
+            if (next == 4 || next == 6) {
+                QVERIFY(numberFree("00000501"));
+                QVERIFY(!depositRefunded());
+                QCOMPARE(plainReceiptsUsed(), 0);
+                return;
+            }
+            QCOMPARE(voidedPaperOf501(), (QStringList{next == 5 ? "另一付款人" : "付款人0001", "40.00", "2.26",
+                                                      "纸质发票打印作废", kCode, "37.74/2.26"}));
+            QVERIFY(depositRefunded());
             return;
         }
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         if (lostAtCommit) {
             // Its commit goes unanswered and a new connection finds nothing: no new invoice is issued.
-            auto armed = std::make_shared<bool>(false);
-            data::setStatementHook([armed](const QString& sql, const QVariantList&) {
-                if (sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
-                    *armed = true;
-                if (sql == QStringLiteral("COMMIT") && *armed) {
-                    *armed = false;
-                    throw data::DbError(QStringLiteral("Communication link failure"), QStringLiteral("08S01"), {},
-                                        data::DbError::Cause::ConnectionLost);
-                }
-            });
+            loseCommitOfNextRecording();
             host->expect(QStringLiteral(
                 "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，其作废票据（票据簿 PP1）"
                 "提交时与数据库服务器的连接中断；重新连接后核对，没有保存！\r\n"
@@ -579,6 +641,236 @@ private slots:
         QCOMPARE(sim->invoices().size(), 2);
         QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
         QCOMPARE(sim->invoices()[1].toObject().value("status").toString(), QStringLiteral("issued"));
+    }
+
+    // The refund's invoice stands issued (or perhaps issued: its reply was lost) and no receipt records it.
+    // Neither 确定收款 on the same screen nor, after the program ended, 确定收款 or a refund without penalty
+    // on another screen refunds the deposit past it: the operator is told the invoice and the way on.
+    void issuedInvoiceHoldsUpRefundsWithoutIt_data() {
+        QTest::addColumn<QString>("before"); // failed: its recording failed; ended: the program ended
+                                             // before it; lost: the issue's reply was lost
+        QTest::addColumn<bool>("plain");     // 确定收款, else 确定退款 without penalty on another screen
+        QTest::newRow("recording failed, then 确定收款 on the same screen") << "failed" << true;
+        QTest::newRow("program ended, then 确定收款 on another screen") << "ended" << true;
+        QTest::newRow("program ended, then a refund without penalty on another screen") << "ended" << false;
+        QTest::newRow("issue's reply lost, then 确定收款 on another screen") << "lost" << true;
+    }
+    void issuedInvoiceHoldsUpRefundsWithoutIt() {
+        QFETCH(QString, before);
+        QFETCH(bool, plain);
+        std::unique_ptr<frm押金退款处理> s;
+        if (before == QStringLiteral("ended")) {
+            issuedAndProgramEnded();
+        } else {
+            s = penaltyPrepared();
+            if (before == QStringLiteral("failed"))
+                issuedAndRecordingFailed(*s);
+            else
+                issueReplyLostAndLeft(*s);
+        }
+        const bool lost = before == QStringLiteral("lost");
+        const QString serial = invoicing::RequestSerialText(QStringLiteral("D1"), core::today().year(), 1);
+        const QString takeUp = lost ? QStringLiteral("将以同一流水号向税控服务器取回该发票，不会重复开具")
+                                    : QStringLiteral("将使用该发票记录违约金和退款，不会重复开具");
+        const QString refusal =
+            (lost ? QStringLiteral("押金票据【B1 0001】此前以发票请求流水号【") + serial +
+                        QStringLiteral("】提交的开票请求没有得到税控服务器的答复，税控服务器可能已开具发票，")
+                  : QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】"
+                                   "已在税控服务器开具，尚未记录到票据中，")) +
+            QStringLiteral("本次押金退款没有保存！\r\n\r\n") +
+            (plain
+                 ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，") + takeUp +
+                       QStringLiteral("；\r\n违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
+                                      "再改选普通票据【确定收款】。")
+                 : QStringLiteral("违约金照收：请重新输入违约金并【确定退款】，再按【票据打印】，") + takeUp +
+                       QStringLiteral("；\r\n不收违约金：同样输入违约金后按【票据打印】，在开票画面中先【发票作废】"
+                                      "该发票，再做无违约金退款。"));
+        if (plain) {
+            std::unique_ptr<frm押金退款处理> t =
+                before == QStringLiteral("failed") ? std::move(s) : penaltyPrepared(false);
+            refunddrive::chooseItem(*t, 1, QStringLiteral("XW9"));
+            readyForPlainReceipt(*t);
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expect(refusal);
+            t->Command2_Click();
+            QVERIFY(t->SSTab1->isEnabled());
+        } else {
+            frm押金退款处理 t;
+            t.show();
+            host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes).expect(refusal);
+            QVERIFY(refunddrive::confirmWithPenalty(t, QStringLiteral("0001"), 0));
+            QVERIFY(t.Command10->isEnabled());
+        }
+        QVERIFY(!depositRefunded());
+        QCOMPARE(plainReceiptsUsed(), 0);
+        QVERIFY(numberFree("00000501"));
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // 甲's 票据打印 holds the refund's claim while the server issues 00000501; meanwhile 乙 presses 确定收款 on
+    // the same refund. 乙 is refused, and the penalty is billed on 甲's invoice alone.
+    void plainReceiptWhileAnotherTerminalInvoices() {
+        auto a = penaltyPrepared();
+        auto b = penaltyPrepared(false);
+        refunddrive::chooseItem(*b, 1, QStringLiteral("XW9"));
+        readyForPlainReceipt(*b);
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expectAny(); // who holds the refund
+        expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+        host->expect(kCheckPrint, ui::Answer::Yes);
+        host->expect(kPrintedDone);
+        frm押金退款处理 *other = b.get();
+        onInvoicing([other](InvoicingScreen& i) {
+            // 甲 as a program of its own, which still runs (this test's parent stands in for it).
+            data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 开票终端 = ?"),
+                          {testsupport::terminalOf(getppid(), true)});
+            other->Command2_Click();
+            i.Command2_Click();
+        });
+        a->Command8_Click();
+        const QString told = host->messages()[4].text;
+        QVERIFY2(told.startsWith(QStringLiteral("押金票据【B1 0001】的退款正由终端【")), qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("起）。\r\n同一笔押金退款不能在两处同时处理，本次押金退款没有保存；"
+                                              "请待该终端完成后刷新该付款人的押金票据，再视需要操作。")),
+                 qPrintable(told));
+        QVERIFY(depositRefunded());
+        QCOMPARE(plainReceiptsUsed(), 0);
+        QCOMPARE(linesOn("00000501"), 1);
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // The server voided 00000501, but neither the invoicing screen nor the refund screen could mark its
+    // request row, and its paper was not recorded: only the note that a void was sent stands. 确定收款 asks
+    // the server by the same void: found voided, the paper is recorded before the refund; with no answer,
+    // nothing is recorded and the invoice is named. A void that never reached the server and is refused
+    // when sent again leaves the invoice issued: the refund is refused as for any issued invoice.
+    void voidSentWhoseMarkWasLost_data() {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the server answers") << true << false;
+        QTest::newRow("no answer from the server") << false << false;
+        QTest::newRow("the void never arrived, and is refused when sent again") << true << true;
+    }
+    void voidSentWhoseMarkWasLost() {
+        QFETCH(bool, serverAnswers);
+        QFETCH(bool, refused);
+        if (refused) {
+            auto s = penaltyPrepared();
+            sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+            expectIssueQuestions(*host, kCode, QStringLiteral("00000501"));
+            host->expect(kCheckPrint, ui::Answer::No);
+            host->expect(kVoidQuestion, ui::Answer::Yes)
+                .expect(voidIssuedQuestion(kCode, QStringLiteral("00000501")), ui::Answer::Yes);
+            host->expectAny();                // no answer to the void
+            host->expectAny(ui::Answer::No);  // void it now?
+            host->expectAny(ui::Answer::Yes); // leave without voiding
+            host->expect(kCancelled);
+            onInvoicing([](InvoicingScreen& i) {
+                i.Command2_Click();
+                i.Command8_Click();
+                i.Command1_Click();
+            });
+            s->Command8_Click();
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
+            sim->addFault({{"fault", "voidRefused"}, {"request", "10009"}});
+        } else {
+            auto s = penaltyPrepared();
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+            issueAndVoid(QStringLiteral("00000501"));
+            host->expectAny(); // the mark failed
+            host->expect(kVoidedAgain);
+            host->expectAny(); // the recording failed
+            data::setStatementHook([](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期")) ||
+                    sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
+                    throw data::DbError(QStringLiteral("injected"));
+            });
+            s->Command8_Click();
+            data::setStatementHook({});
+        }
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票作废日期 IS NOT NULL"), 0);
+        QVERIFY(numberFree("00000501"));
+
+        auto t = penaltyPrepared(false);
+        refunddrive::chooseItem(*t, 1, QStringLiteral("XW9"));
+        readyForPlainReceipt(*t);
+        if (!serverAnswers)
+            sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
+        host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
+        if (refused) {
+            host->expect(QStringLiteral(
+                "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，"
+                "尚未记录到票据中，本次押金退款没有保存！\r\n该发票的作废请求被税控服务器拒绝：【该发票已跨月，不能作废】"
+                "\r\n\r\n违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，将使用该发票记录违约金"
+                "和退款，不会重复开具；\r\n违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
+                "再改选普通票据【确定收款】。"));
+            t->Command2_Click();
+            QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
+            // No longer noted as voided: the next 票据打印 takes the invoice up as issued.
+            QCOMPARE(queryInt("SELECT COUNT(*) FROM 押金违约金发票业务 WHERE 作废请求流水号 IS NOT NULL"), 0);
+            QVERIFY(numberFree("00000501"));
+            QVERIFY(!depositRefunded());
+            QCOMPARE(plainReceiptsUsed(), 0);
+            return;
+        }
+        if (serverAnswers) {
+            host->expect(QStringLiteral(
+                "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器"
+                "作废，但作废发票没有记录到票据中，现已按该发票开具时的内容记录为作废票据（票据簿 PP1）。\r\n"
+                "接着记录本次押金退款。"));
+            host->expect(refund::kPlainReceiptDone);
+        } else {
+            host->expectAny();
+        }
+        t->Command2_Click();
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+        if (serverAnswers) {
+            QCOMPARE(voidedPaperOf501(),
+                     (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
+            QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票作废日期 IS NOT NULL"), 1);
+            QVERIFY(depositRefunded());
+            QCOMPARE(plainReceiptsUsed(), 1);
+            return;
+        }
+        const QString told = host->last().text;
+        QVERIFY2(told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
+                                                "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有成功，"
+                                                "本次押金退款没有保存！\r\n【")),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n请在税控服务器恢复后再按【确定收款】：将先核对该发票的作废并"
+                                              "记录其作废票据，再记录押金退款。")),
+                 qPrintable(told));
+        QVERIFY(numberFree("00000501"));
+        QVERIFY(!depositRefunded());
+        QCOMPARE(plainReceiptsUsed(), 0);
+    }
+
+    // After the void the connection cannot be opened again: the operator reads the program's own words
+    // about the voided invoice, not the driver's text alone, and 票据打印 is offered again.
+    void voidedThenReconnectFails() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndVoid(QStringLiteral("00000501"));
+        host->expect(kVoidedAgain);
+        host->expectAny(); // the voided paper not recorded
+        auto closed = std::make_shared<bool>(false);
+        onInvoicing([closed](InvoicingScreen& i) {
+            i.Command2_Click();
+            i.Command8_Click();
+            *closed = true;
+        });
+        data::setStatementHook([closed](const QString& sql, const QVariantList&) {
+            if (*closed && sql.startsWith(QStringLiteral("PRAGMA foreign_keys")))
+                throw data::DbError(QStringLiteral("Unable to connect"));
+        });
+        s->Command8_Click();
+        data::setStatementHook({});
+        const QString told = host->last().text;
+        QVERIFY2(told.startsWith(QStringLiteral("增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，"
+                                                "但读取记录作废票据所需的资料失败，本次未做任何记录！\r\n")),
+                 qPrintable(told));
+        QVERIFY(s->Command8->isEnabled());
+        QVERIFY(numberFree("00000501"));
     }
 
     // The refund's kept invoice was issued to 付款人0001; the panel now names another buyer, so the invoice
@@ -636,15 +928,25 @@ private slots:
     }
 
     // The module's own table was never created: 票据打印 names it and the script that creates it, on SQLite
-    // and as SQL Server reports it (error 208), and nothing goes to the server.
+    // and as SQL Server reports it (error 208), and nothing goes to the server; a plain receipt and a refund
+    // without penalty, which no invoice can hold up there, are recorded as ever.
     void moduleTableMissing_data() {
         QTest::addColumn<bool>("server");
-        QTest::newRow("SQLite") << false;
-        QTest::newRow("SQL Server") << true;
+        QTest::addColumn<int>("route"); // 0 票据打印, 1 确定收款, 2 确定退款 without penalty
+        QTest::newRow("SQLite") << false << 0;
+        QTest::newRow("SQL Server") << true << 0;
+        QTest::newRow("SQLite, plain receipt") << false << 1;
+        QTest::newRow("SQL Server, plain receipt") << true << 1;
+        QTest::newRow("SQL Server, refund without penalty") << true << 2;
     }
     void moduleTableMissing() {
         QFETCH(bool, server);
-        auto s = penaltyPrepared();
+        QFETCH(int, route);
+        std::unique_ptr<frm押金退款处理> s;
+        if (route != 2)
+            s = penaltyPrepared();
+        if (route == 1)
+            readyForPlainReceipt(*s);
         if (server) {
             data::setServerFormWatch([](const QString& sql) {
                 if (sql.contains(QStringLiteral("押金违约金发票业务")))
@@ -656,6 +958,21 @@ private slots:
             });
         } else {
             testsupport::runStatements({QStringLiteral("DROP TABLE 押金违约金发票业务")});
+        }
+        if (route == 1) {
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expect(refund::kPlainReceiptDone);
+            s->Command2_Click();
+        } else if (route == 2) {
+            frm押金退款处理 t;
+            t.show();
+            host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes)
+                .expect(QStringLiteral("押金退款处理完毕(无违约金)！"));
+            QVERIFY(refunddrive::confirmWithPenalty(t, QStringLiteral("0001"), 0));
+        }
+        if (route != 0) {
+            data::setServerFormWatch({});
+            QVERIFY(depositRefunded());
+            return;
         }
         host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
         host->expect(QStringLiteral(

@@ -1,8 +1,10 @@
 #include "support/racers.h"
 
+#include "invoicing/penalty_business.h"
 #include "support/test_db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
@@ -69,6 +71,16 @@ bool waitForStart(const QString& dbFile) {
     say(QStringLiteral("READY"));
     QTextStream(stdin).readLine();
     return true;
+}
+
+QString terminalOf(qint64 pid, bool sameRun) {
+    QString start;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray stat = f.readAll();
+        start = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+    }
+    return invoicing::ThisHost() + u'|' + QString::number(pid) + u'|' + (sameRun ? start : QStringLiteral("1"));
 }
 
 } // namespace testsupport

@@ -29,4 +29,8 @@ bool waitForStart(const QString& dbFile);
 // One line on standard output, at once.
 void say(const QString& line);
 
+// The text a claim of this host names a process by: with `sameRun`, that process as it runs now (the
+// start /proc gives it), otherwise a run of that process number that has ended.
+QString terminalOf(qint64 pid, bool sameRun);
+
 } // namespace testsupport

@@ -74,14 +74,17 @@ void failStatementsWith(const QString& fragment, const QString& error) {
     });
 }
 
-void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile, bool timedOut) {
+void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile, bool timedOut, const QString& after) {
     const bool committed = how == LostCommit::Committed || how == LostCommit::CommittedReopenFails;
     const bool reopenFails = how == LostCommit::CommittedReopenFails || how == LostCommit::NotCommittedReopenFails;
     auto lost = std::make_shared<bool>(false);
+    auto armed = std::make_shared<bool>(after.isEmpty());
     data::setStatementHook([=](const QString& sql, const QVariantList&) {
         if (*lost && reopenFails && sql.startsWith(QStringLiteral("PRAGMA foreign_keys")))
             throw data::DbError(QStringLiteral("Unable to connect"));
-        if (sql != QStringLiteral("COMMIT") || *lost)
+        if (!after.isEmpty() && sql.startsWith(after))
+            *armed = true;
+        if (sql != QStringLiteral("COMMIT") || *lost || !*armed)
             return;
         *lost = true;
         if (committed)

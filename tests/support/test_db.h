@@ -35,9 +35,12 @@ void failStatementsWith(const QString& fragment, const QString& error = QStringL
 // `meanwhile` runs once the answer is lost, before the recording hears of it: another terminal's work done
 // before the recording reads back what the database holds. A transaction that did not commit has then
 // been rolled back, as the server does once it finds the session gone. With `timedOut` the COMMIT gets no
-// answer in time rather than losing its connection.
+// answer in time rather than losing its connection. With `after`, the COMMIT lost is the first one after a
+// statement beginning with it: that of one recording, where the action commits something else before it.
 enum class LostCommit { Committed, NotCommitted, CommittedReopenFails, NotCommittedReopenFails };
-void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile = {}, bool timedOut = false);
+void loseAnswerAtCommit(LostCommit how, const std::function<void()>& meanwhile = {}, bool timedOut = false,
+                        const QString& after = {});
+inline void loseAnswerAtCommit(LostCommit how, const QString& after) { loseAnswerAtCommit(how, {}, false, after); }
 
 // Opens a test database file as the shared connection, through Qt's SQLite driver; or, when the
 // environment names DEP_TEST_ODBC (the ODBC runs of the data and recording tests), through Qt's ODBC

@@ -1,0 +1,60 @@
+#include "invoicing/sent_void.h"
+
+#include "core/clock.h"
+#include "data/login_context.h"
+#include "data/sql.h"
+#include "invoicing/invoicing_queries.h"
+#include "invoicing/tax_messages.h"
+#include "platform/tax_control_library.h"
+
+namespace invoicing {
+
+SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessRequest &request, const QString &drawer) {
+    // The void goes out as the invoicing screen sent it: the type and amount of the issue request, which
+    // are what the server holds, whatever the panel shows now.
+    const std::optional<QString> typeCode = ReplyElement(request.requestText, QStringLiteral("fplxdm"));
+    const std::optional<QString> amount = ReplyElement(request.requestText, QStringLiteral("hjje"));
+    if (!typeCode || !amount)
+        return {SentVoidAnswer::NoAnswer, QStringLiteral("该发票的开票请求报文无法读取")};
+    InvoicingContext ctx;
+    try {
+        const std::optional<DeptKeyRow> key = ReadDeptKey(data::login().CurrentDeptCode);
+        if (!key || key->keyId.isNull())
+            return {SentVoidAnswer::NoAnswer, QStringLiteral("开票部门【") + data::login().CurrentDeptName +
+                                                  QStringLiteral("】对应的税控钥匙没有设置")};
+        ctx.KeyId = key->keyId.toString();
+    } catch (const data::DbError &e) {
+        return {SentVoidAnswer::NoAnswer, QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text())};
+    }
+    InvoiceForm form;
+    form.MSFlexGrid2[9][5] = *amount;
+    form.Text1[6] = drawer;
+    TaxReply reply;
+    try {
+        reply = SendTaxServerRequest(BuildVoidRequest(ctx, form, *typeCode, request.invoiceCode, request.invoiceNo));
+    } catch (const platform::TaxLibraryError &e) {
+        return {SentVoidAnswer::NoAnswer,
+                QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.description())};
+    }
+    const bool answered = reply.fault.isEmpty() && ReplyElement(reply.text, QStringLiteral("returnmsg")).has_value();
+    const ReplyVerdict verdict = JudgeReply(reply);
+    if (!verdict.ok && !answered)
+        return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, verdict.errorText)};
+    if (!verdict.ok && !verdict.errorText.contains(QStringLiteral("发票已作废"))) {
+        try {
+            NoteVoidSent(business, request.serial, false);
+        } catch (const data::DbError &) {
+            // Left noted, the next void of the invoice is sent again and settles it the same way.
+        }
+        return {SentVoidAnswer::Refused, ShownErrorText(ctx, verdict.errorText)};
+    }
+    try {
+        MarkInvoiceRequestVoid(request.serial, core::now(), drawer);
+    } catch (const data::DbError &) {
+        // The server voided it: the paper is recorded as voided all the same, and the mark follows the next
+        // time the void is sent again (the server answers it as done).
+    }
+    return {SentVoidAnswer::Voided, {}};
+}
+
+} // namespace invoicing
