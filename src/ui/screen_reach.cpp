@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,10 +180,25 @@ public:
     explicit ViewKeeper(QMdiArea& area) : QObject(&area), area_(area) {
         area.installEventFilter(this);
         qApp->installEventFilter(this);
+        connect(&area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+            if (sub)
+                QTimer::singleShot(0, this, [this, s = QPointer<QMdiSubWindow>(sub)] { returnTo(s); });
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::WindowStateChange:
+            // Seen before the sub-window handles it: a maximised one put back to its normal size hides
+            // itself for a moment, and the focus has not yet been moved on to the next control.
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->mdiArea() == &area_) {
+                const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+                const Qt::WindowStates now = sub->windowState();
+                const Qt::WindowStates lost = before & ~now;
+                if (lost & (Qt::WindowActive | Qt::WindowMaximized))
+                    keepPlace(*sub);
+            }
+            break;
         case QEvent::FocusIn:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 // The style marks the focus only in a window whose focus last moved by keyboard.
@@ -224,6 +240,41 @@ private:
             scrollIntoView(area_, *focused_);
     }
 
+    // What the operator left on a screen when another one comes to the front: the control with the focus
+    // and how far the area was scrolled. Kept from the first sign that the screen is leaving the front,
+    // until it is in front again.
+    struct Place {
+        QPointer<QWidget> focus;
+        QPoint scrolled;
+    };
+
+    void keepPlace(QMdiSubWindow& sub) {
+        if (places_.contains(&sub))
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        places_.insert(&sub, Place{sub.isAncestorOf(focus) ? focus : nullptr,
+                                   QPoint(area_.horizontalScrollBar()->value(), area_.verticalScrollBar()->value())});
+        connect(&sub, &QObject::destroyed, this, [this, key = static_cast<QObject*>(&sub)] { places_.remove(key); });
+    }
+
+    // Once a screen back in front has been activated and laid out again, the operator finds it as it was
+    // left: the area's own choice of focus on its way back would be the control after the one left.
+    void returnTo(QMdiSubWindow* sub) {
+        if (!sub || area_.activeSubWindow() != sub)
+            return;
+        const auto found = places_.find(sub);
+        if (found == places_.end())
+            return;
+        const Place place = *found;
+        places_.erase(found);
+        QWidget* focus = place.focus;
+        if (focus && sub->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled() &&
+            focus->focusPolicy() != Qt::NoFocus && !focus->hasFocus())
+            focus->setFocus(Qt::OtherFocusReason);
+        area_.horizontalScrollBar()->setValue(place.scrolled.x());
+        area_.verticalScrollBar()->setValue(place.scrolled.y());
+    }
+
     void refit() {
         for (QMdiSubWindow* sub : area_.subWindowList())
             if (!sub->isHidden() && !sub->isMaximized() && centredInMdiClient(*sub))
@@ -233,6 +284,7 @@ private:
 
     QMdiArea& area_;
     QPointer<QWidget> focused_;
+    QHash<QObject*, Place> places_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/control_array.h"
 #include "data/sql.h"
 #include "platform/program_dir.h"
+#include "reports/report_screen.h"
 #include "support/builders.h"
 
 #include <QFile>
@@ -132,6 +133,8 @@ private slots:
     void openScreensFittedAgain_data();
     void openScreensFittedAgain();
     void screensFollowTheAreaWhateverWasScrolled();
+    void reportClosedOverTheRefundScreen_data();
+    void reportClosedOverTheRefundScreen();
 
 private:
     MDIForm1& loginAs(const QString& user);
@@ -640,6 +643,63 @@ void TestMainWindow::screensFollowTheAreaWhateverWasScrolled() {
     sizeForDisplay(w, QSize(1024, 768));
     fault = statisticsFault(statistics, "larger again");
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::reportClosedOverTheRefundScreen_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("closings");
+    QTest::addColumn<bool>("scrolledRight");
+    QTest::newRow("押金收退统计 over 退款") << "押金收退统计" << "Text6(11)" << 1 << false;
+    QTest::newRow("押金台账 over 付款人") << "押金台账" << "Text6(5)" << 1 << true;
+    QTest::newRow("押金收退统计 three times over 违约") << "押金收退统计" << "Text6(12)" << 3 << false;
+    QTest::newRow("押金台账 over 退款日期") << "押金台账" << "DTPicker3" << 1 << true;
+}
+
+// The operator looks something up in a report while a refund is on the screen and closes the report again:
+// the refund screen comes back as it was left, the focus on the same field and the view where it was, and
+// the main window names it again.
+void TestMainWindow::reportClosedOverTheRefundScreen() {
+    QFETCH(QString, item);
+    QFETCH(QString, control);
+    QFETCH(int, closings);
+    QFETCH(bool, scrolledRight);
+    refunddrive::seedPenaltyParties();
+    refunddrive::seedPenaltyReceipt();
+    depositItem();
+    MDIForm1& w = loginAs("e1");
+    sizeForDisplay(w, QSize(1024, 768));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    frm押金退款处理* s = openRefundOnReceipt(w);
+    QVERIFY(s);
+    const QString title = QStringLiteral("押金管理 - [押金退款处理]");
+    QCOMPARE(w.windowTitle(), title);
+    auto* field = s->findChild<QWidget*>(control);
+    QVERIFY(field);
+    field->setFocus(Qt::TabFocusReason);
+    settle();
+    QScrollBar* across = w.mdiArea->horizontalScrollBar();
+    QScrollBar* down = w.mdiArea->verticalScrollBar();
+    // A field at the right end of the screen, which is wider than the area, was scrolled to.
+    QCOMPARE(across->value() > 0, scrolledRight);
+    const QPoint scrolled(across->value(), down->value());
+
+    for (int i = 1; i <= closings; ++i) {
+        w.findChild<QAction*>(item)->trigger();
+        settle();
+        auto* report = dynamic_cast<reports::ReportScreen*>(w.mdiArea->activeSubWindow()->widget());
+        QVERIFY(report);
+        report->Command1_Click();
+        settle();
+        QCOMPARE(w.mdiArea->activeSubWindow()->widget(), s);
+        QVERIFY2(field->hasFocus(), qPrintable(QStringLiteral("closing %1: the focus is on %2").arg(i).arg(
+                                        QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                    : QStringLiteral("nothing"))));
+        QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+        QCOMPARE(w.windowTitle(), title);
+    }
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
