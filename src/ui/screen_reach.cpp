@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -213,6 +213,23 @@ void scrollIntoView(QMdiArea& area, const QWidget& control) {
     scroll(area.verticalScrollBar(), r.top(), r.bottom(), shown.top(), shown.bottom());
 }
 
+// What the operator left on a screen when another one came to the front: the control with the focus and
+// how far the area was scrolled. Kept with the screen's window from the first sign that it is leaving the
+// front until it is in front again.
+class Place : public QObject {
+public:
+    Place(QMdiSubWindow& sub, QWidget* focus, QPoint scrolled) : QObject(&sub), focus(focus), scrolled(scrolled) {}
+    const QPointer<QWidget> focus;
+    const QPoint scrolled;
+};
+
+Place* placeOf(const QMdiSubWindow& sub) {
+    for (QObject* o : sub.children())
+        if (auto* place = dynamic_cast<Place*>(o))
+            return place;
+    return nullptr;
+}
+
 // The watcher behind keepScreensInView.
 class ViewKeeper : public QObject {
 public:
@@ -279,21 +296,12 @@ private:
             scrollIntoView(area_, *focused_);
     }
 
-    // What the operator left on a screen when another one comes to the front: the control with the focus
-    // and how far the area was scrolled. Kept from the first sign that the screen is leaving the front,
-    // until it is in front again.
-    struct Place {
-        QPointer<QWidget> focus;
-        QPoint scrolled;
-    };
-
     void keepPlace(QMdiSubWindow& sub) {
-        if (places_.contains(&sub))
+        if (placeOf(sub))
             return;
         QWidget* focus = QApplication::focusWidget();
-        places_.insert(&sub, Place{sub.isAncestorOf(focus) ? focus : nullptr,
-                                   QPoint(area_.horizontalScrollBar()->value(), area_.verticalScrollBar()->value())});
-        connect(&sub, &QObject::destroyed, this, [this, key = static_cast<QObject*>(&sub)] { places_.remove(key); });
+        new Place(sub, sub.isAncestorOf(focus) ? focus : nullptr,
+                  QPoint(area_.horizontalScrollBar()->value(), area_.verticalScrollBar()->value()));
     }
 
     // Once a screen back in front has been activated and laid out again, the operator finds it as it was
@@ -301,17 +309,15 @@ private:
     void returnTo(QMdiSubWindow* sub) {
         if (!sub || area_.activeSubWindow() != sub)
             return;
-        const auto found = places_.find(sub);
-        if (found == places_.end())
+        const std::unique_ptr<Place> place(placeOf(*sub));
+        if (!place)
             return;
-        const Place place = *found;
-        places_.erase(found);
-        QWidget* focus = place.focus;
+        QWidget* focus = place->focus;
         if (focus && sub->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled() &&
             focus->focusPolicy() != Qt::NoFocus && !focus->hasFocus())
             focus->setFocus(Qt::OtherFocusReason);
-        area_.horizontalScrollBar()->setValue(place.scrolled.x());
-        area_.verticalScrollBar()->setValue(place.scrolled.y());
+        area_.horizontalScrollBar()->setValue(place->scrolled.x());
+        area_.verticalScrollBar()->setValue(place->scrolled.y());
     }
 
     void refit() {
@@ -323,7 +329,6 @@ private:
 
     QMdiArea& area_;
     QPointer<QWidget> focused_;
-    QHash<QObject*, Place> places_;
 };
 
 } // namespace
