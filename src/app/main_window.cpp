@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +37,8 @@ constexpr int kStripSource = 8850;
 constexpr int kStripWidth = 300;
 constexpr int kEndPiece = 4000;
 constexpr int kBannerHeight = 810;
+
+const QString kTitle = QStringLiteral("押金管理");
 
 QPointer<MDIForm1>& theMainWindow() {
     static QPointer<MDIForm1> w;
@@ -89,7 +92,7 @@ void MainBanner::paintEvent(QPaintEvent*) {
 
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("押金管理"));
+    setWindowTitle(kTitle);
     resize(ui::twips(15210), ui::twips(9435));
 
     auto* central = new QWidget(this);
@@ -109,6 +112,11 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(mdiArea, 1);
     setCentralWidget(central);
     mdiArea->viewport()->installEventFilter(this);
+    // The area names the screen that fills it in this window's title, and takes the name away again when
+    // a screen stops filling it; a closing screen takes it away after the one behind it has put its own
+    // in, so the title is set here from what is in front once the area has done.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &MDIForm1::retitleLater);
+    connect(this, &QWidget::windowTitleChanged, this, &MDIForm1::retitleLater);
 
     auto menu = [this](const QString& name) {
         QMenu* m = menuBar()->addMenu(name);
@@ -144,7 +152,11 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     MDIForm_Load();
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    // The screens close with the window's widgets, after this part of it is gone.
+    mdiArea->disconnect(this);
+    disconnect(this, &QWidget::windowTitleChanged, this, nullptr);
+}
 
 QAction* MDIForm1::addItem(QMenu* menu, const QString& name, void (MDIForm1::*handler)()) {
     QAction* a = menu->addAction(name);
@@ -323,6 +335,22 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdiArea->viewport() && event->type() == QEvent::Resize)
         rebuildBackground();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::retitleLater() {
+    if (retitlePending_)
+        return;
+    retitlePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        retitlePending_ = false;
+        QString title = kTitle;
+        const QMdiSubWindow* front = mdiArea->activeSubWindow();
+        if (front && front->isVisible() && front->isMaximized() && front->widget() &&
+            !front->widget()->windowTitle().isEmpty())
+            title += QStringLiteral(" - [%1]").arg(front->widget()->windowTitle());
+        if (windowTitle() != title)
+            setWindowTitle(title);
+    });
 }
 
 void MDIForm1::rebuildBackground() {

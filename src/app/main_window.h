@@ -95,8 +95,11 @@ private:
     QAction* addItem(QMenu* menu, const QString& name, void (MDIForm1::*handler)());
     QList<QAction*> menuItems() const;
     void rebuildBackground();
+    // Names the working screen that fills the area in the title, once the events at hand have run.
+    void retitleLater();
 
     QPixmap background_;
+    bool retitlePending_ = false;
     QPointer<frmAbout> about_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/flex_grid.h"
 
 #include "ui/busy.h"
+#include "ui/focus_mark.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -984,15 +984,7 @@ void FlexGrid::paintEvent(QPaintEvent* e) {
     // The style's own focus frame is faint, and on a highlighted cell none at all: the grid draws one that
     // shows on the highlight and on a plain cell alike.
     const QRect mark = focusMark();
-    if (mark.isEmpty())
-        return;
-    QPainter p(viewport());
-    const bool onHighlight = selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex());
-    QPen pen(palette().color(onHighlight ? QPalette::HighlightedText : QPalette::Text), 2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(mark).adjusted(1.5, 1.5, -1.5, -1.5));
+    paintFocusMark(*this, mark, selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex()));
 }
 
 void FlexGrid::focusInEvent(QFocusEvent* e) {

@@ -1,6 +1,7 @@
 #include "ui/keyed_tree.h"
 
 #include "core/chars.h"
+#include "ui/focus_mark.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <cstring>
 #include <memory>
@@ -706,6 +708,12 @@ KeyedTree::KeyedTree(QWidget* parent) : QTreeView(parent), model_(new KeyedTreeM
             Q_EMIT Expand(n);
     });
     connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
+    // A focus mark around the whole view would be carried along when the nodes scroll: it is drawn anew.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (hasFocus())
+                viewport()->update();
+        });
 }
 
 KeyedTree::~KeyedTree() = default;
@@ -874,6 +882,42 @@ void KeyedTree::mouseReleaseEvent(QMouseEvent* e) {
     Node* n = std::exchange(clickedInRelease_, nullptr);
     if (n && !tickedInRelease_)
         Q_EMIT NodeClick(n);
+}
+
+QRect KeyedTree::focusMark() const {
+    if (!hasFocus())
+        return {};
+    const QRect view = viewport()->rect();
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const QRect node = visualRect(current);
+        if (view.intersects(node))
+            return node;
+    }
+    return view;
+}
+
+void KeyedTree::paintEvent(QPaintEvent* e) {
+    QTreeView::paintEvent(e);
+    const QRect mark = focusMark();
+    paintFocusMark(*this, mark, selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex()));
+}
+
+void KeyedTree::focusInEvent(QFocusEvent* e) {
+    QTreeView::focusInEvent(e);
+    viewport()->update();
+}
+
+void KeyedTree::focusOutEvent(QFocusEvent* e) {
+    QTreeView::focusOutEvent(e);
+    viewport()->update();
+}
+
+void KeyedTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    // The mark leaves the whole view as well as a node.
+    if (hasFocus())
+        viewport()->update();
 }
 
 bool KeyedTree::viewportEvent(QEvent* e) {

@@ -185,6 +185,11 @@ public:
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;  // the view's index of the node (told to the view first)
 
+    // Where the tree marks that it has the focus, in pixels of its viewport: the current node when it is
+    // in view, else the whole view (a tree without nodes, before an office is chosen, has no node to
+    // mark). Empty without the focus.
+    QRect focusMark() const;
+
 Q_SIGNALS:
     // The operator clicked a node, or moved the selection to it with the keyboard.
     void NodeClick(ui::Node* node);
@@ -196,6 +201,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     friend class Node;

@@ -1,5 +1,6 @@
 #include "ui/screen_reach.h"
 
+#include "ui/busy.h"
 #include "ui/flex_grid.h"
 #include "ui/screen_routines.h"
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -150,27 +152,82 @@ private:
     bool pending_ = false;
 };
 
-// Scrolls the area as little as brings the control into view; a control larger than the view is brought
-// in from its left or top edge, and left alone along an edge where part of it is already in view.
+// The caption of a field: the label just left of it on its row, else the label just above it, among the
+// controls of its panel; nullptr when it has none.
+const QLabel* captionOf(const QWidget& field) {
+    const QWidget* panel = field.parentWidget();
+    if (!panel)
+        return nullptr;
+    // Captions are placed a pixel or two from their fields; a label farther off belongs to something else.
+    const int gap = twips(150);
+    const QRect f = field.geometry();
+    const QLabel* above = nullptr;
+    for (QObject* o : panel->children()) {
+        const auto* label = qobject_cast<const QLabel*>(o);
+        if (!label || label->isHidden() || label->text().isEmpty())
+            continue;
+        const QRect r = label->geometry();
+        if (r.top() <= f.bottom() && r.bottom() >= f.top() && r.right() < f.left() && f.left() - r.right() <= gap)
+            return label;
+        if (r.left() <= f.right() && r.right() >= f.left() && r.bottom() < f.top() && f.top() - r.bottom() <= gap)
+            above = label;
+    }
+    return above;
+}
+
+// A view stopped this close to the screen's edge would show a sliver of its margin and cut the frames and
+// captions along that edge for nothing.
+constexpr int kEdgeSnap = twips(300);
+
+// Scrolls the area as little as brings the control into view with its caption; a control larger than the
+// view is brought in from its left or top edge, and left alone along an edge where part of it is already
+// in view. A view that would stop just short of the screen's edge goes all the way to it.
 void scrollIntoView(QMdiArea& area, const QWidget& control) {
     QWidget* view = area.viewport();
     if (!view->isAncestorOf(&control) || !control.isVisible())
         return;
-    const QRect r(control.mapTo(view, QPoint(0, 0)), control.size());
+    QRect r(control.mapTo(view, QPoint(0, 0)), control.size());
+    if (const QLabel* caption = captionOf(control))
+        r |= QRect(caption->mapTo(view, QPoint(0, 0)), caption->size());
     const QRect shown = view->rect();
-    const auto shift = [](int near, int far, int shownNear, int shownFar) {
+    const auto scroll = [](QScrollBar* bar, int near, int far, int shownNear, int shownFar) {
+        int by = 0;
         if (far - near > shownFar - shownNear)
-            return near < shownFar && far > shownNear ? 0 : near - shownNear;
-        if (far > shownFar)
-            return far - shownFar;
-        return near < shownNear ? near - shownNear : 0;
+            by = near < shownFar && far > shownNear ? 0 : near - shownNear;
+        else if (far > shownFar)
+            by = far - shownFar;
+        else if (near < shownNear)
+            by = near - shownNear;
+        if (!by)
+            return;
+        int to = bar->value() + by;
+        near -= by;
+        far -= by;
+        if (to - bar->minimum() <= kEdgeSnap && far + (to - bar->minimum()) <= shownFar)
+            to = bar->minimum();
+        else if (bar->maximum() - to <= kEdgeSnap && near - (bar->maximum() - to) >= shownNear)
+            to = bar->maximum();
+        bar->setValue(to);
     };
-    const int dx = shift(r.left(), r.right(), shown.left(), shown.right());
-    const int dy = shift(r.top(), r.bottom(), shown.top(), shown.bottom());
-    if (dx)
-        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->value() + dx);
-    if (dy)
-        area.verticalScrollBar()->setValue(area.verticalScrollBar()->value() + dy);
+    scroll(area.horizontalScrollBar(), r.left(), r.right(), shown.left(), shown.right());
+    scroll(area.verticalScrollBar(), r.top(), r.bottom(), shown.top(), shown.bottom());
+}
+
+// What the operator left on a screen when another one came to the front: the control with the focus and
+// how far the area was scrolled. Kept with the screen's window from the first sign that it is leaving the
+// front until it is in front again.
+class Place : public QObject {
+public:
+    Place(QMdiSubWindow& sub, QWidget* focus, QPoint scrolled) : QObject(&sub), focus(focus), scrolled(scrolled) {}
+    const QPointer<QWidget> focus;
+    const QPoint scrolled;
+};
+
+Place* placeOf(const QMdiSubWindow& sub) {
+    for (QObject* o : sub.children())
+        if (auto* place = dynamic_cast<Place*>(o))
+            return place;
+    return nullptr;
 }
 
 // The watcher behind keepScreensInView.
@@ -179,10 +236,25 @@ public:
     explicit ViewKeeper(QMdiArea& area) : QObject(&area), area_(area) {
         area.installEventFilter(this);
         qApp->installEventFilter(this);
+        connect(&area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+            if (sub)
+                QTimer::singleShot(0, this, [this, s = QPointer<QMdiSubWindow>(sub)] { returnTo(s); });
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::WindowStateChange:
+            // Seen before the sub-window handles it: a maximised one put back to its normal size hides
+            // itself for a moment, and the focus has not yet been moved on to the next control.
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->mdiArea() == &area_) {
+                const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+                const Qt::WindowStates now = sub->windowState();
+                const Qt::WindowStates lost = before & ~now;
+                if (lost & (Qt::WindowActive | Qt::WindowMaximized))
+                    keepPlace(*sub);
+            }
+            break;
         case QEvent::FocusIn:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 // The style marks the focus only in a window whose focus last moved by keyboard.
@@ -222,6 +294,30 @@ private:
     void bringFocusIn() {
         if (focused_ && focused_->hasFocus())
             scrollIntoView(area_, *focused_);
+    }
+
+    void keepPlace(QMdiSubWindow& sub) {
+        if (placeOf(sub))
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        new Place(sub, sub.isAncestorOf(focus) ? focus : nullptr,
+                  QPoint(area_.horizontalScrollBar()->value(), area_.verticalScrollBar()->value()));
+    }
+
+    // Once a screen back in front has been activated and laid out again, the operator finds it as it was
+    // left: the area's own choice of focus on its way back would be the control after the one left.
+    void returnTo(QMdiSubWindow* sub) {
+        if (!sub || area_.activeSubWindow() != sub)
+            return;
+        const std::unique_ptr<Place> place(placeOf(*sub));
+        if (!place)
+            return;
+        QWidget* focus = place->focus;
+        if (focus && sub->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled() &&
+            focus->focusPolicy() != Qt::NoFocus && !focus->hasFocus())
+            focus->setFocus(Qt::OtherFocusReason);
+        area_.horizontalScrollBar()->setValue(place->scrolled.x());
+        area_.verticalScrollBar()->setValue(place->scrolled.y());
     }
 
     void refit() {

@@ -27,12 +27,15 @@ void keepControlsInReach(QMdiSubWindow& sub, QSize designSize);
 
 // Keeps the operator's place in view in the main window's area:
 // - wherever the focus goes in a screen of the area (the next cell's editor, a button, another panel),
-//   and wherever the focused control moves to, the area scrolls as little as brings it into view;
+//   and wherever the focused control moves to, the area scrolls as little as brings it into view with its
+//   caption, and on to the screen's edge where it would stop just short of it;
 // - the focus is shown as the style shows a focus reached by keyboard, on buttons and trees too: on this
 //   desk Enter moves it as often as Tab does;
 // - when the area changes size, the screens open in it are fitted again by the rule they opened with: a
 //   maximised one fills the area down to its least size (keepControlsInReach), a centred one is centred
-//   again (CenterInMdiClient).
+//   again (CenterInMdiClient);
+// - a screen back in front after another one left it (closed, or sent behind) has the focus on the
+//   control the operator left it on, and the area scrolled as it was.
 void keepScreensInView(QMdiArea& area);
 
 } // namespace ui

@@ -5,10 +5,13 @@
 #include "ui/screen_reach.h"
 #include "ui/control_array.h"
 #include "data/sql.h"
+#include "invoicing/invoicing_screen_fixture.h"
 #include "platform/program_dir.h"
+#include "reports/report_screen.h"
 #include "support/builders.h"
 
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -132,6 +135,10 @@ private slots:
     void openScreensFittedAgain_data();
     void openScreensFittedAgain();
     void screensFollowTheAreaWhateverWasScrolled();
+    void reportClosedOverTheRefundScreen_data();
+    void reportClosedOverTheRefundScreen();
+    void screenClearedAfterARecordingShowsItsLeftEdge_data();
+    void screenClearedAfterARecordingShowsItsLeftEdge();
 
 private:
     MDIForm1& loginAs(const QString& user);
@@ -545,10 +552,22 @@ void TestMainWindow::focusFollowedIntoView() {
     // shown as a focus reached by keyboard is.
     QVERIFY(s->window()->testAttribute(Qt::WA_KeyboardFocusChange));
 
-    // Back to a control at the left: the view follows there too.
-    s->Combo1->setFocus(Qt::TabFocusReason);
-    settle();
-    QVERIFY(view.contains(inView(w, *s->Combo1)));
+    // Back to a control at the left: the view follows there too, with the control's caption beside or
+    // above it, and shows the screen's left edge rather than stop a few pixels short of it.
+    const auto* officeCaption = s->Frame1->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(officeCaption);
+    QCOMPARE(officeCaption->text(), QStringLiteral("管理处"));
+    const std::pair<QWidget*, const QLabel*> fields[] = {{s->Combo1, officeCaption}, {s->TreeView1, s->Label1[3]}};
+    for (const auto& [field, caption] : fields) {
+        s->Command10->setFocus(Qt::TabFocusReason);
+        settle();
+        field->setFocus(Qt::TabFocusReason);
+        settle();
+        QVERIFY(view.contains(inView(w, *field)));
+        QVERIFY2(view.contains(inView(w, *caption)),
+                 qPrintable(caption->text() + QVariant(inView(w, *caption)).toString()));
+        QCOMPARE(w.mdiArea->horizontalScrollBar()->value(), w.mdiArea->horizontalScrollBar()->minimum());
+    }
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
 }
 
@@ -641,6 +660,137 @@ void TestMainWindow::screensFollowTheAreaWhateverWasScrolled() {
     fault = statisticsFault(statistics, "larger again");
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::reportClosedOverTheRefundScreen_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("closings");
+    QTest::addColumn<bool>("scrolledRight");
+    QTest::newRow("押金收退统计 over 退款") << "押金收退统计" << "Text6(11)" << 1 << false;
+    QTest::newRow("押金台账 over 付款人") << "押金台账" << "Text6(5)" << 1 << true;
+    QTest::newRow("押金收退统计 three times over 违约") << "押金收退统计" << "Text6(12)" << 3 << false;
+    QTest::newRow("押金台账 over 退款日期") << "押金台账" << "DTPicker3" << 1 << true;
+}
+
+// The operator looks something up in a report while a refund is on the screen and closes the report again:
+// the refund screen comes back as it was left, the focus on the same field and the view where it was, and
+// the main window names it again.
+void TestMainWindow::reportClosedOverTheRefundScreen() {
+    QFETCH(QString, item);
+    QFETCH(QString, control);
+    QFETCH(int, closings);
+    QFETCH(bool, scrolledRight);
+    refunddrive::seedPenaltyParties();
+    refunddrive::seedPenaltyReceipt();
+    depositItem();
+    MDIForm1& w = loginAs("e1");
+    sizeForDisplay(w, QSize(1024, 768));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    frm押金退款处理* s = openRefundOnReceipt(w);
+    QVERIFY(s);
+    const QString title = QStringLiteral("押金管理 - [押金退款处理]");
+    QCOMPARE(w.windowTitle(), title);
+    auto* field = s->findChild<QWidget*>(control);
+    QVERIFY(field);
+    field->setFocus(Qt::TabFocusReason);
+    settle();
+    QScrollBar* across = w.mdiArea->horizontalScrollBar();
+    QScrollBar* down = w.mdiArea->verticalScrollBar();
+    // A field at the right end of the screen, which is wider than the area, was scrolled to.
+    QCOMPARE(across->value() > 0, scrolledRight);
+    const QPoint scrolled(across->value(), down->value());
+
+    for (int i = 1; i <= closings; ++i) {
+        w.findChild<QAction*>(item)->trigger();
+        settle();
+        auto* report = dynamic_cast<reports::ReportScreen*>(w.mdiArea->activeSubWindow()->widget());
+        QVERIFY(report);
+        report->Command1_Click();
+        settle();
+        QCOMPARE(w.mdiArea->activeSubWindow()->widget(), s);
+        QVERIFY2(field->hasFocus(), qPrintable(QStringLiteral("closing %1: the focus is on %2").arg(i).arg(
+                                        QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                    : QStringLiteral("nothing"))));
+        QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+        QCOMPARE(w.windowTitle(), title);
+    }
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+}
+
+void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge_data() {
+    QTest::addColumn<bool>("vat");
+    QTest::newRow("plain receipt") << false;
+    QTest::newRow("VAT invoice") << true;
+}
+
+// A penalty recorded from the command at the right end of the refund screen, which is wider than the area:
+// the screen is cleared for the next payer, and once the last message box has closed, the main window gives
+// the focus to the first control, the office list, whose panel the view then shows from the screen's left
+// edge.
+void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge() {
+    QFETCH(bool, vat);
+    refunddrive::seedPenaltyParties();
+    testsupport::receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2});
+    testsupport::receiptBook(
+        {.stockInNo = "PP1", .typeCode = "T2", .dept = "D1", .issueNo = "I2", .firstNo = 501, .count = 3});
+    refunddrive::seedPenaltyReceipt();
+    invoicingscreen::seedTaxControl({.dept = "D1"});
+    testsupport::TaxSim sim;
+    MDIForm1& w = loginAs("e1");
+    sizeForDisplay(w, QSize(1024, 768));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.押金退款处理->trigger();
+    settle();
+    auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
+    QVERIFY(s);
+    fx.host->expect(QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
+                                   "2.有违约金：先开具发票，再做退款处理！"),
+                    ui::Answer::Yes);
+    QVERIFY(refunddrive::confirmWithPenalty(*s, QStringLiteral("0001")));
+    refunddrive::chooseItem(*s, 1, QStringLiteral("XW9"));
+    refunddrive::chooseType(*s, vat ? "T2" : "T1");
+    QPushButton* command = vat ? s->Command8 : s->Command2;
+    if (!vat) {
+        s->Combo5->setCurrentIndex(0);
+        s->Combo5_Click();
+    }
+    // The operator clicks the command: it takes the focus, and the view scrolls to it.
+    command->setFocus(Qt::MouseFocusReason);
+    settle();
+    QScrollBar* across = w.mdiArea->horizontalScrollBar();
+    QVERIFY(across->value() > across->minimum());
+
+    if (vat) {
+        fx.host->expect(QStringLiteral("您确定要打印票据吗？"), ui::Answer::Yes);
+        invoicingscreen::expectIssueQuestions(*fx.host, QStringLiteral("011002300111"), QStringLiteral("00000501"));
+        fx.host->expect(invoicingscreen::kCheckPrint, ui::Answer::Yes)
+            .expect(QStringLiteral("违约金发票打印完成，押金退款处理结束！"));
+        fx.host->onModal(QStringLiteral("frm百旺增值税发票打印"),
+                         [](QWidget& screen) { dynamic_cast<frm百旺增值税发票打印&>(screen).Command2_Click(); });
+        s->Command8_Click();
+    } else {
+        fx.host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes)
+            .expect(QStringLiteral("不打印票据收款处理完成，押金退款处理结束！"));
+        s->Command2_Click();
+    }
+    settle();
+    QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
+    QVERIFY(!s->SSTab1->isEnabled());
+    QCOMPARE(s->MSFlexGrid3->Rows(), 1);
+    // The last message box, as a window of its own, comes and goes.
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.close();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    settle();
+    QCOMPARE(QApplication::focusWidget(), s->Combo1);
+    QCOMPARE(across->value(), across->minimum());
 }
 
 QTEST_MAIN(TestMainWindow)

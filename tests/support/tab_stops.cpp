@@ -1,7 +1,5 @@
 #include "support/tab_stops.h"
 
-#include "ui/flex_grid.h"
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -26,16 +24,7 @@ QString nameOf(const QWidget &w) {
 
 // True when the two pictures differ somewhere by more than a faint tint.
 bool plainlyDifferent(const QImage &a, const QImage &b) {
-    if (a.size() != b.size())
-        return true;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                          std::abs(p.blue() - q.blue())}) >= 64)
-                return true;
-        }
-    return false;
+    return a.size() != b.size() || lookChange(a, b).strongest >= 64;
 }
 
 // A control that does something with the keys the operator types at it (a grid moves its current cell).
@@ -47,6 +36,21 @@ bool takesKeys(const QWidget &w) {
 }
 
 } // namespace
+
+LookChange lookChange(const QImage &without, const QImage &with) {
+    LookChange change;
+    const int height = std::min(without.height(), with.height()), width = std::min(without.width(), with.width());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            if (a == b)
+                continue;
+            change.changed |= QRect(x, y, 1, 1);
+            change.strongest = std::max({change.strongest, std::abs(a.red() - b.red()),
+                                         std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        }
+    return change;
+}
 
 QList<TabStop> tabStops(QWidget &first, int limit) {
     QList<TabStop> stops;
@@ -70,10 +74,11 @@ QList<TabStop> tabStops(QWidget &first, int limit) {
 QString blindStops(const QList<TabStop> &stops) {
     QStringList blind;
     for (const TabStop &s : stops) {
-        // The style shows the focus on the common controls; a grid draws its own mark.
-        if (qobject_cast<const ui::FlexGrid *>(s.widget)) {
+        // The style shows the focus on the common controls; a grid or a tree draws its own mark, and an
+        // empty one shows the focus too.
+        if (qobject_cast<const QAbstractItemView *>(s.widget)) {
             if (!s.showsFocus)
-                blind << nameOf(*s.widget) + QStringLiteral(": a grid that shows nothing with the focus");
+                blind << nameOf(*s.widget) + QStringLiteral(": a grid or tree that shows nothing with the focus");
         } else if (!takesKeys(*s.widget)) {
             blind << nameOf(*s.widget) + QStringLiteral(": takes no key");
         }

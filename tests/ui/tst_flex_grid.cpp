@@ -1,6 +1,7 @@
 #include "ui/flex_grid.h"
 #include "ui/busy.h"
 #include "ui/in_cell_editor.h"
+#include "support/tab_stops.h"
 
 #include <QApplication>
 #include <QImage>
@@ -797,18 +798,7 @@ void TestFlexGrid::focusShown() {
     const QImage without = look(elsewhere);
     const QImage with = look(g);
     QVERIFY(g->hasFocus());
-    // Where the focus changed a pixel, and by how much at most (a faint tint is no mark).
-    QRect changed;
-    int strongest = 0;
-    for (int y = 0; y < with.height(); ++y)
-        for (int x = 0; x < with.width(); ++x) {
-            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
-            if (a == b)
-                continue;
-            changed |= QRect(x, y, 1, 1);
-            strongest = std::max({strongest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-        }
+    const auto [changed, strongest] = testsupport::lookChange(without, with);
     QVERIFY2(strongest >= 128, qPrintable(QStringLiteral("the focus changes pixels by %1 at most").arg(strongest)));
     const QRect where = dataRows > 0 ? g->cellRect(g->Row(), g->Col())
                                      : QRect(QPoint(0, g->cellRect(0, 1).bottom() + 1), g->rect().bottomRight());

@@ -1,6 +1,10 @@
 #include "ui/keyed_tree.h"
+#include "support/tab_stops.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void reservedRoom();
     void moveToFirstChild();
     void boxTickedThroughTheView();
+    void focusShown_data();
+    void focusShown();
 };
 
 void TestKeyedTree::refusedKeys_data() {
@@ -506,6 +512,62 @@ void TestKeyedTree::boxTickedThroughTheView() {
     QCOMPARE(t.model()->data(i, Qt::CheckStateRole).toInt(), int(Qt::Checked));
     t.model()->setData(i, Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(checks.count(), 1);  // no change, no tick
+}
+
+void TestKeyedTree::focusShown_data() {
+    QTest::addColumn<QString>("current");  // the current node's key; empty: a tree without nodes
+    QTest::addColumn<bool>("highlighted");
+    QTest::newRow("a tree without nodes") << QString() << false;
+    QTest::newRow("on a node") << "L1S10Z5" << false;
+    QTest::newRow("on the highlighted node") << "L1S10Z5" << true;
+}
+
+// A tree that has the focus shows where as plainly as a grid does: the pixels that the focus changes lie on
+// its current node, or anywhere in a tree that has no node yet (no office chosen).
+void TestKeyedTree::focusShown() {
+    QFETCH(QString, current);
+    QFETCH(bool, highlighted);
+    QWidget top;
+    top.resize(400, 300);
+    auto* elsewhere = new QLineEdit(&top);
+    elsewhere->setGeometry(0, 250, 100, 30);
+    auto* t = new KeyedTree(&top);
+    t->setGeometry(0, 0, 300, 200);
+    QRect where = t->rect();
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    if (!current.isEmpty()) {
+        buildPayers(*t);
+        t->expandAll();
+        Node* n = t->node(current);
+        if (highlighted)
+            t->setSelectedItem(n);
+        else
+            t->selectionModel()->setCurrentIndex(t->indexOf(n), QItemSelectionModel::NoUpdate);
+        QCOMPARE(n->Selected(), highlighted);
+        where = QRect(t->viewport()->mapTo(t, t->visualItemRect(n).topLeft()), t->visualItemRect(n).size());
+    }
+
+    auto look = [&](QWidget* focus) {
+        focus->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return t->grab().toImage();
+    };
+    const QImage without = look(elsewhere);
+    const QImage with = look(t);
+    QVERIFY(t->hasFocus());
+    const auto [changed, strongest] = testsupport::lookChange(without, with);
+    QVERIFY2(strongest >= 128, qPrintable(QStringLiteral("the focus changes pixels by %1 at most").arg(strongest)));
+    QVERIFY2(where.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                                     .arg(changed.x())
+                                                     .arg(changed.y())
+                                                     .arg(changed.width())
+                                                     .arg(changed.height())
+                                                     .arg(where.x())
+                                                     .arg(where.y())
+                                                     .arg(where.width())
+                                                     .arg(where.height())));
 }
 
 QTEST_MAIN(TestKeyedTree)
