@@ -6,6 +6,7 @@
 #include "refund/penalty_tax.h"
 #include "ui/host.h"
 
+#include <algorithm>
 
 namespace refund {
 
@@ -133,13 +134,13 @@ bool penaltyRefundStands(const PenaltyRecording& r) {
 PenaltyResult foundOut(const data::CommitUnknown& e, const std::function<bool()>& stands) {
     switch (data::findOutCommit(stands)) {
     case data::CommitFound::Recorded:
-        return {PenaltyOutcome::Recorded, {}, true};
+        return {PenaltyOutcome::Recorded, {}, true, false, e.timedOut()};
     case data::CommitFound::NotRecorded:
-        return {PenaltyOutcome::Failed, e.text(), true};
+        return {PenaltyOutcome::Failed, e.text(), true, false, e.timedOut()};
     case data::CommitFound::Unknown:
         break;
     }
-    return {PenaltyOutcome::Unknown, e.text(), true};
+    return {PenaltyOutcome::Unknown, e.text(), true, false, e.timedOut()};
 }
 
 // The messages after a commit whose answer was lost; nothing when the commit was answered. The VAT path
@@ -156,23 +157,27 @@ bool reportUnansweredCommit(const PenaltyResult& result, const PenaltyRecording&
                                   : QStringLiteral("请再按【确定收款】保存。");
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
-        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存，押金已退款。"));
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded, result.commitTimedOut) +
+               QStringLiteral("已保存，押金已退款。"));
         return true;
     case PenaltyOutcome::Unknown:
-        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) +
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown, result.commitTimedOut) +
                        refundToCheckText(r.depositStockInNo, r.depositReceiptNo),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return true;
     default:
-        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
-                       QStringLiteral("没有保存，押金未退款！\r\n") +
-                       again,
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded, result.commitTimedOut) +
+                       QStringLiteral("没有保存，押金未退款！\r\n") + again,
                    ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         return true;
     }
 }
 
 } // namespace
+
+bool holdsPenaltyLine(const PenaltyRecording& r) {
+    return std::any_of(r.lines.begin(), r.lines.end(), recorded);
+}
 
 QString refundToCheckText(const QString& depositStockInNo, const QString& depositReceiptNo) {
     return QStringLiteral("请在网络或服务器恢复后查看押金票据 %1 %2 是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。")
@@ -287,15 +292,16 @@ bool reportVoidedPaperInvoiceResult(const PenaltyResult& result, const PenaltyRe
     const QString notSaved = next.notSaved.isEmpty() ? kVoidRecordedNext : next.notSaved;
     switch (result.outcome) {
     case PenaltyOutcome::Recorded:
-        inform(what + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("已保存。") +
+        inform(what + data::unansweredCommitText(data::CommitFound::Recorded, result.commitTimedOut) +
+               QStringLiteral("已保存。") +
                (next.recorded.isEmpty() ? QString() : QStringLiteral("\r\n") + next.recorded));
         return true;
     case PenaltyOutcome::Unknown:
-        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown) + notSaved, ui::Buttons::Ok,
-                   ui::Icon::Critical, kTitle);
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::Unknown, result.commitTimedOut) + notSaved,
+                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     default:
-        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+        ui::msgBox(what + data::unansweredCommitText(data::CommitFound::NotRecorded, result.commitTimedOut) +
                        QStringLiteral("没有保存！\r\n") + notSaved,
                    ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         return false;

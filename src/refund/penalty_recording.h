@@ -75,6 +75,9 @@ struct PenaltyRecording {
     QString invoiceCode;
 };
 
+// Whether the recording holds a line it writes (one with an item): a penalty to record a receipt with.
+bool holdsPenaltyLine(const PenaltyRecording& r);
+
 enum class PenaltyOutcome { Recorded, NumberTaken, AlreadyRefunded, Failed, Unknown };
 
 struct PenaltyResult {
@@ -86,6 +89,8 @@ struct PenaltyResult {
     // Failed because the connection broke: the same recording goes through once it is back, where a
     // refusal by the database comes again until someone changes the rows or the database.
     bool connectionLost = false;
+    // With commitUnanswered: the commit got no answer in time, rather than the connection breaking under it.
+    bool commitTimedOut = false;
 };
 
 // Writes the penalty receipt on its number, its lines, the deposit records when the deposit receipt has

@@ -63,9 +63,9 @@ DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& recei
     return out;
 }
 
-std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
-                                                            const QDate& refundDate,
-                                                            const std::vector<data::DepositRecord>& backfillIfMissing) {
+std::optional<UnansweredRefund> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
+                                                           const QDate& refundDate,
+                                                           const std::vector<data::DepositRecord>& backfillIfMissing) {
     try {
         data::Transaction tx;
         if (data::depositRecordCount(stockInNo, receiptNo) == 0)
@@ -73,8 +73,9 @@ std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stock
         data::markDepositReceiptRefunded(stockInNo, receiptNo, refundDate);
         tx.commit();
         return std::nullopt;
-    } catch (const data::CommitUnknown&) {
-        return data::findOutCommit([&] { return data::depositReceiptRefunded(stockInNo, receiptNo); });
+    } catch (const data::CommitUnknown& e) {
+        return UnansweredRefund{data::findOutCommit([&] { return data::depositReceiptRefunded(stockInNo, receiptNo); }),
+                                e.timedOut()};
     }
 }
 

@@ -40,12 +40,18 @@ struct DepositReceipt {
 };
 DepositReceipt loadDepositReceipt(const QString& stockInNo, const QString& receiptNo);
 
+// A refund whose commit went unanswered: what the receipt's refund mark shows on a new connection, and
+// whether the commit got no answer in time rather than losing its connection (the operator is told which).
+struct UnansweredRefund {
+    data::CommitFound found = data::CommitFound::Unknown;
+    bool timedOut = false;
+};
+
 // Records a refund without penalty in one transaction: back-fills the deposit records when the receipt
 // has none, then sets the refund marks. Throws data::DbError, having written nothing. Returns nothing
-// when the commit was answered; when its answer was lost, what the receipt's refund mark shows on a new
-// connection.
-std::optional<data::CommitFound> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
-                                                            const QDate& refundDate,
-                                                            const std::vector<data::DepositRecord>& backfillIfMissing);
+// when the commit was answered.
+std::optional<UnansweredRefund> recordRefundWithoutPenalty(const QString& stockInNo, const QString& receiptNo,
+                                                           const QDate& refundDate,
+                                                           const std::vector<data::DepositRecord>& backfillIfMissing);
 
 } // namespace refund

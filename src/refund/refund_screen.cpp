@@ -838,9 +838,9 @@ void frm押金退款处理::Command10_Click() {
             Command10->setEnabled(true);
             return;
         }
-        std::optional<data::CommitFound> found;
+        std::optional<refund::UnansweredRefund> unanswered;
         try {
-            found = refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
+            unanswered = refund::recordRefundWithoutPenalty(book, number, DTPicker3->Value(), MissingDepositRecords());
         } catch (const data::AlreadyRefunded& e) {
             // Nothing was written, and the receipt is no longer open: it leaves the list.
             SSTab1->setEnabled(false);
@@ -856,23 +856,27 @@ void frm押金退款处理::Command10_Click() {
         }
         // The commit's answer was lost: the operator is told what a new connection found.
         const QString refundOf = QStringLiteral("押金退款（票据 %1 %2）").arg(book, number);
+        const std::optional<data::CommitFound> found =
+            unanswered ? std::optional(unanswered->found) : std::optional<data::CommitFound>();
+        const bool timedOut = unanswered && unanswered->timedOut;
         if (found == data::CommitFound::NotRecorded) {
             SSTab1->setEnabled(false);
             Command10->setEnabled(true);
-            info(refundOf + data::unansweredCommitText(data::CommitFound::NotRecorded) +
+            info(refundOf + data::unansweredCommitText(data::CommitFound::NotRecorded, timedOut) +
                  QStringLiteral("退款没有保存，可重新退款。"));
             return;
         }
         if (found == data::CommitFound::Unknown) {
             // Perhaps refunded: nothing more is recorded on this panel until the operator has looked.
             SSTab1->setEnabled(false);
-            ui::msgBox(refundOf + data::unansweredCommitText(data::CommitFound::Unknown) +
+            ui::msgBox(refundOf + data::unansweredCommitText(data::CommitFound::Unknown, timedOut) +
                            refund::refundToCheckText(book, number),
                        ui::Buttons::Ok, ui::Icon::Critical, kTitle);
             return;
         }
         if (found == data::CommitFound::Recorded)
-            info(refundOf + data::unansweredCommitText(data::CommitFound::Recorded) + QStringLiteral("退款已保存。"));
+            info(refundOf + data::unansweredCommitText(data::CommitFound::Recorded, timedOut) +
+                 QStringLiteral("退款已保存。"));
         info(QStringLiteral("押金退款处理完毕(无违约金)！"));
         SSTab1->setEnabled(false);
         RefreshPayerList();

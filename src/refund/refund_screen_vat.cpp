@@ -56,7 +56,7 @@ bool sameLine(const invoicing::SentInvoice::Line& sent, const refund::PenaltyLin
 // be on another terminal). The panel keeps the rest (dates, names, payer). A request line takes the item
 // and its accounts from a panel line of the same invoicing item (tax-disk code and name), which the
 // invoice itself does not carry; without one the line is named by the invoice's own item name. False when
-// the request could not be read: the panel's content stands in for it.
+// the request could not be read: the panel's penalty lines stand in for it, where it holds any.
 bool takeSentContent(refund::PenaltyRecording& r, const QString& requestText) {
     namespace col = refund::penaltycol;
     using core::Money;
@@ -134,26 +134,42 @@ struct RouteWords {
     QString goesOn;       // after a left-over voided paper was recorded
     QString goesOnAnyway; // after it could not be, for want of a free receipt row
     QString stopped;      // nothing more happens now: what became of the refund
+    // The ways on when the voided invoice's content cannot be read and the panel holds no penalty line to
+    // record its paper with instead.
+    QString withoutContent;
 };
 
-const RouteWords kInvoiceWords{true,
-                               QStringLiteral("【票据打印】"),
-                               QStringLiteral("再开具新的发票"),
-                               QStringLiteral("接着为本次押金退款开具新的发票。"),
-                               QStringLiteral("本次将继续开具新的发票。"),
-                               QStringLiteral("本次没有开具新的发票，押金退款没有保存！")};
-const RouteWords kPlainReceiptWords{false,
-                                    QStringLiteral("【确定收款】"),
-                                    QStringLiteral("再记录押金退款"),
-                                    QStringLiteral("接着记录本次押金退款。"),
-                                    QStringLiteral("本次将继续记录押金退款。"),
-                                    QStringLiteral("本次押金退款没有保存！")};
-const RouteWords kWithoutPenaltyWords{false,
-                                      QStringLiteral("【确定退款】"),
-                                      QStringLiteral("再记录押金退款"),
-                                      kPlainReceiptWords.goesOn,
-                                      kPlainReceiptWords.goesOnAnyway,
-                                      kPlainReceiptWords.stopped};
+const RouteWords kInvoiceWords{
+    true,
+    QStringLiteral("【票据打印】"),
+    QStringLiteral("再开具新的发票"),
+    QStringLiteral("接着为本次押金退款开具新的发票。"),
+    QStringLiteral("本次将继续开具新的发票。"),
+    QStringLiteral("本次没有开具新的发票，押金退款没有保存！"),
+    QStringLiteral("请按该发票开具时的内容为违约金选好收费项目，再按【票据打印】：将先按本画面的"
+                   "违约金内容记录该作废发票，再开具新的发票；\r\n或请系统管理员检查该笔押金退款"
+                   "的开票请求报文，能够读取后再按【票据打印】。")};
+const RouteWords kPlainReceiptWords{
+    false,
+    QStringLiteral("【确定收款】"),
+    QStringLiteral("再记录押金退款"),
+    QStringLiteral("接着记录本次押金退款。"),
+    QStringLiteral("本次将继续记录押金退款。"),
+    QStringLiteral("本次押金退款没有保存！"),
+    QStringLiteral("请按该发票开具时的内容为违约金选好收费项目，再按【确定收款】：将先按本画面"
+                   "的违约金内容记录该作废发票，再记录押金退款；\r\n或请系统管理员检查该笔"
+                   "押金退款的开票请求报文，能够读取后再按【确定收款】。")};
+const RouteWords kWithoutPenaltyWords{
+    false,
+    QStringLiteral("【确定退款】"),
+    QStringLiteral("再记录押金退款"),
+    kPlainReceiptWords.goesOn,
+    kPlainReceiptWords.goesOnAnyway,
+    kPlainReceiptWords.stopped,
+    QStringLiteral("违约金照收：请按该发票开具时的内容输入违约金并【确定退款】，再按【票据打印】"
+                   "或【确定收款】：将先按本画面的违约金内容记录该作废发票；\r\n"
+                   "不收违约金：请系统管理员检查该笔押金退款的开票请求报文，能够读取后再按"
+                   "【确定退款】：将先按该发票开具时的内容记录该作废发票。")};
 
 const RouteWords& wordsOf(frm押金退款处理::RefundRoute route) {
     switch (route) {
@@ -203,6 +219,15 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
         r.receiptId = row->id;
         r.invoiceCode = last.invoiceCode;
         sentContent = takeSentContent(r, last.requestText);
+        // Without the content the invoice was issued with, only penalty lines on the panel can stand for it:
+        // a paper without lines would record the voided invoice with a zero amount.
+        if (!sentContent && !refund::holdsPenaltyLine(r)) {
+            tell(earlier +
+                     QStringLiteral("该发票开具时的内容无法读取，本画面也没有违约金内容可代替，无法记录为作废票据，") +
+                     after.stopped + kCrLf + kCrLf + after.withoutContent,
+                 ui::Icon::Exclamation);
+            return false;
+        }
         result = refund::recordVoidedPaperInvoice(r);
         // A commit whose answer was lost is told as what a new connection found; the route goes on only once
         // the voided paper is known to be recorded.

@@ -399,11 +399,12 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), recordsExist ? 2 : 0);
 }
 
-// The connection drops at COMMIT: the penalty receipt and the refund mark are read on a new connection and
-// the operator is told what the database holds, or, with no connection to be had, what to check. On the
-// VAT path every message names the invoice.
+// The connection drops at COMMIT, or the COMMIT gets no answer in time (and is told so): the penalty
+// receipt and the refund mark are read on a new connection and the operator is told what the database holds,
+// or, with no connection to be had, what to check. On the VAT path every message names the invoice.
 void tst_penalty_recording::commitWithoutAnswer_data() {
     QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("timedOut");
     QTest::addColumn<QString>("invoiceCode");
     QTest::addColumn<bool>("voided");  // the voided paper invoice rather than the penalty and refund
     QTest::addColumn<int>("outcome");
@@ -417,38 +418,57 @@ void tst_penalty_recording::commitWithoutAnswer_data() {
     const QString unknown = QStringLiteral("，重新连接核对没有成功，不能确定是否已保存！\r\n请在网络或服务器恢复后查看押金票据 Y1 D0001 "
                                            "是否已退款：已退款即已保存，切勿再次退款；未退款才可重新退款。");
     QTest::newRow("committed before the drop")
-        << int(L::Committed) << "" << false << int(PenaltyOutcome::Recorded) << true
+        << int(L::Committed) << false << "" << false << int(PenaltyOutcome::Recorded) << true
         << plain + "；重新连接后核对，已保存，押金已退款。" << true;
     QTest::newRow("dropped before the commit")
-        << int(L::NotCommitted) << "" << false << int(PenaltyOutcome::Failed) << false
+        << int(L::NotCommitted) << false << "" << false << int(PenaltyOutcome::Failed) << false
         << plain + "；重新连接后核对，没有保存，押金未退款！\r\n请再按【确定收款】保存。" << false;
-    QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << "" << false << int(PenaltyOutcome::Unknown)
-                                           << false << plain + unknown << true;
+    QTest::newRow("no connection to read") << int(L::CommittedReopenFails) << false << "" << false
+                                           << int(PenaltyOutcome::Unknown) << false << plain + unknown << true;
     QTest::newRow("invoice, committed before the drop")
-        << int(L::Committed) << "3100" << false << int(PenaltyOutcome::Recorded) << true
+        << int(L::Committed) << false << "3100" << false << int(PenaltyOutcome::Recorded) << true
         << invoice + "；重新连接后核对，已保存，押金已退款。" << true;
     QTest::newRow("invoice, dropped before the commit")
-        << int(L::NotCommitted) << "3100" << false << int(PenaltyOutcome::Failed) << false
-        << invoice + "；重新连接后核对，没有保存，押金未退款！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。"
+        << int(L::NotCommitted) << false << "3100" << false << int(PenaltyOutcome::Failed) << false
+        << invoice +
+               "；重新连接后核对，没有保存，押金未退款！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。"
         << false;
-    QTest::newRow("invoice, no connection to read") << int(L::NotCommittedReopenFails) << "3100" << false
-                                                    << int(PenaltyOutcome::Unknown) << false << invoice + unknown << false;
+    QTest::newRow("invoice, no connection to read")
+        << int(L::NotCommittedReopenFails) << false << "3100" << false << int(PenaltyOutcome::Unknown) << false
+        << invoice + unknown << false;
     const QString voidedPaper = QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器作废，其作废票据（票据簿 "
                                                "P1）提交时与数据库服务器的连接中断");
     const QString recordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
     QTest::newRow("voided paper, committed before the drop")
-        << int(L::Committed) << "3100" << true << int(PenaltyOutcome::Recorded) << true
+        << int(L::Committed) << false << "3100" << true << int(PenaltyOutcome::Recorded) << true
         << voidedPaper + "；重新连接后核对，已保存。" << true;
     QTest::newRow("voided paper, dropped before the commit")
-        << int(L::NotCommitted) << "3100" << true << int(PenaltyOutcome::Failed) << false
+        << int(L::NotCommitted) << false << "3100" << true << int(PenaltyOutcome::Failed) << false
         << voidedPaper + "；重新连接后核对，没有保存！\r\n" + recordedNext << false;
     QTest::newRow("voided paper, no connection to read")
-        << int(L::CommittedReopenFails) << "3100" << true << int(PenaltyOutcome::Unknown) << false
+        << int(L::CommittedReopenFails) << false << "3100" << true << int(PenaltyOutcome::Unknown) << false
         << voidedPaper + "，重新连接核对没有成功，不能确定是否已保存！\r\n" + recordedNext << true;
+    const QString noAnswer = QStringLiteral("提交时没有收到数据库服务器的应答");
+    QTest::newRow("no answer in time, committed")
+        << int(L::Committed) << true << "" << false << int(PenaltyOutcome::Recorded) << true
+        << QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）及押金退款") + noAnswer +
+               "；重新连接后核对，已保存，押金已退款。"
+        << true;
+    QTest::newRow("invoice, no answer in time, no connection to read")
+        << int(L::NotCommittedReopenFails) << true << "3100" << false << int(PenaltyOutcome::Unknown) << false
+        << QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器开具，其违约金票据及押金退款") +
+               noAnswer + unknown
+        << false;
+    QTest::newRow("voided paper, no answer in time, not committed")
+        << int(L::NotCommitted) << true << "3100" << true << int(PenaltyOutcome::Failed) << false
+        << QStringLiteral("增值税发票【代码：3100 ， 号码：0001】已在税控服务器作废，其作废票据（票据簿 P1）") +
+               noAnswer + "；重新连接后核对，没有保存！\r\n" + recordedNext
+        << false;
 }
 
 void tst_penalty_recording::commitWithoutAnswer() {
     QFETCH(int, how);
+    QFETCH(bool, timedOut);
     QFETCH(QString, invoiceCode);
     QFETCH(bool, voided);
     QFETCH(int, outcome);
@@ -458,7 +478,7 @@ void tst_penalty_recording::commitWithoutAnswer() {
     fixture(true);
     refund::PenaltyRecording r = recording();
     r.invoiceCode = invoiceCode;
-    testsupport::loseAnswerAtCommit(testsupport::LostCommit(how));
+    testsupport::loseAnswerAtCommit(testsupport::LostCommit(how), {}, timedOut);
     ScriptedHost host;
     host.expect(message);
     const refund::PenaltyResult res =

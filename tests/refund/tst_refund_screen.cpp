@@ -664,17 +664,24 @@ private slots:
         QCOMPARE(s->MSFlexGrid1->Rows(), 3);  // the entries stay for another try
     }
 
-    // The connection drops at the refund's COMMIT: the operator is told what a new connection found.
+    // The connection drops at the refund's COMMIT, or the COMMIT gets no answer in time: the operator is told
+    // which, and what a new connection found.
     void commitWithoutAnswer_data() {
         QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("timedOut");
         QTest::addColumn<QString>("message");
         const QString refund = "押金退款（票据 B1 0001）提交时与数据库服务器的连接中断；重新连接后核对，";
-        QTest::newRow("committed before the drop") << true << refund + "退款已保存。";
-        QTest::newRow("dropped before the commit") << false << refund + "退款没有保存，可重新退款。";
+        QTest::newRow("committed before the drop") << true << false << refund + "退款已保存。";
+        QTest::newRow("dropped before the commit") << false << false << refund + "退款没有保存，可重新退款。";
+        QTest::newRow("no answer in time, not committed")
+            << false << true
+            << QStringLiteral("押金退款（票据 B1 0001）提交时没有收到数据库服务器的应答；重新连接后核对，"
+                              "退款没有保存，可重新退款。");
     }
 
     void commitWithoutAnswer() {
         QFETCH(bool, committed);
+        QFETCH(bool, timedOut);
         QFETCH(QString, message);
         auto s = open();
         loadHouseholdReceipt(*s, true);
@@ -683,7 +690,7 @@ private slots:
         // The refund's own commit, not that of the refund's claim before it.
         testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
                                                   : testsupport::LostCommit::NotCommitted,
-                                        QStringLiteral("UPDATE 票据 SET 退款日期"));
+                                        {}, timedOut, QStringLiteral("UPDATE 票据 SET 退款日期"));
         host->expect(kConfirm, ui::Answer::Yes).expect(message);
         if (committed)
             host->expect(kDone);

@@ -161,9 +161,10 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
     int plainReceiptsUsed() const {
         return queryInt("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = 'P1' AND 开票日期 IS NOT NULL");
     }
-    // The next recording's commit goes unanswered, and nothing of it was stored.
-    void loseCommitOfNextRecording() {
-        testsupport::loseAnswerAtCommit(testsupport::LostCommit::NotCommitted,
+    // The next recording's commit goes unanswered (with `timedOut`, no answer in time rather than a broken
+    // connection), and nothing of it was stored.
+    void loseCommitOfNextRecording(bool timedOut = false) {
+        testsupport::loseAnswerAtCommit(testsupport::LostCommit::NotCommitted, {}, timedOut,
                                         QStringLiteral("UPDATE 票据 SET 开票部门编号"));
     }
     // The voided paper of 00000501 as recorded: payer, amount and tax of the receipt, and its one line's
@@ -519,7 +520,9 @@ private slots:
                                        // unanswered, 2 the refund recorded on a plain receipt instead, 3 票据打印
                                        // after the void's first mark failed too; on a plain receipt: 4 the
                                        // voided paper's commit unanswered, 5 its issue request unreadable,
-                                       // 6 its paper refused by the database
+                                       // 6 its paper refused by the database, 7 the voided paper's
+                                       // commit without an answer in time; 8 a refund without penalty
+                                       // whose issue request is unreadable
         QTest::newRow("program ended") << true << 0;
         QTest::newRow("database fault") << false << 0;
         QTest::newRow("database fault, then the commit of its recording unanswered") << false << 1;
@@ -528,6 +531,8 @@ private slots:
         QTest::newRow("database fault, then a plain receipt whose voided paper's commit goes unanswered") << false << 4;
         QTest::newRow("database fault, then a plain receipt without the issue request") << false << 5;
         QTest::newRow("database fault, then a plain receipt whose voided paper is refused") << false << 6;
+        QTest::newRow("database fault, then a plain receipt whose voided paper's commit times out") << false << 7;
+        QTest::newRow("database fault, then a refund without penalty without the issue request") << false << 8;
     }
     void voidedPaperRecordedOnTheNextOpening() {
         QFETCH(bool, ended);
@@ -564,19 +569,43 @@ private slots:
             QVERIFY(numberFree("00000501"));
         }
 
+        const QString earlier = QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， "
+                                               "号码：00000501】已在税控服务器作废，但");
+        if (next == 8) {
+            // Nothing on the panel can stand for the unreadable request: no paper without lines is recorded.
+            data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 请求报文 = 'unreadable'"));
+            frm押金退款处理 t;
+            t.show();
+            host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes)
+                .expect(earlier + QStringLiteral(
+                                      "该发票开具时的内容无法读取，本画面也没有违约金内容可代替，无法记录为作废票据，"
+                                      "本次押金退款没有保存！\r\n\r\n违约金照收：请按该发票开具时的内容输入违约金并"
+                                      "【确定退款】，再按【票据打印】或【确定收款】：将先按本画面的违约金内容记录该作废"
+                                      "发票；\r\n不收违约金：请系统管理员检查该笔押金退款的开票请求报文，能够读取后再"
+                                      "按【确定退款】：将先按该发票开具时的内容记录该作废发票。"));
+            QVERIFY(refunddrive::confirmWithPenalty(t, QStringLiteral("0001"), 0));
+            QVERIFY(t.Command10->isEnabled());
+            QVERIFY(numberFree("00000501"));
+            QCOMPARE(linesOn("00000501"), 0);
+            QVERIFY(!depositRefunded());
+            return;
+        }
         auto t = penaltyPrepared();
         t->Text5[0]->setText(QStringLiteral("另一付款人"));
         if (next == 2 || next >= 4) {
             readyForPlainReceipt(*t);
             host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
-            const QString earlier = QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， "
-                                                   "号码：00000501】已在税控服务器作废，但");
-            if (next == 4) {
-                loseCommitOfNextRecording();
-                host->expect(QStringLiteral(
-                    "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，其作废票据（票据簿 PP1）"
-                    "提交时与数据库服务器的连接中断；重新连接后核对，没有保存！\r\n本次押金退款没有保存！\r\n"
-                    "再按【确定收款】时将先查明并记录该作废发票，再记录押金退款。"));
+            if (next == 4 || next == 7) {
+                // A commit that only got no answer in time is not told as a broken connection.
+                loseCommitOfNextRecording(next == 7);
+                host->expect(
+                    QStringLiteral(
+                        "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，其作废票据（票据簿 "
+                        "PP1）") +
+                    (next == 7 ? QStringLiteral("提交时没有收到数据库服务器的应答")
+                               : QStringLiteral("提交时与数据库服务器的连接中断")) +
+                    QStringLiteral("；重新连接后核对，没有保存！\r\n本次押金退款没有保存！\r\n"
+                                   "再按【确定收款】时将先查明并记录该作废发票，再记录押金退款。"));
             } else if (next == 6) {
                 testsupport::failStatementsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"),
                                                 QStringLiteral("injected"));
@@ -597,7 +626,7 @@ private slots:
             t->Command2_Click();
             data::setStatementHook({});
             QCOMPARE(sim->invoices().size(), 1);
-            if (next == 4 || next == 6) {
+            if (next == 4 || next == 6 || next == 7) {
                 QVERIFY(numberFree("00000501"));
                 QVERIFY(!depositRefunded());
                 QCOMPARE(plainReceiptsUsed(), 0);
