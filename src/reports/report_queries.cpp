@@ -303,7 +303,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
                     refunded = within(QStringLiteral("p.退款日期"), period);
     const QString sql =
         QStringLiteral(
-            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
+            "SELECT l.票据ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
             " l.金额, l.ID, CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END,"
             " (SELECT COUNT(*) FROM 票据开票数据 k WHERE k.入库单编号 = p.入库单编号 AND k.票据编号 = p.票据编号)"
             " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
@@ -319,13 +319,14 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
                  refunded.sql);
     const QVariantList codes = codeValues(depositItemCodes);
     QString buffer;
-    // How many lines of its book and number each receipt has, and how many of them came by its ID.
-    struct KeyLines {
-        qint64 receiptId = 0;
-        qint64 counted = 0;
-        qint64 read = 0;
+    // The receipts whose lines of their book and number are not all lines of their ID: of the receipt
+    // being read, how many lines its book and number has and how many of them came by its ID.
+    QVariantList differing;
+    qint64 receiptId = 0, counted = 0, came = 0;
+    auto endReceipt = [&] {
+        if (receiptId != 0 && counted != came)
+            differing << qlonglong(receiptId);
     };
-    std::vector<KeyLines> keyLines;
     auto read = [&](const data::Row& r) {
         StatisticsLine s;
         s.receiptId = whole(r, 0);
@@ -336,20 +337,21 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         s.amount = money(r, 10, buffer);
         s.ofReceiptId = true;
         s.ofReceiptKeys = whole(r, 12) != 0;
-        if (keyLines.empty() || keyLines.back().receiptId != s.receiptId)
-            keyLines.push_back({s.receiptId, whole(r, 13), 0});
+        if (s.receiptId != receiptId) {
+            endReceipt();
+            receiptId = s.receiptId;
+            counted = whole(r, 13);
+            came = 0;
+        }
         if (s.ofReceiptKeys)
-            ++keyLines.back().read;
+            ++came;
         // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         return s;
     };
     std::vector<StatisticsLine> lines =
         selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codes, read);
-    QVariantList differing;
-    for (const KeyLines& k : keyLines)
-        if (k.counted != k.read)
-            differing << qlonglong(k.receiptId);
+    endReceipt();
     if (differing.isEmpty())
         return lines;
 
