@@ -9,7 +9,8 @@
 //   connection, every cell of every row read as the program's reader reads it ("ratio");
 // - the reference: the rows the report shows, read in one pass each over the schema's indexes, the
 //   period as a range of its date column and the payers as a table joined (filled beforehand, not timed),
-//   stepped the same way ("reference").
+//   stepped the same way ("reference"). Where there is more than one way to read them (the statistics:
+//   from the lines or from the period's receipts), each is timed and the fill is set against the fastest.
 // One line per fill: both ratios of the medians (and of the least times), the most resident memory the
 // fill added at its peak (the grid it leaves included) in a process of its own, on data of the same size,
 // where it is the first fill, the rows it filled, the times, the statements a timed fill sends, and those
@@ -142,60 +143,88 @@ void fillReferencePayers(const reports::PayerSelection& payers) {
     tx.commit();
 }
 
-// The rows the report shows, read in one pass each: the columns its cells come from, in its order.
-std::vector<Statement> referenceOf(const Fill& f) {
+// A way to read the rows a report shows, in one pass each: the columns its cells come from, in its order.
+struct Reference {
+    const char* name;
+    std::vector<Statement> statements;
+};
+
+// The ways to read what a fill shows; a fill is set against the fastest of them.
+std::vector<Reference> referencesOf(const Fill& f) {
     const QVariant from = f.period.from, end = f.period.to.addDays(1);
     const QVariant monthAfter = QDate(f.period.to.year(), f.period.to.month(), 1).addMonths(1);
     const QString codes = QStringLiteral("('01', '02')");
     const bool contracts = f.contracts();
     const QString payer = contracts ? QStringLiteral("合同编号") : QStringLiteral("ZH_ID");
     switch (f.kind) {
-    case Kind::Statistics:
-        return {{QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, p.开票日期, l.金额, p.开票人, p.退款日期, l.项目"
-                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%2"
-                                " INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
-                                " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
-                                " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)"
-                                " AND l.收费项目代号 IN %4"
-                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
-                     .arg(contracts ? QStringLiteral("c.座落, c.对方单位") : QStringLiteral("p.地址, p.付款人"), payer,
-                          contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = p.合同编号") : QString(), codes),
-                 {from, end, from, end}}};
+    case Kind::Statistics: {
+        // Each line of a receipt's ID (a row when of a deposit item, with its amount) and of its book and
+        // number (its item names), each line once, marked with what it is to the receipt; the receipts
+        // issued or refunded in the period. Read from the lines, each finding its receipt by the ID or by
+        // book and number; from the period's receipts; or from the payers' receipts through the payer's
+        // index, each receipt finding its lines by both. CROSS JOIN keeps SQLite to the order written.
+        const QString columns =
+            QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, p.开票日期, l.金额, p.开票人, p.退款日期, l.项目, l.收费项目代号,"
+                           " CASE WHEN l.票据ID = p.ID THEN 1 ELSE 0 END,"
+                           " CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END")
+                .arg(contracts ? QStringLiteral("c.座落, c.对方单位") : QStringLiteral("p.地址, p.付款人"));
+        const QString contract = contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = p.合同编号") : QString();
+        const QString lineOf = QStringLiteral("(l.票据ID = p.ID OR l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号)");
+        const QString receipt = QStringLiteral("p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
+                                               " AND (p.开票日期 >= ? AND p.开票日期 < ? OR p.退款日期 >= ? AND p.退款日期 < ?)");
+        const QString order = QStringLiteral(" ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID");
+        auto read = [&](const char* name, const QString& tables, const QString& where) {
+            return Reference{name, {{columns + tables + QStringLiteral(" WHERE ") + where + order, {from, end, from, end}}}};
+        };
+        return {read("lines first",
+                     QStringLiteral(" FROM 票据开票数据 l CROSS JOIN 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%1%2")
+                         .arg(payer, contract),
+                     lineOf + QStringLiteral(" AND ") + receipt),
+                read("receipts first",
+                     QStringLiteral(" FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%1%2 INNER JOIN 票据开票数据 l ON %3")
+                         .arg(payer, contract, lineOf),
+                     receipt),
+                read("payers first",
+                     QStringLiteral(" FROM temp.基准付款人 t CROSS JOIN 票据 p%1 INNER JOIN 票据开票数据 l ON %2").arg(contract, lineOf),
+                     QStringLiteral("p.%1 = t.v AND ").arg(payer) + receipt)};
+    }
     case Kind::Ledger: {
         const QString who = contracts ? QStringLiteral("c.对方单位, c.座落") : QStringLiteral("p.付款人, p.地址");
         auto join = [contracts](const char* alias) {
             return contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON c.合同编号 = %1.合同编号").arg(QLatin1String(alias)) : QString();
         };
-        return {{QStringLiteral("SELECT w.票据入库单编号, w.发票号码, %1, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ"
-                                " FROM WYZJ w INNER JOIN temp.基准付款人 t ON t.v = w.%2"
-                                " LEFT JOIN 票据 p ON p.入库单编号 = w.票据入库单编号 AND p.票据编号 = w.发票号码%3"
-                                " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
-                                " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL"
-                                " AND (p.内换日期 IS NULL OR p.内换日期 >= ?) AND p.作废日期 IS NULL"
-                                " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
-                     .arg(who, payer, join("w"), codes),
-                 {from, end, monthAfter}},
-                {QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, s.XM, l.金额, p.开票日期, p.收款人"
-                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%2"
-                                " INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
-                                " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
-                                " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN %4"
-                                " AND p.退款日期 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
-                                " AND p.票据编号 NOT IN (SELECT w.发票号码 FROM WYZJ w INNER JOIN temp.基准付款人 u ON u.v = w.%2"
-                                " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL)"
-                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
-                     .arg(who, payer, join("p"), codes),
-                 {from, end, from, end}}};
+        return {{"one pass each",
+                 {{QStringLiteral("SELECT w.票据入库单编号, w.发票号码, %1, s.XM, w.ZJ_JE, w.ZJ_SKRQ, w.收款人, w.ZJ_TKRQ"
+                                  " FROM WYZJ w INNER JOIN temp.基准付款人 t ON t.v = w.%2"
+                                  " LEFT JOIN 票据 p ON p.入库单编号 = w.票据入库单编号 AND p.票据编号 = w.发票号码%3"
+                                  " INNER JOIN SETUPSFXM s ON s.DH = w.ZJ_LX"
+                                  " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL"
+                                  " AND (p.内换日期 IS NULL OR p.内换日期 >= ?) AND p.作废日期 IS NULL"
+                                  " ORDER BY w.ZJ_SKRQ, w.票据入库单编号, w.发票号码, w.ZJ_LX")
+                       .arg(who, payer, join("w"), codes),
+                   {from, end, monthAfter}},
+                  {QStringLiteral("SELECT p.入库单编号, p.票据编号, %1, s.XM, l.金额, p.开票日期, p.收款人"
+                                  " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.%2"
+                                  " INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
+                                  " INNER JOIN SETUPSFXM s ON s.DH = l.收费项目代号"
+                                  " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND l.收费项目代号 IN %4"
+                                  " AND p.退款日期 IS NULL AND p.内换日期 IS NULL AND p.作废日期 IS NULL"
+                                  " AND p.票据编号 NOT IN (SELECT w.发票号码 FROM WYZJ w INNER JOIN temp.基准付款人 u ON u.v = w.%2"
+                                  " WHERE w.ZJ_SKRQ >= ? AND w.ZJ_SKRQ < ? AND w.ZJ_LX IN %4 AND w.发票号码 IS NOT NULL)"
+                                  " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+                       .arg(who, payer, join("p"), codes),
+                   {from, end, from, end}}}}};
     }
     case Kind::InvoiceLedger:
-        return {{QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期, l.项目"
-                                " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.ZH_ID"
-                                " INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
-                                " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND p.作废日期 IS NULL"
-                                " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN %1)"
-                                " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
-                     .arg(codes),
-                 {from, end}}};
+        return {{"one pass",
+                 {{QStringLiteral("SELECT p.入库单编号, p.票据编号, p.付款人, p.地址, p.金额, p.开票日期, p.开票人, p.退款日期, l.项目"
+                                  " FROM 票据 p INNER JOIN temp.基准付款人 t ON t.v = p.ZH_ID"
+                                  " INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                                  " WHERE p.开票日期 >= ? AND p.开票日期 < ? AND p.作废日期 IS NULL"
+                                  " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN %1)"
+                                  " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.ID")
+                       .arg(codes),
+                   {from, end}}}}};
     }
     return {};
 }
@@ -280,13 +309,14 @@ int main(int argc, char** argv) {
             firstStatements = bench::statementsSentBy([&] { run(f, *s, payers); }).size();
         }
         fillReferencePayers(payers);
-        const std::vector<Statement> reference = referenceOf(f);
-        std::vector<double> times, own, ref;
+        const std::vector<Reference> references = referencesOf(f);
+        std::vector<double> times, own;
+        std::vector<std::vector<double>> ref(references.size());
+        std::vector<std::size_t> referenceRows(references.size());
         // Each timed fill's own statements are the ones that fill sent, replayed right after it.
         std::vector<Statement> statements;
         std::size_t fewest = std::numeric_limits<std::size_t>::max(), most = 0;
         int rows = 0;
-        std::size_t referenceRows = 0;
         for (int r = 0; r < runs; ++r) {
             {
                 const auto s = screenFor(f);
@@ -296,14 +326,21 @@ int main(int argc, char** argv) {
             fewest = std::min(fewest, statements.size());
             most = std::max(most, statements.size());
             own.push_back(bench::cpuMs([&statements] { bench::replay(statements); }));
-            ref.push_back(bench::cpuMs([&] { referenceRows = bench::replay(reference); }));
+            for (size_t k = 0; k < references.size(); ++k)
+                ref[k].push_back(bench::cpuMs([&] { referenceRows[k] = bench::replay(references[k].statements); }));
         }
         if (plans) {
             printPlans(out, statements);
-            printPlans(out, reference);
+            for (const Reference& reference : references)
+                printPlans(out, reference.statements);
         }
+        // The fastest way to read what the fill shows, by its median.
+        size_t fastest = 0;
+        for (size_t k = 1; k < references.size(); ++k)
+            if (bench::figures(ref[k]).median < bench::figures(ref[fastest]).median)
+                fastest = k;
         const QString sent = fewest == most ? QString::number(most) : QStringLiteral("%1 to %2").arg(fewest).arg(most);
-        const bench::Figures t = bench::figures(times), o = bench::figures(own), x = bench::figures(ref);
+        const bench::Figures t = bench::figures(times), o = bench::figures(own), x = bench::figures(ref[fastest]);
         auto ratio = [](double a, double b) { return a / std::max(b, 0.001); };
         out.setRealNumberPrecision(2);
         out << fillName(f) << " ratio " << ratio(t.median, o.median) << " (min " << ratio(t.min, o.min) << ") reference "
@@ -312,7 +349,11 @@ int main(int argc, char** argv) {
         out << " peak " << (peak >= 0 ? QString::number(peak, 'f', 0) + QStringLiteral(" MB") : QStringLiteral("n/a"))
             << " rows " << rows << "; fill " << t.median << " ms (min " << t.min << "), its " << sent
             << " statements " << o.median << " ms (min " << o.min << "), reference " << x.median << " ms (min " << x.min
-            << ", " << referenceRows << " rows), " << payers.size() << " payers ticked";
+            << ", " << referenceRows[fastest] << " rows, " << references[fastest].name;
+        for (size_t k = 0; k < references.size(); ++k)
+            if (k != fastest)
+                out << "; " << references[k].name << " " << bench::figures(ref[k]).median << " ms";
+        out << "), " << payers.size() << " payers ticked";
         if (firstStatements != most)
             out << "; the first fill, not timed, sent " << firstStatements << " (it filled the payer table)";
         out << Qt::endl;

@@ -291,23 +291,27 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
 std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
     const bool contracts = payers.contracts;
-    // Issued or refunded in the period: two ranges, each on an index of its date. A receipt's lines are
-    // those of its ID (its rows) and those of its book and number (its item names): one pass reads both,
-    // each line once, marked with what it is to the receipt.
+    // Issued or refunded in the period. A receipt's lines are those of its ID (its rows) and those of its
+    // book and number (its item names), nearly always the same lines. One pass reads the lines of each
+    // receipt's ID, marks those that carry its book and number, and counts the lines of its book and
+    // number from that index alone; only a receipt where the two differ has the lines of its book and
+    // number read again (below). Joined by the ID alone, SQLite drives the statement from the lines and
+    // finds each receipt by its key, where a join "by the ID or by book and number" has it read the
+    // period's receipts through both date indexes and probe two indexes of the lines for each: the lines'
+    // own 票据ID orders the rows of a receipt, since ordering by the receipt's would steer it there too.
     const DateRange issued = within(QStringLiteral("p.开票日期"), period),
                     refunded = within(QStringLiteral("p.退款日期"), period);
     const QString sql =
         QStringLiteral(
-            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
-            " l.金额, CASE WHEN l.票据ID = p.ID THEN 1 ELSE 0 END,"
-            " CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END"
-            " FROM 票据 p INNER JOIN 票据开票数据 l"
-            " ON (l.票据ID = p.ID OR l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号)%3"
+            "SELECT l.票据ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
+            " l.金额, l.ID, CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END,"
+            " (SELECT COUNT(*) FROM 票据开票数据 k WHERE k.入库单编号 = p.入库单编号 AND k.票据编号 = p.票据编号)"
+            " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
             " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
             " AND (%6 OR %7)"
             " AND %4"
             " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%5))"
-            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
+            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.票据ID, l.ID")
             .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
                  contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
                  contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
@@ -315,20 +319,106 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
                  refunded.sql);
     const QVariantList codes = codeValues(depositItemCodes);
     QString buffer;
-    auto read = [&buffer](const data::Row& r) {
+    // The receipts whose lines of their book and number are not all lines of their ID: of the receipt
+    // being read, how many lines its book and number has and how many of them came by its ID.
+    QVariantList differing;
+    qint64 receiptId = 0, counted = 0, came = 0;
+    auto endReceipt = [&] {
+        if (receiptId != 0 && counted != came)
+            differing << qlonglong(receiptId);
+    };
+    auto read = [&](const data::Row& r) {
         StatisticsLine s;
         s.receiptId = whole(r, 0);
+        s.lineId = whole(r, 11);
         s.issued = day(r, 3, buffer);
         s.refundDate = day(r, 4, buffer);
         s.amountMissing = r.isNull(10);
         s.amount = money(r, 10, buffer);
-        s.ofReceiptId = whole(r, 11) != 0;
+        s.ofReceiptId = true;
         s.ofReceiptKeys = whole(r, 12) != 0;
+        if (s.receiptId != receiptId) {
+            endReceipt();
+            receiptId = s.receiptId;
+            counted = whole(r, 13);
+            came = 0;
+        }
+        if (s.ofReceiptKeys)
+            ++came;
         // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         return s;
     };
-    return selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codes, read);
+    std::vector<StatisticsLine> lines =
+        selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codes, read);
+    endReceipt();
+    if (differing.isEmpty())
+        return lines;
+
+    // The lines of these receipts' book and number that are not lines of their ID: each joins its
+    // receipt's lines in line order.
+    struct Extra {
+        qint64 receiptId = 0;
+        qint64 lineId = 0;
+        QString itemName;
+    };
+    auto sqlFor = [](int n) {
+        return QStringLiteral("SELECT p.ID, l.ID, l.项目"
+                              " FROM 票据 p INNER JOIN 票据开票数据 l ON l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号"
+                              " WHERE p.ID IN (%1) AND (l.票据ID IS NULL OR l.票据ID <> p.ID)")
+            .arg(data::placeholders(n));
+    };
+    auto paramsFor = [](const QVariantList& chunk) { return chunk; };
+    std::vector<Extra> extras = selectByValues<Extra>(differing, 0, sqlFor, paramsFor, [](const data::Row& r) {
+        return Extra{whole(r, 0), whole(r, 1), text(r, 2)};
+    });
+    QHash<qint64, std::vector<Extra>> byReceipt;
+    for (Extra& e : extras)
+        byReceipt[e.receiptId].push_back(std::move(e));
+    for (auto& v : byReceipt)
+        std::sort(v.begin(), v.end(), [](const Extra& a, const Extra& b) { return a.lineId < b.lineId; });
+    std::vector<StatisticsLine> merged;
+    merged.reserve(lines.size() + extras.size());
+    for (size_t first = 0; first < lines.size();) {
+        size_t end = first + 1;
+        while (end < lines.size() && lines[end].receiptId == lines[first].receiptId)
+            ++end;
+        const auto it = byReceipt.constFind(lines[first].receiptId);
+        if (it == byReceipt.cend()) {
+            for (size_t i = first; i < end; ++i)
+                merged.push_back(std::move(lines[i]));
+        } else {
+            // A line of the book and number alone takes the receipt's texts, with its own item name; the
+            // receipt's first line is copied before the lines are moved on.
+            const StatisticsLine receipt = lines[first];
+            size_t i = first;
+            for (const Extra& e : *it) {
+                for (; i < end && lines[i].lineId < e.lineId; ++i)
+                    merged.push_back(std::move(lines[i]));
+                StatisticsLine s;
+                s.receiptId = receipt.receiptId;
+                s.lineId = e.lineId;
+                s.issued = receipt.issued;
+                s.refundDate = receipt.refundDate;
+                s.ofReceiptKeys = true;
+                s.amountMissing = true;
+                buffer.resize(0);
+                std::array<quint32, StatisticsLine::Texts> ends{};
+                for (int t = 0; t < StatisticsLine::Texts; ++t) {
+                    buffer += t == StatisticsLine::ItemName      ? QStringView(e.itemName)
+                              : t == StatisticsLine::ChargeItemCode ? QStringView()
+                                                                    : receipt.texts[t];
+                    ends[size_t(t)] = quint32(buffer.size());
+                }
+                s.texts.take(buffer, ends);
+                merged.push_back(std::move(s));
+            }
+            for (; i < end; ++i)
+                merged.push_back(std::move(lines[i]));
+        }
+        first = end;
+    }
+    return merged;
 }
 
 namespace {

@@ -65,6 +65,7 @@ private:
 struct StatisticsLine {
     enum Text { StockInNo, ReceiptNo, Issuer, Address, Payer, ChargeItemCode, ItemName, Texts };
     qint64 receiptId = 0;
+    qint64 lineId = 0;          // the line's own ID
     QDate issued;               // 开票日期's day
     QDate refundDate;           // 退款日期
     core::Money amount;         // the line's own 金额

@@ -2,7 +2,11 @@
 #include "report_fixture.h"
 #include "reports/deposit_reports.h"
 #include "reports/report_queries.h"
+#include "reports/report_screen.h"
+#include "support/scripted_host.h"
 #include "support/test_db.h"
+#include "ui/date_picker.h"
+#include "ui/flex_grid.h"
 
 #include <QtTest>
 
@@ -63,6 +67,8 @@ private slots:
     void manyPayersStayUnderTheValueLimit();
     void payerListedTwiceCountsOnce_data();
     void payerListedTwiceCountsOnce();
+    void statisticsItemsByBookAndNumber_data();
+    void statisticsItemsByBookAndNumber();
 };
 
 void DepositReportsTest::penaltyChoice_data() {
@@ -317,6 +323,87 @@ void DepositReportsTest::payerListedTwiceCountsOnce() {
     const QStringList expected = reading(once);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(reading(twice), expected);
+}
+
+// The statistics show a receipt's rows by its ID and name its items by its book and number, whichever
+// statement reads them: a receipt whose lines of the two agree comes whole in the fill's one statement for
+// its payers; the other lines of its book and number come in a second statement, only for such receipts.
+// B (SJ1/00000002, household 7) has lines 装修押金 600, 门禁卡押金 400 and 物业管理费 50 (no deposit item);
+// C (SJ1/00000003, household 7) 装修押金 500; G (SJ3/00000001, contract HT1) 装修押金 2000.
+void DepositReportsTest::statisticsItemsByBookAndNumber_data() {
+    QTest::addColumn<bool>("contracts");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("receipt");       // book/number of the receipt looked at
+    QTest::addColumn<QStringList>("amounts");   // its rows' 收押金 金额
+    QTest::addColumn<QString>("items");         // its rows' 备注, blank aside
+    QTest::addColumn<bool>("secondStatement");  // the lines of its book and number are read apart
+
+    const QString b = QStringLiteral("SJ1/00000002");
+    const QString all = QStringLiteral("装修押金,门禁卡押金,物业管理费");
+    QTest::newRow("households, as written") << false << QString() << b << QStringList{"600.00", "400.00"} << all << false;
+    QTest::newRow("households, a line of its ID under another book")
+        << false << "UPDATE 票据开票数据 SET 入库单编号 = 'SJ9' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000002' AND 项目 = '门禁卡押金'"
+        << b << QStringList{"600.00", "400.00"} << QStringLiteral("装修押金,物业管理费") << false;
+    QTest::newRow("households, a line of its book and number under no ID")
+        << false
+        << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+           " VALUES (NULL, 'SJ1', '00000002', '钥匙押金', '01', 5)"
+        << b << QStringList{"600.00", "400.00"} << all + QStringLiteral(",钥匙押金") << true;
+    QTest::newRow("households, a line of another receipt's ID under its book and number")
+        << false << "UPDATE 票据开票数据 SET 票据编号 = '00000002', 项目 = '保洁押金' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000003'"
+        << b << QStringList{"600.00", "400.00"} << all + QStringLiteral(",保洁押金") << true;
+    // 门禁卡押金 goes to C's ID: a row of C's now (before C's own, by line), and still named by B, between
+    // B's own lines.
+    const QString moved = QStringLiteral("UPDATE 票据开票数据 SET 票据ID = (SELECT ID FROM 票据 WHERE 票据编号 = '00000003')"
+                                         " WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000002' AND 项目 = '门禁卡押金'");
+    QTest::newRow("households, a line of its book and number amid its own, under another ID")
+        << false << moved << b << QStringList{"600.00"} << all << true;
+    QTest::newRow("households, the receipt whose ID took that line")
+        << false << moved << "SJ1/00000003" << QStringList{"400.00", "500.00"} << "装修押金" << true;
+    const QString g = QStringLiteral("SJ3/00000001");
+    QTest::newRow("contracts, as written") << true << QString() << g << QStringList{"2000.00"} << "装修押金" << false;
+    QTest::newRow("contracts, a line of its book and number under no ID")
+        << true
+        << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+           " VALUES (NULL, 'SJ3', '00000001', '车位押金', '01', 5)"
+        << g << QStringList{"2000.00"} << QStringLiteral("装修押金,车位押金") << true;
+}
+
+void DepositReportsTest::statisticsItemsByBookAndNumber() {
+    QFETCH(bool, contracts);
+    QFETCH(QString, change);
+    QFETCH(QString, receipt);
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, items);
+    QFETCH(bool, secondStatement);
+    testsupport::ScriptedHost host;
+    reportfixture::seed();
+    reportfixture::login();
+    if (!change.isEmpty())
+        data::execute(change);
+    frm押金统计 s;
+    s.DTPicker1->setValue(kMarch.from);
+    s.DTPicker2->setValue(kMarch.to);
+    int statements = 0;
+    data::setStatementHook([&statements](const QString& sql, const QVariantList&) {
+        if (sql.contains(QStringLiteral("l.票据ID <> p.ID")))
+            ++statements;
+    });
+    if (contracts)
+        s.FillContractStatistics({"HT1"});
+    else
+        s.FillHouseholdStatistics({7});
+    data::setStatementHook({});
+    QCOMPARE(statements, secondStatement ? 1 : 0);
+    QStringList shownAmounts, shownItems;
+    for (const QStringList& row : reportfixture::dataRows(*s.MSFlexGrid1, 14))
+        if (row[1] + u'/' + row[2] == receipt) {
+            shownAmounts << row[6];
+            shownItems << row[12].trimmed();
+        }
+    QCOMPARE(shownAmounts, amounts);
+    QCOMPARE(shownItems, QStringList(amounts.size(), items));
+    QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 
 QTEST_MAIN(DepositReportsTest)
