@@ -286,12 +286,51 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
     return alias + (payers.contracts ? QStringLiteral(".合同编号") : QStringLiteral(".ZH_ID"));
 }
 
+// A contract's receipts are few and are best found through the contract's index: one pass reads each
+// receipt's lines by its ID and by its book and number, each line once, marked with what it is to the
+// receipt. Driven from the lines instead, as the households are, the statement reads far more than the
+// ticked contracts hold.
+std::vector<StatisticsLine> contractStatisticsLines(const PayerSelection& payers, const DateRange& issued,
+                                                    const DateRange& refunded, const QStringList& depositItemCodes) {
+    const QString sql =
+        QStringLiteral(
+            "SELECT p.ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, c.座落, c.对方单位, l.收费项目代号,"
+            " l.项目, l.金额, CASE WHEN l.票据ID = p.ID THEN 1 ELSE 0 END,"
+            " CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END, l.ID"
+            " FROM 票据 p INNER JOIN 票据开票数据 l"
+            " ON (l.票据ID = p.ID OR l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号)"
+            " INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号"
+            " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
+            " AND (%3 OR %4)"
+            " AND %1"
+            " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%2))"
+            " ORDER BY p.开票日期, p.入库单编号, p.票据编号, p.ID, l.ID")
+            .arg(inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
+                 refunded.sql);
+    QString buffer;
+    auto read = [&buffer](const data::Row& r) {
+        StatisticsLine s;
+        s.receiptId = whole(r, 0);
+        s.lineId = whole(r, 13);
+        s.issued = day(r, 3, buffer);
+        s.refundDate = day(r, 4, buffer);
+        s.amountMissing = r.isNull(10);
+        s.amount = money(r, 10, buffer);
+        s.ofReceiptId = whole(r, 11) != 0;
+        s.ofReceiptKeys = whole(r, 12) != 0;
+        // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
+        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
+        return s;
+    };
+    return selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codeValues(depositItemCodes),
+                                          read);
+}
+
 } // namespace
 
 std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
                                             const QStringList& depositItemCodes) {
-    const bool contracts = payers.contracts;
-    // Issued or refunded in the period. A receipt's lines are those of its ID (its rows) and those of its
+    // Issued or refunded in the period. A household's receipt's lines are those of its ID (its rows) and those of its
     // book and number (its item names), nearly always the same lines. One pass reads the lines of each
     // receipt's ID, marks those that carry its book and number, and counts the lines of its book and
     // number from that index alone; only a receipt where the two differ has the lines of its book and
@@ -301,21 +340,20 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
     // own 票据ID orders the rows of a receipt, since ordering by the receipt's would steer it there too.
     const DateRange issued = within(QStringLiteral("p.开票日期"), period),
                     refunded = within(QStringLiteral("p.退款日期"), period);
+    if (payers.contracts)
+        return contractStatisticsLines(payers, issued, refunded, depositItemCodes);
     const QString sql =
         QStringLiteral(
-            "SELECT l.票据ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, %1, %2, l.收费项目代号, l.项目,"
+            "SELECT l.票据ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, p.地址, p.付款人, l.收费项目代号, l.项目,"
             " l.金额, l.ID, CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END,"
             " (SELECT COUNT(*) FROM 票据开票数据 k WHERE k.入库单编号 = p.入库单编号 AND k.票据编号 = p.票据编号)"
-            " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID%3"
+            " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID"
             " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
-            " AND (%6 OR %7)"
-            " AND %4"
-            " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%5))"
+            " AND (%3 OR %4)"
+            " AND %1"
+            " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%2))"
             " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.票据ID, l.ID")
-            .arg(contracts ? QStringLiteral("c.座落") : QStringLiteral("p.地址"),
-                 contracts ? QStringLiteral("c.对方单位") : QStringLiteral("p.付款人"),
-                 contracts ? QStringLiteral(" INNER JOIN 合同信息 c ON p.合同编号 = c.合同编号") : QString(),
-                 inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
+            .arg(inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
                  refunded.sql);
     const QVariantList codes = codeValues(depositItemCodes);
     QString buffer;

@@ -360,13 +360,15 @@ void DepositReportsTest::statisticsItemsByBookAndNumber_data() {
         << false << moved << b << QStringList{"600.00"} << all << true;
     QTest::newRow("households, the receipt whose ID took that line")
         << false << moved << "SJ1/00000003" << QStringList{"400.00", "500.00"} << "装修押金" << true;
+    // A contract's receipts are read with the lines of their ID and of their book and number in one
+    // statement: nothing is read apart.
     const QString g = QStringLiteral("SJ3/00000001");
     QTest::newRow("contracts, as written") << true << QString() << g << QStringList{"2000.00"} << "装修押金" << false;
     QTest::newRow("contracts, a line of its book and number under no ID")
         << true
         << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
            " VALUES (NULL, 'SJ3', '00000001', '车位押金', '01', 5)"
-        << g << QStringList{"2000.00"} << QStringLiteral("装修押金,车位押金") << true;
+        << g << QStringList{"2000.00"} << QStringLiteral("装修押金,车位押金") << false;
 }
 
 void DepositReportsTest::statisticsItemsByBookAndNumber() {
