@@ -113,6 +113,18 @@ bool depositReceiptRefunded(const QString& stockInNo, const QString& receiptNo) 
         .has_value();
 }
 
+bool refundMarksStand(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
+    const auto receipt = selectFirst(QStringLiteral("SELECT 退款日期, 退款原因 FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ?"),
+                                     {stockInNo, receiptNo});
+    if (!receipt || dateFromDb(receipt->value(0)) != refundDate ||
+        receipt->value(1).toString().trimmed() != words::RefundReason)
+        return false;
+    const auto open = selectFirst(
+        QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
+        {stockInNo, receiptNo});
+    return open && open->value(0).toInt() == 0;
+}
+
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
     const QString what = QStringLiteral("押金退款 %1 %2").arg(stockInNo, receiptNo);
     // Still unrefunded: of two operators refunding the same receipt, the second is refused instead of

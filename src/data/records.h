@@ -158,6 +158,10 @@ void insertDepositRecords(const std::vector<DepositRecord>& records, const QStri
 int depositRecordCount(const QString& stockInNo, const QString& receiptNo);
 // Whether the deposit receipt is marked refunded. Throws DbError.
 bool depositReceiptRefunded(const QString& stockInNo, const QString& receiptNo);
+// Whether the deposit receipt holds the refund marks a refund on `refundDate` writes: its refund date and
+// reason, and none of its deposit records left open. Another operator's refund on another day is not this
+// one. Throws DbError.
+bool refundMarksStand(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate);
 // Sets the refund marks of a deposit receipt: its unrefunded deposit records get ZJ_TKRQ and 退款说明,
 // the receipt gets 退款日期 and 退款原因 while it is still unrefunded. Runs inside the caller's
 // transaction; throws AlreadyRefunded when another operator refunded the receipt first, DbError when the

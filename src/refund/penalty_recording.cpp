@@ -126,7 +126,7 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
 // deposit receipt marked refunded, both written by the one transaction.
 bool penaltyRefundStands(const PenaltyRecording& r) {
     return penaltyReceiptStands(r, QStringLiteral("开票日期")) &&
-           data::depositReceiptRefunded(r.depositStockInNo, r.depositReceiptNo);
+           data::refundMarksStand(r.depositStockInNo, r.depositReceiptNo, r.refundDate);
 }
 
 // A commit whose answer was lost, told as what a new connection finds: `stands` reads whether the recording

@@ -74,7 +74,7 @@ std::optional<UnansweredRefund> recordRefundWithoutPenalty(const QString& stockI
         tx.commit();
         return std::nullopt;
     } catch (const data::CommitUnknown& e) {
-        return UnansweredRefund{data::findOutCommit([&] { return data::depositReceiptRefunded(stockInNo, receiptNo); }),
+        return UnansweredRefund{data::findOutCommit([&] { return data::refundMarksStand(stockInNo, receiptNo, refundDate); }),
                                 e.timedOut()};
     }
 }

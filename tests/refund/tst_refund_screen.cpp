@@ -669,35 +669,48 @@ private slots:
     void commitWithoutAnswer_data() {
         QTest::addColumn<bool>("committed");
         QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<bool>("othersMeanwhile");  // another operator refunds the receipt on another day
         QTest::addColumn<QString>("message");
         const QString refund = "押金退款（票据 B1 0001）提交时与数据库服务器的连接中断；重新连接后核对，";
-        QTest::newRow("committed before the drop") << true << false << refund + "退款已保存。";
-        QTest::newRow("dropped before the commit") << false << false << refund + "退款没有保存，可重新退款。";
+        QTest::newRow("committed before the drop") << true << false << false << refund + "退款已保存。";
+        QTest::newRow("dropped before the commit") << false << false << false << refund + "退款没有保存，可重新退款。";
         QTest::newRow("no answer in time, not committed")
-            << false << true
+            << false << true << false
             << QStringLiteral("押金退款（票据 B1 0001）提交时没有收到数据库服务器的应答；重新连接后核对，"
                               "退款没有保存，可重新退款。");
+        // The receipt is refunded, but not by this refund: not told as saved.
+        QTest::newRow("not committed, another's refund before the read-back")
+            << false << false << true << refund + "退款没有保存，可重新退款。";
     }
 
     void commitWithoutAnswer() {
         QFETCH(bool, committed);
         QFETCH(bool, timedOut);
+        QFETCH(bool, othersMeanwhile);
         QFETCH(QString, message);
         auto s = open();
         loadHouseholdReceipt(*s, true);
         enter(*s, 1, 6, "100");
         enter(*s, 2, 6, "50");
+        std::function<void()> meanwhile;
+        if (othersMeanwhile)
+            meanwhile = [] {
+                data::execute("UPDATE 票据 SET 退款日期 = '2024-01-01', 退款原因 = '押金退款' WHERE 票据编号 = '0001'");
+                data::execute("UPDATE WYZJ SET ZJ_TKRQ = '2024-01-01', 退款说明 = '押金退款' WHERE 发票号码 = '0001'");
+            };
         // The refund's own commit, not that of the refund's claim before it.
         testsupport::loseAnswerAtCommit(committed ? testsupport::LostCommit::Committed
                                                   : testsupport::LostCommit::NotCommitted,
-                                        {}, timedOut, QStringLiteral("UPDATE 票据 SET 退款日期"));
+                                        meanwhile, timedOut, QStringLiteral("UPDATE 票据 SET 退款日期"));
         host->expect(kConfirm, ui::Answer::Yes).expect(message);
         if (committed)
             host->expect(kDone);
         s->Command10_Click();
         data::setStatementHook({});
         QVERIFY2(host->clean(), qPrintable(host->report()));
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), committed ? 1 : 0);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 退款日期 IS NOT NULL"), committed || othersMeanwhile ? 1 : 0);
+        if (othersMeanwhile)
+            return;
         // A refund found saved leaves the list; one not saved may be tried again.
         QCOMPARE(s->MSFlexGrid3->Rows(), committed ? 1 : 2);
         QCOMPARE(s->Command10->isEnabled(), !committed);
