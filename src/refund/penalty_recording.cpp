@@ -75,14 +75,30 @@ void insertLines(const PenaltyRecording& r) {
 // before it issues anything.
 const QString kVoidRecordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
 
-// Whether the number stands as this deposit's penalty receipt, its date column `marked` set: 开票日期 once
-// issued, 作废日期 once voided.
+// Whether the number holds what this recording wrote, its date column `marked` set (开票日期 once issued,
+// 作废日期 once voided): this deposit's penalty remark, its issuer and payer, its totals and as many lines.
+// Another penalty of the same deposit on that number is not this one.
 bool penaltyReceiptStands(const PenaltyRecording& r, const QString& marked) {
-    return data::selectFirst(
-               QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND %1 IS NOT NULL AND 备注 = ?")
-                   .arg(marked),
-               {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)})
-        .has_value();
+    const auto row = data::selectFirst(
+        QStringLiteral("SELECT 开票人, 付款人, 金额, 税额 FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ? AND %1 IS NOT NULL "
+                       "AND 备注 = ?")
+            .arg(marked),
+        {r.stockInNo, r.receiptNo, penaltyRemark(r.depositReceiptNo)});
+    if (!row)
+        return false;
+    const auto sameText = [](const QVariant& stored, const QString& written) {
+        return stored.toString().trimmed() == written.trimmed();
+    };
+    const auto sameAmount = [](const QVariant& stored, const QString& written) {
+        return Money::parse(data::numberText(stored)) == Money::parse(written);
+    };
+    const PenaltyTotals totals = totalsOfLines(r);
+    if (!sameText(row->value(0), r.issuerName) || !sameText(row->value(1), r.buyerName) ||
+        !sameAmount(row->value(2), totals.amount) || !sameAmount(row->value(3), totals.tax))
+        return false;
+    const auto lines = data::selectFirst(
+        QStringLiteral("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ?"), {r.stockInNo, r.receiptNo});
+    return lines && lines->value(0).toLongLong() == std::count_if(r.lines.begin(), r.lines.end(), recorded);
 }
 
 // Whether the voided paper stands: the number voided as this deposit's penalty invoice.

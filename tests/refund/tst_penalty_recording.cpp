@@ -119,6 +119,8 @@ private slots:
     void failureMidwayLeavesNothing();
     void commitWithoutAnswer_data();
     void commitWithoutAnswer();
+    void anotherPenaltyOnTheNumber_data();
+    void anotherPenaltyOnTheNumber();
 };
 
 void tst_penalty_recording::checkOrder_data() {
@@ -499,6 +501,35 @@ void tst_penalty_recording::commitWithoutAnswer() {
     } else {
         verifyNothingStored();
     }
+}
+
+// The commit goes unanswered and is not made; before the read-back another operator issues the number as
+// this deposit's penalty too (with this refund's date), differing in one thing: not this recording.
+void tst_penalty_recording::anotherPenaltyOnTheNumber_data() {
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("another issuer") << "开票人 = '赵六', 金额 = 140, 税额 = 13.96" << 2;
+    QTest::newRow("another amount") << "开票人 = '张三', 金额 = 999, 税额 = 13.96" << 2;
+    QTest::newRow("another payer") << "开票人 = '张三', 付款人 = '乙公司', 金额 = 140, 税额 = 13.96" << 2;
+    QTest::newRow("a line fewer") << "开票人 = '张三', 金额 = 140, 税额 = 13.96" << 1;
+}
+
+void tst_penalty_recording::anotherPenaltyOnTheNumber() {
+    QFETCH(QString, set);
+    QFETCH(int, lines);
+    fixture(true);
+    testsupport::loseAnswerAtCommit(testsupport::LostCommit::NotCommitted, [&] {
+        data::execute(QStringLiteral("UPDATE 票据 SET 开票日期 = '2024-05-06', 付款人 = '甲公司', 备注 = '押金违约金 D0001', ") +
+                      set + QStringLiteral(" WHERE ID = 11"));
+        for (int i = 0; i < lines; ++i)
+            data::execute("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 金额) VALUES (11, 'P1', '0001', '违约金', 70)");
+        data::execute("UPDATE 票据 SET 退款日期 = '2024-05-08', 退款原因 = '押金退款' WHERE ID = 1");
+        data::execute("UPDATE WYZJ SET ZJ_TKRQ = '2024-05-08', 退款说明 = '押金退款' WHERE ZJ_TKRQ IS NULL");
+    });
+    const refund::PenaltyResult res = refund::recordPenaltyReceiptAndRefund(recording(), backFill);
+    data::setStatementHook({});
+    QVERIFY(res.commitUnanswered);
+    QCOMPARE(int(res.outcome), int(PenaltyOutcome::Failed));
 }
 
 QTEST_MAIN(tst_penalty_recording)
