@@ -128,7 +128,7 @@ bool reportInvoiceResult(const PenaltyResult& result, const PenaltyRecording& r,
     case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
         // Both are taken up by the refund's next 票据打印: an issued invoice is recorded as it stands, never
         // issued again; a voided one has its paper recorded before a new invoice is issued.
-        ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述: %2")
+        ui::msgBox(invoice + QStringLiteral("，但保存失败，已全部撤销，本次未做任何记录！\r\n%1\r\n错误描述：%2")
                                  .arg(voided ? kVoidRecordedNext
                                              : QStringLiteral("请重新【票据打印】：将使用该发票继续记录，不会重复开具。"),
                                       result.error),
@@ -291,7 +291,7 @@ bool reportPenaltyResult(const PenaltyResult& result, const PenaltyRecording& r)
         return false;
     case PenaltyOutcome::Failed:
     case PenaltyOutcome::Unknown:  // told by reportUnansweredCommit
-        ui::msgBox(QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）保存失败，已全部撤销，押金未退款！\r\n错误描述: %3")
+        ui::msgBox(QStringLiteral("违约金票据（票据簿 %1，票据编号 %2）保存失败，已全部撤销，押金未退款！\r\n错误描述：%3")
                        .arg(r.stockInNo, r.receiptNo, result.error),
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;

@@ -270,7 +270,7 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
                   QStringLiteral(" 中号码 ") + last.invoiceNo +
                   QStringLiteral(" 的票据记录及其明细能否写入（列的长度与约束、触发器、权限），排除后再按") +
                   after.command + QStringLiteral("。");
-    tell(earlier + QStringLiteral("作废票据没有能够记录，") + after.stopped + kCrLf + QStringLiteral("错误描述: ") +
+    tell(earlier + QStringLiteral("作废票据没有能够记录，") + after.stopped + kCrLf + QStringLiteral("错误描述：") +
              result.error + kCrLf + kCrLf + way,
          ui::Icon::Critical);
     return false;

@@ -91,7 +91,7 @@ void frm开票项目设置::Command1_Click() {
         saved = settings::saveOfficeTaxSettings(officeCode(), entries, loaded_);
     } catch (const data::DbError& e) {
         // Nothing was stored: the grid keeps the operator's entries for another try.
-        dbError(QStringLiteral("开票项目设置保存失败，未做任何改动！\r\n错误描述: %1").arg(e.text()));
+        dbError(QStringLiteral("开票项目设置保存失败，未做任何改动！\r\n错误描述：%1").arg(e.text()));
         return;
     }
     if (saved.outcome == settings::TaxSettingsSave::AlreadySet)
@@ -153,7 +153,7 @@ void frm开票项目设置::Command4_Click() {
             try {
                 settings::replaceOfficeTaxSettings(data::officeCodeOf(target), entries);
             } catch (const data::DbError& e) {
-                QString text = QStringLiteral("应用到项目“%1”失败，该项目的设置未做改动！\r\n错误描述: %2").arg(target, e.text());
+                QString text = QStringLiteral("应用到项目“%1”失败，该项目的设置未做改动！\r\n错误描述：%2").arg(target, e.text());
                 if (!done.isEmpty())
                     text += QStringLiteral("\r\n已应用的项目：%1").arg(done.join(QStringLiteral("、")));
                 dbError(text);

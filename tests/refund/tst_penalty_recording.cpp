@@ -388,7 +388,7 @@ void tst_penalty_recording::failureMidwayLeavesNothing() {
     testsupport::failStatementsWith(failingStatement);
 
     ScriptedHost host;
-    host.expect(QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）保存失败，已全部撤销，押金未退款！\r\n错误描述: 磁盘已满"));
+    host.expect(QStringLiteral("违约金票据（票据簿 P1，票据编号 0001）保存失败，已全部撤销，押金未退款！\r\n错误描述：磁盘已满"));
     const refund::PenaltyRecording r = recording();
     const refund::PenaltyResult res = refund::recordPenaltyReceiptAndRefund(r, backFill);
     QCOMPARE(int(res.outcome), int(PenaltyOutcome::Failed));

@@ -609,7 +609,7 @@ private slots:
             } else if (next == 6) {
                 testsupport::failStatementsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号"),
                                                 QStringLiteral("injected"));
-                host->expect(earlier + QStringLiteral("作废票据没有能够记录，本次押金退款没有保存！\r\n错误描述: "
+                host->expect(earlier + QStringLiteral("作废票据没有能够记录，本次押金退款没有保存！\r\n错误描述："
                                                       "injected\r\n\r\n再次操作仍会被拒绝：请记下"
                                                       "该发票号码，请系统管理员按上述错误描述检查票据簿 PP1 中号码 "
                                                       "00000501 的票据记录及其明细能否写入"
@@ -1118,7 +1118,7 @@ private slots:
         QTest::newRow("printed, statement fails")
             << false
             << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但保存失败，已全部撤销，本次未做任何"
-               "记录！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。\r\n错误描述: injected";
+               "记录！\r\n请重新【票据打印】：将使用该发票继续记录，不会重复开具。\r\n错误描述：injected";
         QTest::newRow("voided, number taken meanwhile")
             << true
             << "增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器作废，但票据簿 PP1 中该号码已被他人使用，"

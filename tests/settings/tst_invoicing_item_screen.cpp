@@ -309,7 +309,7 @@ private slots:
             if (sql.startsWith("INSERT"))
                 throw data::DbError(QStringLiteral("磁盘已满"));
         });
-        host->expect(QStringLiteral("开票项目设置保存失败，未做任何改动！\r\n错误描述: 磁盘已满"));
+        host->expect(QStringLiteral("开票项目设置保存失败，未做任何改动！\r\n错误描述：磁盘已满"));
         s->Command1_Click();
         data::setStatementHook({});
         QCOMPARE(officeRows("01"), before);
@@ -390,7 +390,7 @@ private slots:
                 throw data::DbError(QStringLiteral("磁盘已满"));
         });
         host->expect(QStringLiteral("一旦应用到所选项目，将会覆盖所选项目原有设置\r\n是否要继续应用？"), ui::Answer::Yes);
-        host->expect(QStringLiteral("应用到项目“03 北区”失败，该项目的设置未做改动！\r\n错误描述: 磁盘已满\r\n已应用的项目：02 西区"));
+        host->expect(QStringLiteral("应用到项目“03 北区”失败，该项目的设置未做改动！\r\n错误描述：磁盘已满\r\n已应用的项目：02 西区"));
         s->Command4_Click();
         data::setStatementHook({});
         QCOMPARE(officeRows("02"), (QStringList{"11|301|违约|6|2221"}));
