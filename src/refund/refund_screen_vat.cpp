@@ -315,15 +315,18 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
     // Without the module's table no invoice was ever issued here: a refund without one goes on.
     if (!claim.held())
         return true;
+    // A failed read is no answer: nothing is recorded until the refund's invoice business can be read.
+    const auto readFailed = [&](const QString& error) {
+        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf + error + kCrLf + kCrLf +
+                 QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command + QStringLiteral("。"),
+             ui::Icon::Critical);
+        return false;
+    };
     std::optional<invoicing::BusinessRequest> last;
     try {
         last = invoicing::ReadBusinessRequest(business);
     } catch (const data::DbError& e) {
-        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf +
-                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + QStringLiteral("请待网络或数据库服务器恢复后再按") +
-                 words.command + QStringLiteral("。"),
-             ui::Icon::Critical);
-        return false;
+        return readFailed(invoicing::BusinessErrorText(e));
     }
     if (!last)
         return true;
@@ -340,11 +343,7 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
                 invoicing::InvoicePaperVoidedFor(last->invoiceCode, last->invoiceNo, business.depositReceiptNo))
                 return true;
         } catch (const data::DbError& e) {
-            tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf + errorText(e) +
-                     kCrLf + kCrLf + QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command +
-                     QStringLiteral("。"),
-                 ui::Icon::Critical);
-            return false;
+            return readFailed(errorText(e));
         }
         if (!last->voidSent) {
             refusedForIssuedInvoice(business, *last, route);
