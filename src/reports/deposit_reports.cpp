@@ -39,15 +39,6 @@ QStringView dayText(const QDate& d, std::array<char16_t, 10>& chars, QString& sp
     return QStringView(chars.data(), 10);
 }
 
-QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
-    QString key;
-    key.reserve(stockInNo.size() + 1 + receiptNo.size());
-    key += stockInNo;
-    key += QChar(0);
-    key += receiptNo;
-    return key;
-}
-
 template <class Texts>
 void appendDistinct(const Texts& texts, QChar separator, QString& out) {
     for (const auto& t : texts) {
@@ -224,10 +215,10 @@ void totalRow(ui::RowSink& out, int columns, const std::initializer_list<std::pa
     out.add(cells.data(), int(cells.size()));
 }
 
-RowCounts statisticsRows(std::vector<StatisticsLine>&& taken, const QStringList& depositItemCodes,
+RowCounts statisticsRows(StatisticsLines&& taken, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out) {
     // Each receipt's texts are let go once its rows are written: the rows take their place.
-    std::vector<StatisticsLine> lines = std::move(taken);
+    StatisticsLines lines = std::move(taken);
     RowCounts counts;
     Money received, refunded, balanceSum;
     qint64 n = 0;

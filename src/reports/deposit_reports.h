@@ -111,7 +111,7 @@ struct RowCounts {
 // that is missing. A refunded receipt's penalty is taken off once, on its first row, so that refunds,
 // balances and totals agree with the receipts.
 // The lines are taken: their texts go as their rows are written.
-RowCounts statisticsRows(std::vector<StatisticsLine>&& lines, const QStringList& depositItemCodes,
+RowCounts statisticsRows(StatisticsLines&& lines, const QStringList& depositItemCodes,
                          PenaltyBook penalties, ui::RowSink& out);
 
 // The ledger grid below its header row: 12 written columns, the records, then the receipt lines, then

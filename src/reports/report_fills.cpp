@@ -121,7 +121,7 @@ void ReportScreen::FillHouseholdLedger(const std::vector<qint64>& householdIds) 
 void ReportScreen::FillContractLedger(const QStringList& contractNos) { fillLedger(PayerSelection::ofContracts(contractNos)); }
 
 void ReportScreen::fillStatistics(const PayerSelection& payers) {
-    std::vector<StatisticsLine> lines = statisticsLines(payers, period(), depositItemCodes);
+    StatisticsLines lines = statisticsLines(payers, period(), depositItemCodes);
     recordFill();
     ClearGrid();
     if (lines.empty())

@@ -250,10 +250,10 @@ void fillPayerTable(const PayerSelection& payers) {
 }
 
 // Runs a statement over the payers (it names them with inPayers) after putting them in their table.
-template <class T, class Read>
-std::vector<T> selectByPayers(const PayerSelection& payers, const QString& sql, const QVariantList& params, const Read& read) {
+template <class T, class Read, class Out = std::vector<T>>
+Out selectByPayers(const PayerSelection& payers, const QString& sql, const QVariantList& params, const Read& read) {
     fillPayerTable(payers);
-    std::vector<T> out;
+    Out out;
     data::forEachRow(sql, params, [&](const data::Row& r) { out.push_back(read(r)); });
     return out;
 }
@@ -290,7 +290,7 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
 // receipt's lines by its ID and by its book and number, each line once, marked with what it is to the
 // receipt. Driven from the lines instead, as the households are, the statement reads far more than the
 // ticked contracts hold.
-std::vector<StatisticsLine> contractStatisticsLines(const PayerSelection& payers, const DateRange& issued,
+StatisticsLines contractStatisticsLines(const PayerSelection& payers, const DateRange& issued,
                                                     const DateRange& refunded, const QStringList& depositItemCodes) {
     const QString sql =
         QStringLiteral(
@@ -322,50 +322,98 @@ std::vector<StatisticsLine> contractStatisticsLines(const PayerSelection& payers
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         return s;
     };
-    return selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codeValues(depositItemCodes),
-                                          read);
+    return selectByPayers<StatisticsLine, decltype(read), StatisticsLines>(
+        payers, sql, issued.values + refunded.values + codeValues(depositItemCodes), read);
 }
 
 } // namespace
 
-std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
-                                            const QStringList& depositItemCodes) {
-    // Issued or refunded in the period. A household's receipt's lines are those of its ID (its rows) and those of its
-    // book and number (its item names), nearly always the same lines. One pass reads the lines of each
-    // receipt's ID, marks those that carry its book and number, and counts the lines of its book and
-    // number from that index alone; only a receipt where the two differ has the lines of its book and
-    // number read again (below). Joined by the ID alone, SQLite drives the statement from the lines and
-    // finds each receipt by its key, where a join "by the ID or by book and number" has it read the
-    // period's receipts through both date indexes and probe two indexes of the lines for each: the lines'
-    // own 票据ID orders the rows of a receipt, since ordering by the receipt's would steer it there too.
+QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
+    QString key;
+    key.reserve(stockInNo.size() + 1 + receiptNo.size());
+    key += stockInNo;
+    key += QChar(0);
+    key += receiptNo;
+    return key;
+}
+
+StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
+                                const QStringList& depositItemCodes) {
+    return statisticsLines(payers, period, depositItemCodes,
+                           data::dialect::engine() == data::dialect::Engine::Sqlite ? ItemLinesCheck::FromStrayLines
+                                                                                      : ItemLinesCheck::Counted);
+}
+
+StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period, const QStringList& depositItemCodes,
+                                ItemLinesCheck check) {
+    // Issued or refunded in the period. A household's receipt's lines are those of its ID (its rows) and
+    // those of its book and number (its item names), nearly always the same lines. One pass reads the
+    // lines of each receipt's ID and marks those that carry its book and number; only a receipt where the
+    // two differ has the lines of its book and number read again (below). Joined by the ID alone, SQLite
+    // drives the statement from the lines and finds each receipt by its key, where a join "by the ID or
+    // by book and number" has it read the period's receipts through both date indexes and probe two
+    // indexes of the lines for each: the lines' own 票据ID orders the rows of a receipt, since ordering by
+    // the receipt's would steer it there too.
+    //
+    // Which receipts differ, `check` tells:
+    // - Counted: each row counts the lines of its receipt's book and number, from that index alone.
+    //   Sure whatever the table holds: SQL Server's 票据 may hold a book and number twice (its "=" also
+    //   ignores case and trailing blanks), and there the period's receipts drive the statement.
+    // - FromStrayLines: SQLite's 票据 holds each book and number once (its unique key), so a line of a
+    //   receipt's book and number that is not a line of its ID is a stray: a line whose own receipt
+    //   carries another book and number, or is missing. The pass reads every line anyway: it also gives
+    //   back the strays whatever their receipt (marked as not listed), and the lines without an ID, which
+    //   no pass over the ID's index meets, are looked up apart. No row probes an index of its own.
     const DateRange issued = within(QStringLiteral("p.开票日期"), period),
                     refunded = within(QStringLiteral("p.退款日期"), period);
     if (payers.contracts)
         return contractStatisticsLines(payers, issued, refunded, depositItemCodes);
+    const bool counted = check == ItemLinesCheck::Counted;
+    const QVariantList codes = codeValues(depositItemCodes);
+    const QVariantList listedValues = issued.values + refunded.values + codes;
+    const QString listed =
+        QStringLiteral("p.作废日期 IS NULL AND p.被换票票据编号 IS NULL AND (%3 OR %4) AND %1"
+                       " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%2))")
+            .arg(inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
+                 refunded.sql);
+    const QString keysMatch = QStringLiteral("l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号");
+    // Columns 13 to 16: whether the row is the report's, the count of the receipt's lines by book and
+    // number, and the line's own book and number (a stray's).
     const QString sql =
         QStringLiteral(
             "SELECT l.票据ID, p.入库单编号, p.票据编号, p.开票日期, p.退款日期, p.开票人, p.地址, p.付款人, l.收费项目代号, l.项目,"
-            " l.金额, l.ID, CASE WHEN l.入库单编号 = p.入库单编号 AND l.票据编号 = p.票据编号 THEN 1 ELSE 0 END,"
-            " (SELECT COUNT(*) FROM 票据开票数据 k WHERE k.入库单编号 = p.入库单编号 AND k.票据编号 = p.票据编号)"
-            " FROM 票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID"
-            " WHERE p.作废日期 IS NULL AND p.被换票票据编号 IS NULL"
-            " AND (%3 OR %4)"
-            " AND %1"
-            " AND EXISTS (SELECT 1 FROM 票据开票数据 d WHERE d.票据ID = p.ID AND d.收费项目代号 IN (%2))"
+            " l.金额, l.ID, CASE WHEN %1 THEN 1 ELSE 0 END, %2 FROM %3 WHERE %4"
             " ORDER BY p.开票日期, p.入库单编号, p.票据编号, l.票据ID, l.ID")
-            .arg(inPayers(payers, payerColumn(payers, QStringLiteral("p"))), codeList(depositItemCodes), issued.sql,
-                 refunded.sql);
-    const QVariantList codes = codeValues(depositItemCodes);
+            .arg(keysMatch,
+                 counted ? QStringLiteral("1, (SELECT COUNT(*) FROM 票据开票数据 k WHERE k.入库单编号 = p.入库单编号"
+                                          " AND k.票据编号 = p.票据编号), NULL, NULL")
+                         : QStringLiteral("CASE WHEN %1 THEN 1 WHEN %2 THEN 1 ELSE 0 END, 0, l.入库单编号, l.票据编号")
+                               .arg(keysMatch, listed),
+                 counted ? QStringLiteral("票据 p INNER JOIN 票据开票数据 l ON l.票据ID = p.ID")
+                         : QStringLiteral("票据开票数据 l LEFT JOIN 票据 p ON p.ID = l.票据ID"),
+                 // "票据ID IS NOT NULL" keeps SQLite on the ID's index, in the receipts' order.
+                 counted ? listed
+                         : QStringLiteral("l.票据ID IS NOT NULL AND (%1 OR l.入库单编号 IS NOT NULL AND l.票据编号 IS NOT NULL"
+                                          " AND CASE WHEN %2 THEN 0 ELSE 1 END = 1)")
+                               .arg(listed, keysMatch));
     QString buffer;
-    // The receipts whose lines of their book and number are not all lines of their ID: of the receipt
-    // being read, how many lines its book and number has and how many of them came by its ID.
-    QVariantList differing;
-    qint64 receiptId = 0, counted = 0, came = 0;
+    // The receipts whose lines of their book and number are not all lines of their ID. Counted: of the
+    // receipt being read, how many lines its book and number has and how many of them came by its ID.
+    QSet<qint64> differing;
+    qint64 receiptId = 0, linesOfKeys = 0, came = 0;
     auto endReceipt = [&] {
-        if (receiptId != 0 && counted != came)
-            differing << qlonglong(receiptId);
+        if (counted && receiptId != 0 && linesOfKeys != came)
+            differing.insert(receiptId);
     };
-    auto read = [&](const data::Row& r) {
+    QSet<QString> strayKeys;  // the strays' books and numbers, as receiptKey puts them
+    fillPayerTable(payers);
+    StatisticsLines lines;
+    data::forEachRow(sql, counted ? listedValues : listedValues + listedValues, [&](const data::Row& r) {
+        const bool ofReceiptKeys = whole(r, 12) != 0;
+        if (!counted && !ofReceiptKeys && !r.isNull(15) && !r.isNull(16))
+            strayKeys.insert(receiptKey(text(r, 15), text(r, 16)));
+        if (whole(r, 13) == 0)
+            return;  // a stray of a receipt the report does not list
         StatisticsLine s;
         s.receiptId = whole(r, 0);
         s.lineId = whole(r, 11);
@@ -374,24 +422,43 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         s.amountMissing = r.isNull(10);
         s.amount = money(r, 10, buffer);
         s.ofReceiptId = true;
-        s.ofReceiptKeys = whole(r, 12) != 0;
+        s.ofReceiptKeys = ofReceiptKeys;
         if (s.receiptId != receiptId) {
             endReceipt();
             receiptId = s.receiptId;
-            counted = whole(r, 13);
+            linesOfKeys = whole(r, 14);
             came = 0;
         }
         if (s.ofReceiptKeys)
             ++came;
         // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
         readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
-        return s;
-    };
-    std::vector<StatisticsLine> lines =
-        selectByPayers<StatisticsLine>(payers, sql, issued.values + refunded.values + codes, read);
+        lines.push_back(std::move(s));
+    });
     endReceipt();
+    if (!counted) {
+        // Lines without an ID, each with the receipt of its book and number.
+        data::forEachRow(QStringLiteral("SELECT p.ID FROM 票据开票数据 l INNER JOIN 票据 p"
+                                        " ON p.入库单编号 = l.入库单编号 AND p.票据编号 = l.票据编号 WHERE l.票据ID IS NULL"),
+                         {}, [&](const data::Row& r) { differing.insert(whole(r, 0)); });
+        QSet<qint64> listedDiffering;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const StatisticsLine& l = lines[i];
+            if (i > 0 && l.receiptId == lines[i - 1].receiptId)
+                continue;
+            if (differing.contains(l.receiptId) ||
+                (!strayKeys.isEmpty() && strayKeys.contains(receiptKey(l.stockInNo(), l.receiptNo()))))
+                listedDiffering.insert(l.receiptId);
+        }
+        differing = std::move(listedDiffering);
+    }
     if (differing.isEmpty())
         return lines;
+    QVariantList differingIds;
+    for (qint64 id : differing)
+        differingIds << qlonglong(id);
+    std::sort(differingIds.begin(), differingIds.end(),
+              [](const QVariant& a, const QVariant& b) { return a.toLongLong() < b.toLongLong(); });
 
     // The lines of these receipts' book and number that are not lines of their ID: each joins its
     // receipt's lines in line order.
@@ -407,7 +474,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
             .arg(data::placeholders(n));
     };
     auto paramsFor = [](const QVariantList& chunk) { return chunk; };
-    std::vector<Extra> extras = selectByValues<Extra>(differing, 0, sqlFor, paramsFor, [](const data::Row& r) {
+    std::vector<Extra> extras = selectByValues<Extra>(differingIds, 0, sqlFor, paramsFor, [](const data::Row& r) {
         return Extra{whole(r, 0), whole(r, 1), text(r, 2)};
     });
     QHash<qint64, std::vector<Extra>> byReceipt;
@@ -415,8 +482,7 @@ std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const 
         byReceipt[e.receiptId].push_back(std::move(e));
     for (auto& v : byReceipt)
         std::sort(v.begin(), v.end(), [](const Extra& a, const Extra& b) { return a.lineId < b.lineId; });
-    std::vector<StatisticsLine> merged;
-    merged.reserve(lines.size() + extras.size());
+    StatisticsLines merged;
     for (size_t first = 0; first < lines.size();) {
         size_t end = first + 1;
         while (end < lines.size() && lines[end].receiptId == lines[first].receiptId)

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -82,12 +83,26 @@ struct StatisticsLine {
     QStringView chargeItemCode() const { return texts[ChargeItemCode]; }  // 收费项目代号
     QStringView itemName() const { return texts[ItemName]; }        // 项目
 };
+// A receipt's book and number as one text (a zero character between them), to look receipts up by.
+QString receiptKey(QStringView stockInNo, QStringView receiptNo);
+
+// A five-year report reads a third of a million lines one by one, their number unknown until the last:
+// kept in blocks, they are never copied to a larger array as they come, and no memory is taken and
+// touched twice over for them.
+using StatisticsLines = std::deque<StatisticsLine>;
+
 // Lines of the payers' receipts that have at least one deposit line (by ID) and were issued or refunded
 // in the period; voided and exchanged (被换票票据编号) receipts are left out. Ordered by 开票日期,
 // 入库单编号, 票据编号, receipt, then line; a line of both the receipt's ID and its book and number comes
 // once for the receipt.
-std::vector<StatisticsLine> statisticsLines(const PayerSelection& payers, const Period& period,
-                                            const QStringList& depositItemCodes);
+StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
+                                const QStringList& depositItemCodes);
+// How the households' statement finds the receipts whose lines of their book and number are not all
+// lines of their ID (see report_queries.cpp): the engine's way above; both give the same lines, and the
+// tests run each.
+enum class ItemLinesCheck { Counted, FromStrayLines };
+StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
+                                const QStringList& depositItemCodes, ItemLinesCheck check);
 
 // --- deposit ledger ----------------------------------------------------------------------------------
 

@@ -360,6 +360,15 @@ void DepositReportsTest::statisticsItemsByBookAndNumber_data() {
         << false << moved << b << QStringList{"600.00"} << all << true;
     QTest::newRow("households, the receipt whose ID took that line")
         << false << moved << "SJ1/00000003" << QStringList{"400.00", "500.00"} << "装修押金" << true;
+    // The line that names B belongs to a receipt the report does not list (E, voided), or to none at all.
+    QTest::newRow("households, a line of an unlisted receipt's ID under its book and number")
+        << false << "UPDATE 票据开票数据 SET 票据编号 = '00000002', 项目 = '保洁押金' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000006'"
+        << b << QStringList{"600.00", "400.00"} << all + QStringLiteral(",保洁押金") << true;
+    QTest::newRow("households, a line of its book and number whose receipt is gone")
+        << false
+        << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+           " VALUES (99999, 'SJ1', '00000002', '钥匙押金', '01', 5)"
+        << b << QStringList{"600.00", "400.00"} << all + QStringLiteral(",钥匙押金") << true;
     // A contract's receipts are read with the lines of their ID and of their book and number in one
     // statement: nothing is read apart.
     const QString g = QStringLiteral("SJ3/00000001");
@@ -406,6 +415,37 @@ void DepositReportsTest::statisticsItemsByBookAndNumber() {
     QCOMPARE(shownAmounts, amounts);
     QCOMPARE(shownItems, QStringList(amounts.size(), items));
     QVERIFY2(host.clean(), qPrintable(host.report()));
+    if (contracts)
+        return;
+    // The households' statement has two ways to find the receipts that differ (the fill takes the
+    // engine's): each reads the same lines, which alone make the rows, and reads the other lines apart
+    // as the fill did.
+    auto linesBy = [](reports::ItemLinesCheck check) {
+        QStringList out;
+        for (const auto& l : reports::statisticsLines(PayerSelection::ofHouseholds({7}), kMarch, kCodes, check))
+            out << QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                       .arg(l.receiptId)
+                       .arg(l.lineId)
+                       .arg(l.ofReceiptId)
+                       .arg(l.ofReceiptKeys)
+                       .arg(l.stockInNo(), l.receiptNo(), l.itemName(), l.amountMissing ? QString() : l.amount.toText2());
+        return out;
+    };
+    QStringList first;
+    for (const reports::ItemLinesCheck check : {reports::ItemLinesCheck::Counted, reports::ItemLinesCheck::FromStrayLines}) {
+        statements = 0;
+        data::setStatementHook([&statements](const QString& sql, const QVariantList&) {
+            if (sql.contains(QStringLiteral("l.票据ID <> p.ID")))
+                ++statements;
+        });
+        const QStringList lines = linesBy(check);
+        data::setStatementHook({});
+        QCOMPARE(statements, secondStatement ? 1 : 0);
+        if (first.isEmpty())
+            first = lines;
+        else
+            QCOMPARE(lines, first);
+    }
 }
 
 QTEST_MAIN(DepositReportsTest)
