@@ -337,11 +337,35 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
     return key;
 }
 
+namespace {
+
+// The stray lines' check (SQLite's only) reads the row of every line, where counting probes an index for
+// each listed row alone: it pays once the period lists a good share of the lines, a quarter or more of
+// the days the receipts were issued over (read from the date's index: two probes). For a month of several
+// years it would cost half as much again as counting.
+ItemLinesCheck itemLinesCheckFor(const Period& period) {
+    if (data::dialect::engine() != data::dialect::Engine::Sqlite)
+        return ItemLinesCheck::Counted;
+    QDate first, last;
+    QString buffer;
+    data::forEachRow(QStringLiteral("SELECT (SELECT MIN(开票日期) FROM 票据), (SELECT MAX(开票日期) FROM 票据)"), {},
+                     [&](const data::Row& r) {
+                         first = day(r, 0, buffer);
+                         last = day(r, 1, buffer);
+                     });
+    if (!first.isValid() || !last.isValid())
+        return ItemLinesCheck::Counted;
+    const QDate from = std::max(period.from, first), to = std::min(period.to, last);
+    const qint64 covered = from <= to ? from.daysTo(to) + 1 : 0;
+    return covered * 4 >= first.daysTo(last) + 1 ? ItemLinesCheck::FromStrayLines : ItemLinesCheck::Counted;
+}
+
+} // namespace
+
 StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
                                 const QStringList& depositItemCodes) {
     return statisticsLines(payers, period, depositItemCodes,
-                           data::dialect::engine() == data::dialect::Engine::Sqlite ? ItemLinesCheck::FromStrayLines
-                                                                                      : ItemLinesCheck::Counted);
+                           payers.contracts ? ItemLinesCheck::Counted : itemLinesCheckFor(period));
 }
 
 StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period, const QStringList& depositItemCodes,

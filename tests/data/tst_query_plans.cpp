@@ -136,6 +136,8 @@ void tst_query_plans::listQueriesUseIndexes_data() {
     const reports::PayerSelection contracts = reports::PayerSelection::ofContracts({QStringLiteral("HT1")});
     QTest::newRow("deposit statistics") << Routine([=] {
         reports::statisticsLines(households, year, codes);
+        for (const reports::ItemLinesCheck check : {reports::ItemLinesCheck::Counted, reports::ItemLinesCheck::FromStrayLines})
+            reports::statisticsLines(households, year, codes, check);
         reports::statisticsLines(contracts, year, codes);
     }) << QStringLiteral("ORDER BY");
     QTest::newRow("deposit ledger") << Routine([=] {
