@@ -30,4 +30,19 @@ void addMissingSchemaIndexes(QSqlDatabase& db) {
     }
 }
 
+bool receiptKeysUnique(QSqlDatabase& db) {
+    // For each table, the indexes whose key is the two columns alone, in the binary collation.
+    auto keyIndexes = [](const char* table, bool unique) {
+        return QStringLiteral("(SELECT COUNT(*) FROM pragma_index_list('%1') i WHERE i.partial = 0%2"
+                              " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1) = 2"
+                              " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1"
+                              " AND x.name IN ('入库单编号', '票据编号') AND x.coll = 'BINARY') = 2)")
+            .arg(QString::fromUtf8(table), unique ? QStringLiteral(" AND i.\"unique\" = 1") : QString());
+    };
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT %1, %2").arg(keyIndexes("票据", true), keyIndexes("票据开票数据", false))) || !q.next())
+        return false;
+    return q.value(0).toInt() > 0 && q.value(1).toInt() > 0;
+}
+
 } // namespace data

@@ -10,4 +10,11 @@ namespace data {
 // opening; nothing is reported. SQL Server databases keep their own indexes.
 void addMissingSchemaIndexes(QSqlDatabase& db);
 
+// Whether a SQLite database's 票据 holds each book and number once, compared byte for byte as the
+// receipt lines' own book and number compare with it: a unique index over all its rows on exactly
+// (入库单编号, 票据编号) in the binary collation, and the lines' index on those columns in the binary
+// collation too. db/schema.sql makes both; a file made elsewhere, or before the table had its key, may
+// lack them. Asked of SQLite only.
+bool receiptKeysUnique(QSqlDatabase& db);
+
 } // namespace data

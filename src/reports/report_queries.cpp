@@ -2,7 +2,9 @@
 
 #include "data/dialect.h"
 #include "data/payer_tree.h"
+#include "data/connection.h"
 #include "data/records.h"
+#include "data/schema_indexes.h"
 #include "data/sql.h"
 
 #include <QHash>
@@ -339,12 +341,16 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
 
 namespace {
 
-// The stray lines' check (SQLite's only) reads the row of every line, where counting probes an index for
-// each listed row alone: it pays once the period lists a good share of the lines, a quarter or more of
-// the days the receipts were issued over (read from the date's index: two probes). For a month of several
-// years it would cost half as much again as counting.
+// The stray lines' check holds only where 票据 holds each book and number once (a SQLite file with the
+// table's unique key). It reads the row of every line, where counting probes an index for each listed
+// row alone: it pays once the period lists a good share of the lines, a quarter or more of the days the
+// receipts were issued over (read from the date's index: two probes). For a month of several years it
+// would cost half as much again as counting.
 ItemLinesCheck itemLinesCheckFor(const Period& period) {
     if (data::dialect::engine() != data::dialect::Engine::Sqlite)
+        return ItemLinesCheck::Counted;
+    QSqlDatabase db = data::DbConnection();
+    if (!data::receiptKeysUnique(db))
         return ItemLinesCheck::Counted;
     QDate first, last;
     QString buffer;
@@ -383,7 +389,7 @@ StatisticsLines statisticsLines(const PayerSelection& payers, const Period& peri
     // - Counted: each row counts the lines of its receipt's book and number, from that index alone.
     //   Sure whatever the table holds: SQL Server's 票据 may hold a book and number twice (its "=" also
     //   ignores case and trailing blanks), and there the period's receipts drive the statement.
-    // - FromStrayLines: SQLite's 票据 holds each book and number once (its unique key), so a line of a
+    // - FromStrayLines: where 票据 holds each book and number once (SQLite's unique key), a line of a
     //   receipt's book and number that is not a line of its ID is a stray: a line whose own receipt
     //   carries another book and number, or is missing. The pass reads every line anyway: it also gives
     //   back the strays whatever their receipt (marked as not listed), and the lines without an ID, which
@@ -417,7 +423,7 @@ StatisticsLines statisticsLines(const PayerSelection& payers, const Period& peri
                          : QStringLiteral("票据开票数据 l LEFT JOIN 票据 p ON p.ID = l.票据ID"),
                  // "票据ID IS NOT NULL" keeps SQLite on the ID's index, in the receipts' order.
                  counted ? listed
-                         : QStringLiteral("l.票据ID IS NOT NULL AND (%1 OR l.入库单编号 IS NOT NULL AND l.票据编号 IS NOT NULL"
+                         : QStringLiteral("l.票据ID IS NOT NULL AND ((%1) OR l.入库单编号 IS NOT NULL AND l.票据编号 IS NOT NULL"
                                           " AND CASE WHEN %2 THEN 0 ELSE 1 END = 1)")
                                .arg(listed, keysMatch));
     QString buffer;

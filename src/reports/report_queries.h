@@ -98,8 +98,9 @@ using StatisticsLines = std::deque<StatisticsLine>;
 StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
                                 const QStringList& depositItemCodes);
 // How the households' statement finds the receipts whose lines of their book and number are not all
-// lines of their ID (see report_queries.cpp); the one above takes the cheaper for the engine and the
-// period. Both give the same lines, and the tests run each.
+// lines of their ID (see report_queries.cpp); the one above takes the cheaper for the database and the
+// period. Where 票据 holds each book and number once (data::receiptKeysUnique) both give the same lines,
+// and the tests run each.
 enum class ItemLinesCheck { Counted, FromStrayLines };
 StatisticsLines statisticsLines(const PayerSelection& payers, const Period& period,
                                 const QStringList& depositItemCodes, ItemLinesCheck check);

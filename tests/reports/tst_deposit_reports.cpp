@@ -1,3 +1,5 @@
+#include "data/connection.h"
+#include "data/schema_indexes.h"
 #include "data/sql.h"
 #include "report_fixture.h"
 #include "reports/deposit_reports.h"
@@ -8,6 +10,7 @@
 #include "ui/date_picker.h"
 #include "ui/flex_grid.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -69,6 +72,7 @@ private slots:
     void payerListedTwiceCountsOnce();
     void statisticsItemsByBookAndNumber_data();
     void statisticsItemsByBookAndNumber();
+    void statisticsItemsWithoutUniqueReceiptKeys();
 };
 
 void DepositReportsTest::penaltyChoice_data() {
@@ -364,6 +368,11 @@ void DepositReportsTest::statisticsItemsByBookAndNumber_data() {
     QTest::newRow("households, a line of an unlisted receipt's ID under its book and number")
         << false << "UPDATE 票据开票数据 SET 票据编号 = '00000002', 项目 = '保洁押金' WHERE 入库单编号 = 'SJ1' AND 票据编号 = '00000006'"
         << b << QStringList{"600.00", "400.00"} << all + QStringLiteral(",保洁押金") << true;
+    QTest::newRow("households, a line under no ID naming a receipt the report does not list")
+        << false
+        << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+           " VALUES (NULL, 'SJ1', '00000006', '钥匙押金', '01', 5)"
+        << b << QStringList{"600.00", "400.00"} << all << false;
     QTest::newRow("households, a line of its book and number whose receipt is gone")
         << false
         << "INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
@@ -446,6 +455,45 @@ void DepositReportsTest::statisticsItemsByBookAndNumber() {
         else
             QCOMPARE(lines, first);
     }
+}
+
+// A database file whose 票据 lacks its unique key (made elsewhere, or before the table had it) may hold a
+// book and number twice: a receipt's items are then also those of the other receipt's lines.
+void DepositReportsTest::statisticsItemsWithoutUniqueReceiptKeys() {
+    testsupport::ScriptedHost host;
+    reportfixture::seed();
+    reportfixture::login();
+    QSqlDatabase conn = data::DbConnection();
+    QVERIFY(data::receiptKeysUnique(conn));
+    QString table;
+    data::forEachRow(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '票据'"), {},
+                     [&table](const data::Row& r) { table = r.text(0); });
+    const QString withoutKey =
+        QString(table).remove(QRegularExpression(QStringLiteral(",\\s*UNIQUE \\(入库单编号, 票据编号\\)")));
+    QVERIFY(withoutKey != table);
+    data::execute(QString(withoutKey).replace(QStringLiteral("CREATE TABLE 票据"), QStringLiteral("CREATE TABLE 票据_新")));
+    data::execute(QStringLiteral("INSERT INTO 票据_新 SELECT * FROM 票据"));
+    data::execute(QStringLiteral("DROP TABLE 票据"));
+    data::execute(QStringLiteral("ALTER TABLE 票据_新 RENAME TO 票据"));
+    QVERIFY(data::ReopenInPlace());  // the table's indexes come back
+    conn = data::DbConnection();
+    QVERIFY(!data::receiptKeysUnique(conn));
+    // A voided receipt under B's book and number, with a line of its own.
+    data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, ZH_ID, 作废日期)"
+                                 " VALUES ('SJ1', '00000002', '2025-03-11', 7, '2025-03-11')"));
+    data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+                                 " SELECT MAX(ID), 'SJ1', '00000002', '钥匙押金', '01', 5 FROM 票据"));
+    frm押金统计 s;
+    s.DTPicker1->setValue(kMarch.from);
+    s.DTPicker2->setValue(kMarch.to);
+    s.FillHouseholdStatistics({7});
+    QStringList items;
+    for (const QStringList& row : reportfixture::dataRows(*s.MSFlexGrid1, 14))
+        if (row[1] + u'/' + row[2] == QStringLiteral("SJ1/00000002"))
+            items << row[12].trimmed();
+    const QString all = QStringLiteral("装修押金,门禁卡押金,物业管理费,钥匙押金");
+    QCOMPARE(items, (QStringList{all, all}));
+    QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 
 QTEST_MAIN(DepositReportsTest)
