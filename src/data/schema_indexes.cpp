@@ -40,7 +40,8 @@ bool receiptKeysUnique(QSqlDatabase& db) {
             .arg(QString::fromUtf8(table), unique ? QStringLiteral(" AND i.\"unique\" = 1") : QString());
     };
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT %1, %2").arg(keyIndexes("票据", true), keyIndexes("票据开票数据", false))) || !q.next())
+    const QString sql = QStringLiteral("SELECT %1, %2").arg(keyIndexes("票据", true), keyIndexes("票据开票数据", false));
+    if (!q.exec(sql) || !q.next())
         return false;
     return q.value(0).toInt() > 0 && q.value(1).toInt() > 0;
 }

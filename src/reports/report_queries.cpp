@@ -1,8 +1,8 @@
 #include "reports/report_queries.h"
 
+#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/payer_tree.h"
-#include "data/connection.h"
 #include "data/records.h"
 #include "data/schema_indexes.h"
 #include "data/sql.h"
