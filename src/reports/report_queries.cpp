@@ -288,6 +288,25 @@ QString payerColumn(const PayerSelection& payers, const QString& alias) {
     return alias + (payers.contracts ? QStringLiteral(".合同编号") : QStringLiteral(".ZH_ID"));
 }
 
+// A statistics line from a row of either statistics statement: both give the receipt's ID, its book,
+// number, days, issuer, address and payer and the line's item code, name and amount in columns 0 to 10,
+// and the line's own ID where `lineIdColumn` says.
+StatisticsLine statisticsLineOf(const data::Row& r, int lineIdColumn, bool ofReceiptId, bool ofReceiptKeys,
+                                QString& buffer) {
+    StatisticsLine s;
+    s.receiptId = whole(r, 0);
+    s.lineId = whole(r, lineIdColumn);
+    s.issued = day(r, 3, buffer);
+    s.refundDate = day(r, 4, buffer);
+    s.amountMissing = r.isNull(10);
+    s.amount = money(r, 10, buffer);
+    s.ofReceiptId = ofReceiptId;
+    s.ofReceiptKeys = ofReceiptKeys;
+    // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
+    readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
+    return s;
+}
+
 // A contract's receipts are few and are best found through the contract's index: one pass reads each
 // receipt's lines by its ID and by its book and number, each line once, marked with what it is to the
 // receipt. Driven from the lines instead, as the households are, the statement reads far more than the
@@ -311,18 +330,7 @@ StatisticsLines contractStatisticsLines(const PayerSelection& payers, const Date
                  refunded.sql);
     QString buffer;
     auto read = [&buffer](const data::Row& r) {
-        StatisticsLine s;
-        s.receiptId = whole(r, 0);
-        s.lineId = whole(r, 13);
-        s.issued = day(r, 3, buffer);
-        s.refundDate = day(r, 4, buffer);
-        s.amountMissing = r.isNull(10);
-        s.amount = money(r, 10, buffer);
-        s.ofReceiptId = whole(r, 11) != 0;
-        s.ofReceiptKeys = whole(r, 12) != 0;
-        // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
-        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
-        return s;
+        return statisticsLineOf(r, 13, whole(r, 11) != 0, whole(r, 12) != 0, buffer);
     };
     return selectByPayers<StatisticsLine, decltype(read), StatisticsLines>(
         payers, sql, issued.values + refunded.values + codeValues(depositItemCodes), read);
@@ -444,15 +452,7 @@ StatisticsLines statisticsLines(const PayerSelection& payers, const Period& peri
             strayKeys.insert(receiptKey(text(r, 15), text(r, 16)));
         if (whole(r, 13) == 0)
             return;  // a stray of a receipt the report does not list
-        StatisticsLine s;
-        s.receiptId = whole(r, 0);
-        s.lineId = whole(r, 11);
-        s.issued = day(r, 3, buffer);
-        s.refundDate = day(r, 4, buffer);
-        s.amountMissing = r.isNull(10);
-        s.amount = money(r, 10, buffer);
-        s.ofReceiptId = true;
-        s.ofReceiptKeys = ofReceiptKeys;
+        StatisticsLine s = statisticsLineOf(r, 11, true, ofReceiptKeys, buffer);
         if (s.receiptId != receiptId) {
             endReceipt();
             receiptId = s.receiptId;
@@ -461,8 +461,6 @@ StatisticsLines statisticsLines(const PayerSelection& payers, const Period& peri
         }
         if (s.ofReceiptKeys)
             ++came;
-        // 入库单编号, 票据编号, 开票人, address, payer, 收费项目代号, 项目
-        readTexts<StatisticsLine::Texts>(r, {1, 2, 5, 6, 7, 8, 9}, buffer, s.texts);
         lines.push_back(std::move(s));
     });
     endReceipt();

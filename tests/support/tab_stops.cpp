@@ -52,6 +52,32 @@ LookChange lookChange(const QImage &without, const QImage &with) {
     return change;
 }
 
+QString focusMarkFault(QWidget &w, QWidget &elsewhere, const QRect &where) {
+    auto look = [&w](QWidget &focus) {
+        focus.setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return w.grab().toImage();
+    };
+    const QImage without = look(elsewhere);
+    const QImage with = look(w);
+    if (!w.hasFocus())
+        return QStringLiteral("the widget did not take the focus");
+    const auto [changed, strongest] = lookChange(without, with);
+    if (strongest < 128)
+        return QStringLiteral("the focus changes pixels by %1 at most").arg(strongest);
+    if (!where.contains(changed))
+        return QStringLiteral("changed %1,%2 %3x%4 outside %5,%6 %7x%8")
+            .arg(changed.x())
+            .arg(changed.y())
+            .arg(changed.width())
+            .arg(changed.height())
+            .arg(where.x())
+            .arg(where.y())
+            .arg(where.width())
+            .arg(where.height());
+    return {};
+}
+
 QList<TabStop> tabStops(QWidget &first, int limit) {
     QList<TabStop> stops;
     first.setFocus(Qt::TabFocusReason);

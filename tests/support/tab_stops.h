@@ -36,6 +36,11 @@ struct LookChange {
 };
 LookChange lookChange(const QImage &without, const QImage &with);
 
+// Moves the focus from `elsewhere` to `w` and tells what is wrong with how `w` shows it: empty when `w`
+// took the focus and its pixels changed plainly (by 128 or more in a colour) and only within `where` (in
+// `w`'s coordinates).
+QString focusMarkFault(QWidget &w, QWidget &elsewhere, const QRect &where);
+
 // The names of the stops, in order, for a message.
 QString stopNames(const QList<TabStop> &stops);
 

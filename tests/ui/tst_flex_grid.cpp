@@ -790,27 +790,10 @@ void TestFlexGrid::focusShown() {
     top.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&top));
 
-    auto look = [&](QWidget* focus) {
-        focus->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        return g->grab().toImage();
-    };
-    const QImage without = look(elsewhere);
-    const QImage with = look(g);
-    QVERIFY(g->hasFocus());
-    const auto [changed, strongest] = testsupport::lookChange(without, with);
-    QVERIFY2(strongest >= 128, qPrintable(QStringLiteral("the focus changes pixels by %1 at most").arg(strongest)));
     const QRect where = dataRows > 0 ? g->cellRect(g->Row(), g->Col())
                                      : QRect(QPoint(0, g->cellRect(0, 1).bottom() + 1), g->rect().bottomRight());
-    QVERIFY2(where.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4 outside %5,%6 %7x%8")
-                                                     .arg(changed.x())
-                                                     .arg(changed.y())
-                                                     .arg(changed.width())
-                                                     .arg(changed.height())
-                                                     .arg(where.x())
-                                                     .arg(where.y())
-                                                     .arg(where.width())
-                                                     .arg(where.height())));
+    const QString fault = testsupport::focusMarkFault(*g, *elsewhere, where);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 namespace {

@@ -549,25 +549,8 @@ void TestKeyedTree::focusShown() {
         where = QRect(t->viewport()->mapTo(t, t->visualItemRect(n).topLeft()), t->visualItemRect(n).size());
     }
 
-    auto look = [&](QWidget* focus) {
-        focus->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        return t->grab().toImage();
-    };
-    const QImage without = look(elsewhere);
-    const QImage with = look(t);
-    QVERIFY(t->hasFocus());
-    const auto [changed, strongest] = testsupport::lookChange(without, with);
-    QVERIFY2(strongest >= 128, qPrintable(QStringLiteral("the focus changes pixels by %1 at most").arg(strongest)));
-    QVERIFY2(where.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4 outside %5,%6 %7x%8")
-                                                     .arg(changed.x())
-                                                     .arg(changed.y())
-                                                     .arg(changed.width())
-                                                     .arg(changed.height())
-                                                     .arg(where.x())
-                                                     .arg(where.y())
-                                                     .arg(where.width())
-                                                     .arg(where.height())));
+    const QString fault = testsupport::focusMarkFault(*t, *elsewhere, where);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestKeyedTree)
