@@ -983,8 +983,7 @@ void FlexGrid::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
     // The style's own focus frame is faint, and on a highlighted cell none at all: the grid draws one that
     // shows on the highlight and on a plain cell alike.
-    const QRect mark = focusMark();
-    paintFocusMark(*this, mark, selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex()));
+    paintFocusMark(*this, focusMark());
 }
 
 void FlexGrid::focusInEvent(QFocusEvent* e) {

@@ -899,8 +899,7 @@ QRect KeyedTree::focusMark() const {
 
 void KeyedTree::paintEvent(QPaintEvent* e) {
     QTreeView::paintEvent(e);
-    const QRect mark = focusMark();
-    paintFocusMark(*this, mark, selectionModel()->isSelected(currentIndex()) && mark == visualRect(currentIndex()));
+    paintFocusMark(*this, focusMark());
 }
 
 void KeyedTree::focusInEvent(QFocusEvent* e) {
