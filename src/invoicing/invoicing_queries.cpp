@@ -123,7 +123,7 @@ void CompleteInvoiceRequest(const IssuedRequest &r) {
 void MarkInvoiceRequestVoid(const QString &serial, const QDateTime &voidedAt, const QString &voidedBy) {
     data::executeExpect(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期 = ?, 作废人 = ?, 作废原因 = ? "
                                        "WHERE 发票请求流水号 = ?"),
-                        {voidedAt, voidedBy, QStringLiteral("纸质发票打印作废"), serial}, 1,
+                        {voidedAt, data::emptyIfNull(voidedBy), QStringLiteral("纸质发票打印作废"), serial}, 1,
                         QStringLiteral("发票请求流水号"));
 }
 

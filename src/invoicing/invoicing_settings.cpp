@@ -35,6 +35,13 @@ QString requireText(const QVariant &v) {
 
 } // namespace
 
+QString KeyMismatchText(const InvoicingContext &ctx) {
+    return QStringLiteral("开票部门【") + data::login().CurrentDeptName + QStringLiteral("】") + kCrLf +
+           QStringLiteral("设置的税控钥匙SN是【") + ctx.KeySerialNo + QStringLiteral("】") + kCrLf +
+           QStringLiteral("查询的税控钥匙SN是【") + ctx.QueriedKeyNo + QStringLiteral("】") + kCrLf +
+           QStringLiteral("两个税控钥匙序列号不一致，请检查！");
+}
+
 QString ServerUnreachableText(const InvoicingContext &ctx) {
     return QStringLiteral("获取税控服务器信息失败！") + kCrLf + QStringLiteral("请检查是否插入税控钥匙！") + kCrLf +
            QStringLiteral("税控钥匙标识是【") + ctx.KeyId + QStringLiteral("】");
@@ -161,10 +168,7 @@ bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form) {
         form.Command8Enabled = false;
         return true;
     }
-    info(QStringLiteral("开票部门【") + data::login().CurrentDeptName + QStringLiteral("】") + kCrLf +
-         QStringLiteral("设置的税控钥匙SN是【") + ctx.KeySerialNo + QStringLiteral("】") + kCrLf +
-         QStringLiteral("查询的税控钥匙SN是【") + ctx.QueriedKeyNo + QStringLiteral("】") + kCrLf +
-         QStringLiteral("两个税控钥匙序列号不一致，请检查！"));
+    info(KeyMismatchText(ctx));
     form.setAllCommands(false);
     return false;
 }

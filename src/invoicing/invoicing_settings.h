@@ -23,6 +23,8 @@ void LoadTaxpayerOverride(InvoicingContext &ctx, InvoiceForm &form);
 bool SetServerParameters(const InvoicingContext &ctx);
 // "获取税控服务器信息失败！" with the key's id (never its password).
 QString ServerUnreachableText(const InvoicingContext &ctx);
+// The department's key serial number and the one the key reports differ.
+QString KeyMismatchText(const InvoicingContext &ctx);
 // Requests 20001 and 20002 and the comparison of the key's serial number; sets the three commands.
 bool CheckTaxKey(InvoicingContext &ctx, InvoiceForm &form);
 // Requests 20001 and 10004; shows the next invoice code and number; sets the three commands.

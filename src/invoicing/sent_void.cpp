@@ -4,6 +4,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
+#include "invoicing/invoicing_settings.h"
 #include "invoicing/tax_messages.h"
 #include "platform/tax_control_library.h"
 
@@ -16,6 +17,9 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
     const std::optional<QString> amount = ReplyElement(request.requestText, QStringLiteral("hjje"));
     if (!typeCode || !amount)
         return {SentVoidAnswer::NoAnswer, QStringLiteral("该发票的开票请求报文无法读取")};
+    // The library knows the server only from request 20001 of this run, and the key is checked as the
+    // invoicing screen checks it: an answer that says nothing of the void (no parameters, another key) must
+    // not be taken for a refusal of it.
     InvoicingContext ctx;
     try {
         const std::optional<DeptKeyRow> key = ReadDeptKey(data::login().CurrentDeptCode);
@@ -23,6 +27,11 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
             return {SentVoidAnswer::NoAnswer, QStringLiteral("开票部门【") + data::login().CurrentDeptName +
                                                   QStringLiteral("】对应的税控钥匙没有设置")};
         ctx.KeyId = key->keyId.toString();
+        ctx.KeyPassword = key->keyPassword.toString();
+        ctx.KeySerialNo = key->keySerialNo.toString().remove(u'-');
+        const ServerSettingRow server = ReadServerSetting().value_or(ServerSettingRow{});
+        ctx.ServerHost = server.host;
+        ctx.ServerPort = server.port;
     } catch (const data::DbError &e) {
         return {SentVoidAnswer::NoAnswer, QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text())};
     }
@@ -31,6 +40,16 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
     form.Text1[6] = drawer;
     TaxReply reply;
     try {
+        const ReplyVerdict set = JudgeReply(SendTaxServerRequest(BuildParameterRequest(ctx)));
+        if (!set.ok)
+            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, set.errorText)};
+        const TaxReply keyReply = SendTaxServerRequest(BuildKeyQueryRequest(ctx));
+        const ReplyVerdict keyVerdict = JudgeReply(keyReply, {QStringLiteral("keyno")});
+        if (!keyVerdict.ok)
+            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, keyVerdict.errorText)};
+        ParseKeyNumber(ctx, keyReply.text);
+        if (ctx.QueriedKeyNo != ctx.KeySerialNo)
+            return {SentVoidAnswer::NoAnswer, KeyMismatchText(ctx)};
         reply = SendTaxServerRequest(BuildVoidRequest(ctx, form, *typeCode, request.invoiceCode, request.invoiceNo));
     } catch (const platform::TaxLibraryError &e) {
         return {SentVoidAnswer::NoAnswer,

@@ -2,6 +2,7 @@
 
 #include "data/login_context.h"
 #include "data/sql.h"
+#include "invoicing/invoicing_queries.h"
 #include "invoicing/request_serial.h"
 #include "invoicing/tax_messages.h"
 #include "support/scripted_host.h"
@@ -128,6 +129,19 @@ private slots:
         const QString first = NextInvoiceRequestSerial(QStringLiteral("004"));
         data::execute(QStringLiteral("DELETE FROM 发票请求流水号 WHERE 发票请求流水号 = ?"), {first});
         QCOMPARE(NextInvoiceRequestSerial(QStringLiteral("004")), first);
+    }
+
+    // A void marked with no drawer chosen (an empty list) stores an empty name, as every other text of the
+    // row is stored, not a null.
+    void voidMarkedWithoutDrawer() {
+        const QString serial = NextInvoiceRequestSerial(QStringLiteral("004"));
+        MarkInvoiceRequestVoid(serial, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QString());
+        const auto r = data::selectFirst(QStringLiteral("SELECT 作废人, 作废原因 FROM 发票请求流水号 WHERE 发票请求流水号 = ?"),
+                                         {serial});
+        QVERIFY(r);
+        QVERIFY(!r->value(0).isNull());
+        QCOMPARE(r->value(0).toString(), QString());
+        QCOMPARE(r->value(1).toString(), QStringLiteral("纸质发票打印作废"));
     }
 
     void duplicateKeyRetriesWithNextNumber() {

@@ -823,6 +823,8 @@ private slots:
         auto t = penaltyPrepared(false);
         refunddrive::chooseItem(*t, 1, QStringLiteral("XW9"));
         readyForPlainReceipt(*t);
+        // A program started anew: the library knows no server parameters until they are sent again.
+        sim->control("reset-session");
         if (!serverAnswers)
             sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
         host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
