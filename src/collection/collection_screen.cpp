@@ -370,7 +370,7 @@ void frm押金收款处理::Command4_Click() {
     if (Check6->isChecked()) {
         if (!ask(QStringLiteral("您确定不需要打印押金收据吗？")))
             return;
-        if (SaveDepositCollection())
+        if (SaveDepositCollection(false))
             info(QStringLiteral("押金收据处理完成！"));
         return;
     }
@@ -380,6 +380,15 @@ void frm押金收款处理::Command4_Click() {
         FillFixedReceiptPreview();
         return;
     }
+    switch (checkNumberForPaper()) {
+    case PaperCheck::Stop:
+        return;
+    case PaperCheck::SaveOnly:
+        SaveDepositCollection(true);
+        return;
+    case PaperCheck::Print:
+        break;
+    }
     setTag(Command4, QString());
     collection::DepositReceiptPrintRequest request;
     request.receiptType = Combo3->currentText();
@@ -387,7 +396,7 @@ void frm押金收款处理::Command4_Click() {
     if (openStoredLayoutPrinting)
         openStoredLayoutPrinting(*this, request);
     if (!tagOf(Command4).isEmpty())
-        SaveDepositCollection();
+        SaveDepositCollection(true);
 }
 
 // --- recording -----------------------------------------------------------------------------------------
@@ -427,7 +436,7 @@ bool frm押金收款处理::holdsUnansweredAttempt(const QString& stockInNo, con
     return unansweredAttempt_ && unansweredAttempt_->stockInNo == stockInNo && unansweredAttempt_->receiptNo == receiptNo;
 }
 
-bool frm押金收款处理::SaveDepositCollection() {
+bool frm押金收款处理::SaveDepositCollection(bool printed) {
     const collection::DepositCollection c = collectionFromScreen();
     const collection::CollectionResult result =
         collection::recordDepositCollection(c, unansweredAttempt_ ? &*unansweredAttempt_ : nullptr);
@@ -437,9 +446,11 @@ bool frm押金收款处理::SaveDepositCollection() {
     };
     // An attempt whose outcome is not settled is kept, so that saving it again on its number cannot take
     // it for another's collection; any other outcome settles it.
-    if (result.commitUnanswered && result.outcome != collection::CollectionOutcome::Recorded)
+    if (result.commitUnanswered && result.outcome != collection::CollectionOutcome::Recorded) {
+        // Printed once, the attempt stays printed whatever way it is saved again.
+        unansweredAttemptPrinted_ = printed || (holdsUnansweredAttempt(c.stockInNo, c.receiptNo) && unansweredAttemptPrinted_);
         unansweredAttempt_ = c;
-    else if (result.outcome == collection::CollectionOutcome::Recorded ||
+    } else if (result.outcome == collection::CollectionOutcome::Recorded ||
              (result.outcome == collection::CollectionOutcome::NumberTaken &&
               holdsUnansweredAttempt(c.stockInNo, c.receiptNo)))
         unansweredAttempt_.reset();

@@ -134,9 +134,15 @@ public:
     // Recording: true when the collection was recorded (by this call, or by the screen's earlier attempt
     // whose commit went unanswered); otherwise the operator has been told why and the screen is as it was
     // (with the numbers listed anew when the number was taken).
-    bool SaveDepositCollection();
+    // `printed`: a receipt of this collection went to paper on its number.
+    bool SaveDepositCollection(bool printed);
     // Whether the number is the one of the screen's earlier attempt whose commit went unanswered.
     bool holdsUnansweredAttempt(const QString& stockInNo, const QString& receiptNo) const;
+    // Before a receipt goes to paper on the chosen number, on either layout: Print; SaveOnly where the
+    // number holds the screen's earlier unanswered attempt, whose receipt is already on paper (it is not
+    // printed twice); Stop where the number is taken or cannot be checked (the operator has been told).
+    enum class PaperCheck { Print, SaveOnly, Stop };
+    PaperCheck checkNumberForPaper();
     collection::DepositCollection collectionFromScreen() const;
 
     // Fixed receipt layout.
@@ -172,4 +178,5 @@ private:
     // The last collection whose commit went unanswered and that was not found recorded: until its number
     // is settled, that number holding everything it wrote means it was saved after all.
     std::optional<collection::DepositCollection> unansweredAttempt_;
+    bool unansweredAttemptPrinted_ = false;  // its receipt went to paper
 };

@@ -76,27 +76,11 @@ void frm押金收款处理::Command6_Click() {
     };
     if (!ask(QStringLiteral("请在打印机中调整好纸张！\r\n您确定要打印押金收据吗？")))
         return;
-    // Paper must not carry a number that another operator has issued or voided since it was listed. A
-    // number that is no longer free may hold this screen's earlier attempt, printed and confirmed, whose
-    // commit went unanswered: the recording tells which, and such a receipt is neither printed again nor
-    // moved to another number.
-    const QString book = data::bookOfItem(Combo5->currentText()), number = Combo8->currentText();
-    bool free = true;
-    try {
-        free = collection::isNumberFree(book, number);
-    } catch (const data::DbError& e) {
-        ui::msgBox(
-            QStringLiteral("无法确认票据编号 %1 是否可用，押金收据未打印！\r\n错误描述：%2").arg(number, e.text()),
-            ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+    const QString number = Combo8->currentText();
+    const PaperCheck check = checkNumberForPaper();
+    if (check == PaperCheck::Stop)
         return;
-    }
-    if (!free && !holdsUnansweredAttempt(book, number)) {
-        info(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(book, number));
-        Picture6->hide();
-        LoadReceiptNumbers(book);
-        return;
-    }
-    if (free) {
+    if (check == PaperCheck::Print) {
         QString error;
         if (!ui::printPage(receiptPage_, ui::currentPrinter(), &error)) {
             ui::msgBox(QStringLiteral("押金收据未能打印：%1\r\n请检查打印机后重新打印，本次收款未保存。").arg(error),
@@ -106,7 +90,7 @@ void frm押金收款处理::Command6_Click() {
         if (!ask(QStringLiteral("押金收据打印是否成功？\r\n如果不成功，可重新打印！")))
             return;
     }
-    if (!SaveDepositCollection()) {
+    if (!SaveDepositCollection(true)) {
         // The number went meanwhile: the page shows a number that is no longer to be had.
         if (Combo8->currentText() != number)
             Picture6->hide();
@@ -115,6 +99,32 @@ void frm押金收款处理::Command6_Click() {
     info(QStringLiteral("押金收据打印完成！"));
     Picture6->hide();
     Picture4->setEnabled(false);
+}
+
+frm押金收款处理::PaperCheck frm押金收款处理::checkNumberForPaper() {
+    // Paper must not carry a number that another operator has issued or voided since it was listed. A
+    // number that is no longer free may hold this screen's earlier attempt whose commit went unanswered:
+    // the recording tells whether it was saved, and a receipt already on paper is neither printed again nor
+    // moved to another number.
+    const QString book = data::bookOfItem(Combo5->currentText()), number = Combo8->currentText();
+    bool free = true;
+    try {
+        free = collection::isNumberFree(book, number);
+    } catch (const data::DbError& e) {
+        ui::msgBox(
+            QStringLiteral("无法确认票据编号 %1 是否可用，押金收据未打印！\r\n错误描述：%2").arg(number, e.text()),
+            ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return PaperCheck::Stop;
+    }
+    if (free)
+        return PaperCheck::Print;
+    if (!holdsUnansweredAttempt(book, number)) {
+        info(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(book, number));
+        Picture6->hide();
+        LoadReceiptNumbers(book);
+        return PaperCheck::Stop;
+    }
+    return unansweredAttemptPrinted_ ? PaperCheck::SaveOnly : PaperCheck::Print;
 }
 
 void frm押金收款处理::Command7_Click() {

@@ -1004,48 +1004,85 @@ void CollectionScreenTest::anotherScreenTookTheNumber() {
     QCOMPARE(cell(*second, 1, col::Amount), QStringLiteral("1950.00"));
 }
 
-// A confirmed print whose commit got no answer and whose outcome could not be read: printing again once
-// the server is back finds the number holding this very collection. It is told as saved and finished, with
-// no second receipt printed, no second number and nothing recorded twice; a commit that did not happen is
-// printed and recorded on the same number.
+// A collection whose commit got no answer and whose outcome could not be read, printed or saved without
+// printing: printing it again once the server is back, on either layout, finds the number holding this very
+// collection. It is told as saved, with nothing recorded twice and no second number; a receipt already on
+// paper is not printed again, one never printed is printed now; a commit that did not happen is printed and
+// recorded on the same number.
 void CollectionScreenTest::printAgainAfterAnUnansweredCommit_data() {
     QTest::addColumn<bool>("committed");
-    QTest::newRow("committed") << true;
-    QTest::newRow("not committed") << false;
+    QTest::addColumn<bool>("firstPrinted");  // the first attempt printed its receipt (else: saved without)
+    QTest::addColumn<bool>("storedLayout");  // the second goes through the stored layout's printing
+    for (const bool committed : {true, false})
+        for (const bool firstPrinted : {true, false})
+            for (const bool storedLayout : {false, true})
+                QTest::addRow("%s, first %s, again on the %s layout", committed ? "committed" : "not committed",
+                              firstPrinted ? "printed" : "not printed", storedLayout ? "stored" : "fixed")
+                    << committed << firstPrinted << storedLayout;
 }
 
 void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
     QFETCH(bool, committed);
+    QFETCH(bool, firstPrinted);
+    QFETCH(bool, storedLayout);
     const QString pdf = printToPdf();
     auto s = open();
     readyCollection(*s);
-    host->expect(kPrint, Answer::Yes);
-    s->Command4_Click();
     using L = testsupport::LostCommit;
-    testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
-    host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expectAny();
-    s->Command6_Click();
+    if (firstPrinted) {
+        host->expect(kPrint, Answer::Yes);
+        s->Command4_Click();
+        testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
+        host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expectAny();
+        s->Command6_Click();
+        QVERIFY(!s->Picture6->isHidden());
+    } else {
+        s->Check6->setChecked(true);
+        testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
+        host->expect(kNoPrint, Answer::Yes).expectAny();
+        s->Command4_Click();
+    }
     data::setStatementHook({});
     QVERIFY2(host->clean(), qPrintable(host->report()));
     QVERIFY(host->last().text.contains(QStringLiteral("不能确定是否已保存")));
-    QVERIFY(!s->Picture6->isHidden());
+    QCOMPARE(QFile::exists(pdf), firstPrinted);
     QFile::remove(pdf);
 
-    if (committed) {
-        host->expect(kPaper, Answer::Yes)
-            .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
-            .expect(kPrintDone);
+    // Printed again.
+    const bool printsNow = !committed || !firstPrinted;
+    const QString savedBefore = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。");
+    s->Check6->setChecked(false);
+    int layoutOpened = 0;
+    if (storedLayout) {
+        s->Option3->setEnabled(true);
+        s->Option3->setChecked(true);
+        s->openStoredLayoutPrinting = [&](QWidget& opener, const collection::DepositReceiptPrintRequest&) {
+            ++layoutOpened;
+            opener.findChild<QPushButton*>(QStringLiteral("Command4"))->setProperty("Tag", QStringLiteral("00000001"));
+        };
+        host->expect(kPrint, Answer::Yes);
+        if (committed)
+            host->expect(savedBefore);
+        s->Command4_Click();
+        QCOMPARE(layoutOpened, printsNow ? 1 : 0);
     } else {
-        host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expect(kPrintDone);
+        host->expect(kPrint, Answer::Yes);
+        s->Command4_Click();
+        host->expect(kPaper, Answer::Yes);
+        if (printsNow)
+            host->expect(kPrinted, Answer::Yes);
+        if (committed)
+            host->expect(savedBefore);
+        host->expect(kPrintDone);
+        s->Command6_Click();
+        QCOMPARE(QFile::exists(pdf), printsNow);
+        QVERIFY(s->Picture6->isHidden());
+        QVERIFY(!s->Picture4->isEnabled());
     }
-    s->Command6_Click();
     QVERIFY2(host->clean(), qPrintable(host->report()));
-    QCOMPARE(QFile::exists(pdf), !committed);
     verifyRecorded(QStringLiteral("00000001"));
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
     verifyClearedForTheNext(*s);
-    QVERIFY(s->Picture6->isHidden());
-    QVERIFY(!s->Picture4->isEnabled());
 }
 
 void CollectionScreenTest::printThatCannotStart_data() {
