@@ -113,16 +113,23 @@ bool depositReceiptRefunded(const QString& stockInNo, const QString& receiptNo) 
         .has_value();
 }
 
+namespace {
+// The receipt's deposit records not refunded yet.
+int openDepositRecords(const QString& stockInNo, const QString& receiptNo) {
+    const auto open = selectFirst(
+        QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
+        {stockInNo, receiptNo});
+    return open ? open->value(0).toInt() : 0;
+}
+} // namespace
+
 bool refundMarksStand(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
     const auto receipt = selectFirst(QStringLiteral("SELECT 退款日期, 退款原因 FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ?"),
                                      {stockInNo, receiptNo});
     if (!receipt || dateFromDb(receipt->value(0)) != refundDate ||
         receipt->value(1).toString().trimmed() != words::RefundReason)
         return false;
-    const auto open = selectFirst(
-        QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
-        {stockInNo, receiptNo});
-    return open && open->value(0).toInt() == 0;
+    return openDepositRecords(stockInNo, receiptNo) == 0;
 }
 
 void markDepositReceiptRefunded(const QString& stockInNo, const QString& receiptNo, const QDate& refundDate) {
@@ -136,10 +143,7 @@ void markDepositReceiptRefunded(const QString& stockInNo, const QString& receipt
         throw AlreadyRefunded(stockInNo, receiptNo);
     if (marked != 1)
         throw DbError(rowCountText(what, 1, marked));
-    const auto open = selectFirst(
-        QStringLiteral("SELECT COUNT(*) FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
-        {stockInNo, receiptNo});
-    const int openRecords = open ? open->value(0).toInt() : 0;
+    const int openRecords = openDepositRecords(stockInNo, receiptNo);
     executeExpect(QStringLiteral("UPDATE WYZJ SET ZJ_TKRQ = ?, 退款说明 = ? "
                                  "WHERE 票据入库单编号 = ? AND 发票号码 = ? AND ZJ_TKRQ IS NULL"),
                   {refundDate, words::RefundReason, stockInNo, receiptNo}, openRecords, what);

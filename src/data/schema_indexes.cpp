@@ -1,5 +1,6 @@
 #include "data/schema_indexes.h"
 
+#include "data/sql.h"
 #include "data/sql_script.h"
 
 #include <QFile>
@@ -30,20 +31,18 @@ void addMissingSchemaIndexes(QSqlDatabase& db) {
     }
 }
 
-bool receiptKeysUnique(QSqlDatabase& db) {
+bool receiptKeysUnique() {
     // For each table, the indexes whose key is the two columns alone, in the binary collation.
-    auto keyIndexes = [](const char* table, bool unique) {
-        return QStringLiteral("(SELECT COUNT(*) FROM pragma_index_list('%1') i WHERE i.partial = 0%2"
-                              " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1) = 2"
-                              " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1"
-                              " AND x.name IN ('入库单编号', '票据编号') AND x.coll = 'BINARY') = 2)")
-            .arg(QString::fromUtf8(table), unique ? QStringLiteral(" AND i.\"unique\" = 1") : QString());
-    };
-    QSqlQuery q(db);
-    const QString sql = QStringLiteral("SELECT %1, %2").arg(keyIndexes("票据", true), keyIndexes("票据开票数据", false));
-    if (!q.exec(sql) || !q.next())
-        return false;
-    return q.value(0).toInt() > 0 && q.value(1).toInt() > 0;
+    const QString keyIndexes = QStringLiteral(
+        "(SELECT COUNT(*) FROM pragma_index_list(?) i WHERE i.partial = 0 AND (? = 0 OR i.\"unique\" = 1)"
+        " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1) = 2"
+        " AND (SELECT COUNT(*) FROM pragma_index_xinfo(i.name) x WHERE x.key = 1"
+        " AND x.name IN ('入库单编号', '票据编号') AND x.coll = 'BINARY') = 2)");
+    bool unique = false;
+    forEachRow(QStringLiteral("SELECT %1, %1").arg(keyIndexes),
+               {QStringLiteral("票据"), 1, QStringLiteral("票据开票数据"), 0},
+               [&unique](const Row& r) { unique = r.integer(0) > 0 && r.integer(1) > 0; });
+    return unique;
 }
 
 } // namespace data

@@ -14,7 +14,7 @@ void addMissingSchemaIndexes(QSqlDatabase& db);
 // receipt lines' own book and number compare with it: a unique index over all its rows on exactly
 // (入库单编号, 票据编号) in the binary collation, and the lines' index on those columns in the binary
 // collation too. db/schema.sql makes both; a file made elsewhere, or before the table had its key, may
-// lack them. Asked of SQLite only.
-bool receiptKeysUnique(QSqlDatabase& db);
+// lack them. Asked of SQLite only, on the shared connection; throws DbError.
+bool receiptKeysUnique();
 
 } // namespace data

@@ -1,6 +1,5 @@
 #include "reports/report_queries.h"
 
-#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/payer_tree.h"
 #include "data/records.h"
@@ -357,8 +356,7 @@ namespace {
 ItemLinesCheck itemLinesCheckFor(const Period& period) {
     if (data::dialect::engine() != data::dialect::Engine::Sqlite)
         return ItemLinesCheck::Counted;
-    QSqlDatabase db = data::DbConnection();
-    if (!data::receiptKeysUnique(db))
+    if (!data::receiptKeysUnique())
         return ItemLinesCheck::Counted;
     QDate first, last;
     QString buffer;

@@ -463,8 +463,7 @@ void DepositReportsTest::statisticsItemsWithoutUniqueReceiptKeys() {
     testsupport::ScriptedHost host;
     reportfixture::seed();
     reportfixture::login();
-    QSqlDatabase conn = data::DbConnection();
-    QVERIFY(data::receiptKeysUnique(conn));
+    QVERIFY(data::receiptKeysUnique());
     QString table;
     data::forEachRow(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '票据'"), {},
                      [&table](const data::Row& r) { table = r.text(0); });
@@ -476,8 +475,7 @@ void DepositReportsTest::statisticsItemsWithoutUniqueReceiptKeys() {
     data::execute(QStringLiteral("DROP TABLE 票据"));
     data::execute(QStringLiteral("ALTER TABLE 票据_新 RENAME TO 票据"));
     QVERIFY(data::ReopenInPlace());  // the table's indexes come back
-    conn = data::DbConnection();
-    QVERIFY(!data::receiptKeysUnique(conn));
+    QVERIFY(!data::receiptKeysUnique());
     // A voided receipt under B's book and number, with a line of its own.
     data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, ZH_ID, 作废日期)"
                                  " VALUES ('SJ1', '00000002', '2025-03-11', 7, '2025-03-11')"));
