@@ -81,6 +81,9 @@ QString storedNumber(const QVariant& v) {
 QString writtenNumber(const QString& cell) {
     return cell.isEmpty() ? QStringLiteral("null") : Money::parse(cell).toPlainText();
 }
+QString writtenNumberOrZero(const QString& cell) {
+    return writtenNumber(cell.isEmpty() ? QStringLiteral("0") : cell);
+}
 QString storedDate(const QVariant& v) {
     return data::dateFromDb(v).toString(Qt::ISODate);
 }
@@ -114,7 +117,7 @@ bool collectionStands(const DepositCollection& c) {
                                      writtenText(c.payerAccount),
                                      writtenText(data::depositReceiptRemark(c.remark)),
                                      writtenText(c.issuerName),
-                                     writtenNumber(c.totalText.isEmpty() ? QStringLiteral("0") : c.totalText),
+                                     writtenNumberOrZero(c.totalText),
                                      writtenText(c.officeCode),
                                      QString::number(c.householdId),
                                      writtenText(c.contractNo),
@@ -126,13 +129,14 @@ bool collectionStands(const DepositCollection& c) {
 
     // The lines in the order they were written.
     QList<QStringList> storedLines;
-    data::forEachRow(QStringLiteral("SELECT 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 科目代号, 收费项目代号 "
+    data::forEachRow(QStringLiteral("SELECT 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 科目代号, 收费项目代号, 税率, 税额 "
                                     "FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
                      {c.stockInNo, c.receiptNo}, [&storedLines](const data::Row& r) {
                          storedLines.push_back({storedId(r.value(0)), storedText(r.value(1)), storedText(r.value(2)),
                                                 storedText(r.value(3)), storedNumber(r.value(4)),
                                                 storedNumber(r.value(5)), storedNumber(r.value(6)),
-                                                storedText(r.value(7)), storedText(r.value(8))});
+                                                storedText(r.value(7)), storedText(r.value(8)),
+                                                storedNumber(r.value(9)), storedNumber(r.value(10))});
                      });
     QList<QStringList> writtenLines;
     for (const ItemRowCells& row : c.rows) {
@@ -142,7 +146,8 @@ bool collectionStands(const DepositCollection& c) {
                                 writtenText(row[itemcol::Summary]), writtenText(row[itemcol::Unit]),
                                 writtenNumber(row[itemcol::Quantity]), writtenNumber(row[itemcol::UnitPrice]),
                                 writtenNumber(row[itemcol::Amount]), writtenText(row[itemcol::AccountCode]),
-                                writtenText(row[itemcol::ItemCode])});
+                                writtenText(row[itemcol::ItemCode]), writtenNumberOrZero(row[itemcol::TaxRate]),
+                                writtenNumberOrZero(row[itemcol::Tax])});
     }
     if (storedLines != writtenLines)
         return false;

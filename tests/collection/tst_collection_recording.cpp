@@ -4,6 +4,7 @@
 
 #include "collection/collection_recording.h"
 #include "data/connection.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "support/builders.h"
 #include "support/test_db.h"
@@ -87,7 +88,7 @@ void verifyNothingStored(qint64 receiptId) {
 
 // Ways in which another collection of the same payer, by the same issuer and collector, differs from the
 // sample; "none" is the same entries made on a second screen.
-enum class Other { None, LineAmounts, LineItems, CollectionDate, IssueDate, ContractPayer, ExtraLine };
+enum class Other { None, LineAmounts, LineItems, LineTax, CollectionDate, IssueDate, ContractPayer, ExtraLine };
 
 collection::DepositCollection otherCollection(const testsupport::ReceiptBook& book, Other how) {
     collection::DepositCollection o = sample(book);
@@ -102,6 +103,10 @@ collection::DepositCollection otherCollection(const testsupport::ReceiptBook& bo
     case Other::LineItems: // the same amounts on each other's items
         std::swap(o.rows[0][col::Item], o.rows[1][col::Item]);
         std::swap(o.rows[0][col::ItemCode], o.rows[1][col::ItemCode]);
+        break;
+    case Other::LineTax: // the same amounts, taxed
+        o.rows[0][col::TaxRate] = QStringLiteral("0.06");
+        o.rows[0][col::Tax] = QStringLiteral("56.60");
         break;
     case Other::CollectionDate:
         o.collectionDate = o.collectionDate.addDays(1);
@@ -129,6 +134,7 @@ void addOtherCollections(bool sameEntries) {
         QTest::newRow("the same entries on another screen") << int(Other::None);
     QTest::newRow("other line amounts, the same total") << int(Other::LineAmounts);
     QTest::newRow("the amounts on each other's items") << int(Other::LineItems);
+    QTest::newRow("a line taxed") << int(Other::LineTax);
     QTest::newRow("another collection date") << int(Other::CollectionDate);
     QTest::newRow("another issue date") << int(Other::IssueDate);
     QTest::newRow("a contract instead of the household") << int(Other::ContractPayer);
@@ -137,11 +143,19 @@ void addOtherCollections(bool sameEntries) {
 
 // The number holds exactly the other collection, as it was recorded.
 void verifyOtherStands(const testsupport::ReceiptBook& book, const collection::DepositCollection& other) {
-    int lines = 0;
+    QStringList written;
     for (const collection::ItemRowCells& r : other.rows)
-        lines += r[col::Item].isEmpty() ? 0 : 1;
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 发票号码 = ?", {book.numbers[0]}), lines);
-    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据编号 = ?", {book.numbers[0]}), lines);
+        if (!r[col::Item].isEmpty())
+            written << QStringList{r[col::Item], r[col::Amount], r[col::TaxRate].isEmpty() ? "0" : r[col::TaxRate]}.join(u'/');
+    QStringList stored;
+    data::forEachRow(QStringLiteral("SELECT 项目, 金额, 税率 FROM 票据开票数据 WHERE 票据编号 = ? ORDER BY ID"), {book.numbers[0]},
+                     [&stored](const data::Row& r) {
+                         stored << QStringList{r.text(0), core::Money::parse(data::numberText(r.value(1))).toText2(),
+                                               core::Money::parse(data::numberText(r.value(2))).toPlainText()}
+                                       .join(u'/');
+                     });
+    QCOMPARE(stored, written);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 发票号码 = ?", {book.numbers[0]}), int(written.size()));
     QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 = ? AND 收款日期 = ?",
                       {other.issueDate.toString(Qt::ISODate), other.collectionDate.toString(Qt::ISODate)}),
              1);
