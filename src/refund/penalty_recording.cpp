@@ -76,7 +76,7 @@ void insertLines(const PenaltyRecording& r) {
 const QString kVoidRecordedNext = QStringLiteral("再次对该笔押金退款【票据打印】时将先查明并记录该作废发票，再开具新的发票。");
 
 // Whether the number holds what this recording wrote, its date column `marked` set (开票日期 once issued,
-// 作废日期 once voided): this deposit's penalty remark, its issuer and payer, its totals and as many lines.
+// 作废日期 once voided): this deposit's penalty remark, its issuer and payer, its totals and its lines.
 // Another penalty of the same deposit on that number is not this one.
 bool penaltyReceiptStands(const PenaltyRecording& r, const QString& marked) {
     const auto row = data::selectFirst(
@@ -96,9 +96,22 @@ bool penaltyReceiptStands(const PenaltyRecording& r, const QString& marked) {
     if (!sameText(row->value(0), r.issuerName) || !sameText(row->value(1), r.buyerName) ||
         !sameAmount(row->value(2), totals.amount) || !sameAmount(row->value(3), totals.tax))
         return false;
-    const auto lines = data::selectFirst(
-        QStringLiteral("SELECT COUNT(*) FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ?"), {r.stockInNo, r.receiptNo});
-    return lines && lines->value(0).toLongLong() == std::count_if(r.lines.begin(), r.lines.end(), recorded);
+    // Its lines, in the order written: item, amount and tax of each.
+    const auto amountText = [](const QVariant& v) {
+        return v.isNull() ? QStringLiteral("null") : Money::parse(data::numberText(v)).toPlainText();
+    };
+    QStringList stored, written;
+    data::forEachRow(QStringLiteral("SELECT 项目, 金额, 税额 FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
+                     {r.stockInNo, r.receiptNo}, [&](const data::Row& row) {
+                         stored << QStringList{row.text(0).trimmed(), amountText(row.value(1)), amountText(row.value(2))}
+                                       .join(u'/');
+                     });
+    for (const PenaltyLine& l : r.lines)
+        if (recorded(l))
+            written << QStringList{l.cells[col::Item].trimmed(), amountText(amountOrNull(l.cells[col::Amount])),
+                                   amountText(amountOrZero(l.cells[col::Tax]))}
+                           .join(u'/');
+    return stored == written;
 }
 
 // Whether the voided paper stands: the number voided as this deposit's penalty invoice.

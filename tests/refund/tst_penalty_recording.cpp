@@ -504,7 +504,8 @@ void tst_penalty_recording::commitWithoutAnswer() {
 }
 
 // The commit goes unanswered and is not made; before the read-back another operator issues the number as
-// this deposit's penalty too (with this refund's date), differing in one thing: not this recording.
+// this deposit's penalty too (with this refund's date), differing in one thing: not this recording. Its
+// lines are always other than this recording's (two of 违约金 70).
 void tst_penalty_recording::anotherPenaltyOnTheNumber_data() {
     QTest::addColumn<QString>("set");
     QTest::addColumn<int>("lines");
@@ -512,6 +513,7 @@ void tst_penalty_recording::anotherPenaltyOnTheNumber_data() {
     QTest::newRow("another amount") << "开票人 = '张三', 金额 = 999, 税额 = 13.96" << 2;
     QTest::newRow("another payer") << "开票人 = '张三', 付款人 = '乙公司', 金额 = 140, 税额 = 13.96" << 2;
     QTest::newRow("a line fewer") << "开票人 = '张三', 金额 = 140, 税额 = 13.96" << 1;
+    QTest::newRow("the same totals over other lines") << "开票人 = '张三', 金额 = 140, 税额 = 13.96" << 2;
 }
 
 void tst_penalty_recording::anotherPenaltyOnTheNumber() {
