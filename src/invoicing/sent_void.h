@@ -18,8 +18,8 @@ struct SentVoidCheck {
 };
 
 // Sends the void of `request`'s invoice again, with the type and amount it was issued with and the
-// department's key: the operator asked for the void, and the server answers one it has done as done
-// ("发票已作废"). A void found done marks the request row voided (`drawer` as the person who voided it) and
+// department's key, after the server parameters and the key are set and checked as the invoicing screen
+// does: the operator asked for the void, and the server answers one it has done as done ("发票已作废"). A void found done marks the request row voided (`drawer` as the person who voided it) and
 // clears nothing else; a refused one clears the note that a void was sent, so that the invoice is taken
 // up again as issued. Shows nothing.
 SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessRequest &request, const QString &drawer);

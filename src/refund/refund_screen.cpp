@@ -854,29 +854,27 @@ void frm押金退款处理::Command10_Click() {
             info(QStringLiteral("押金退款处理失败，票据 %1 %2 未做任何改动！\r\n%3").arg(book, number, e.text()));
             return;
         }
-        // The commit's answer was lost: the operator is told what a new connection found.
-        const QString refundOf = QStringLiteral("押金退款（票据 %1 %2）").arg(book, number);
-        const std::optional<data::CommitFound> found =
-            unanswered ? std::optional(unanswered->found) : std::optional<data::CommitFound>();
-        const bool timedOut = unanswered && unanswered->timedOut;
-        if (found == data::CommitFound::NotRecorded) {
-            SSTab1->setEnabled(false);
-            Command10->setEnabled(true);
-            info(refundOf + data::unansweredCommitText(data::CommitFound::NotRecorded, timedOut) +
-                 QStringLiteral("退款没有保存，可重新退款。"));
-            return;
+        if (unanswered) {
+            // The commit's answer was lost: the operator is told what a new connection found.
+            const QString refundOf = QStringLiteral("押金退款（票据 %1 %2）").arg(book, number);
+            const QString lost = data::unansweredCommitText(unanswered->found, unanswered->timedOut);
+            switch (unanswered->found) {
+            case data::CommitFound::NotRecorded:
+                SSTab1->setEnabled(false);
+                Command10->setEnabled(true);
+                info(refundOf + lost + QStringLiteral("退款没有保存，可重新退款。"));
+                return;
+            case data::CommitFound::Unknown:
+                // Perhaps refunded: nothing more is recorded on this panel until the operator has looked.
+                SSTab1->setEnabled(false);
+                ui::msgBox(refundOf + lost + refund::refundToCheckText(book, number), ui::Buttons::Ok,
+                           ui::Icon::Critical, kTitle);
+                return;
+            case data::CommitFound::Recorded:
+                info(refundOf + lost + QStringLiteral("退款已保存。"));
+                break;
+            }
         }
-        if (found == data::CommitFound::Unknown) {
-            // Perhaps refunded: nothing more is recorded on this panel until the operator has looked.
-            SSTab1->setEnabled(false);
-            ui::msgBox(refundOf + data::unansweredCommitText(data::CommitFound::Unknown, timedOut) +
-                           refund::refundToCheckText(book, number),
-                       ui::Buttons::Ok, ui::Icon::Critical, kTitle);
-            return;
-        }
-        if (found == data::CommitFound::Recorded)
-            info(refundOf + data::unansweredCommitText(data::CommitFound::Recorded, timedOut) +
-                 QStringLiteral("退款已保存。"));
         info(QStringLiteral("押金退款处理完毕(无违约金)！"));
         SSTab1->setEnabled(false);
         RefreshPayerList();

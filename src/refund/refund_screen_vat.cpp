@@ -189,6 +189,15 @@ QString whenBack(const RouteWords& w) {
            QStringLiteral("：将先查明并记录该作废发票，") + w.then + QStringLiteral("。");
 }
 
+// A read of the refund's invoice business failed: a failed read is no answer, and nothing is recorded
+// until it can be read. False, for the caller to return.
+bool tellReadFailed(const invoicing::InvoiceBusiness& b, const RouteWords& w, const QString& error,
+                    const QString& wayOn) {
+    tell(b.shown() + QStringLiteral("的开票记录读取失败，") + w.stopped + kCrLf + error + kCrLf + kCrLf + wayOn,
+         ui::Icon::Critical);
+    return false;
+}
+
 // The refund's last invoice that the server voided and whose voided paper no receipt records (the program
 // ended before it was recorded, or its recording failed) is recorded now, before anything else is issued or
 // recorded; when its number has no free receipt row, the operator is told the number and what to do. False
@@ -201,10 +210,7 @@ bool recordLeftOverVoid(const frm押金退款处理& screen, const invoicing::In
             return true;
         row = invoicing::FindFreeInvoiceReceipt(last.invoiceNo, last.stockInNo);
     } catch (const data::DbError& e) {
-        tell(b.shown() + QStringLiteral("的开票记录读取失败，") + after.stopped + kCrLf +
-                 invoicing::BusinessErrorText(e) + kCrLf + kCrLf + whenBack(after),
-             ui::Icon::Critical);
-        return false;
+        return tellReadFailed(b, after, invoicing::BusinessErrorText(e), whenBack(after));
     }
     const QString invoice = invoiceNamed(last.invoiceCode, last.invoiceNo);
     const QString earlier =
@@ -315,12 +321,9 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
     // Without the module's table no invoice was ever issued here: a refund without one goes on.
     if (!claim.held())
         return true;
-    // A failed read is no answer: nothing is recorded until the refund's invoice business can be read.
     const auto readFailed = [&](const QString& error) {
-        tell(business.shown() + QStringLiteral("的开票记录读取失败，") + words.stopped + kCrLf + error + kCrLf + kCrLf +
-                 QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command + QStringLiteral("。"),
-             ui::Icon::Critical);
-        return false;
+        return tellReadFailed(business, words, error,
+                              QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command + QStringLiteral("。"));
     };
     std::optional<invoicing::BusinessRequest> last;
     try {
