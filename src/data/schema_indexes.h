@@ -13,8 +13,11 @@ void addMissingSchemaIndexes(QSqlDatabase& db);
 // Whether a SQLite database's 票据 holds each book and number once, compared byte for byte as the
 // receipt lines' own book and number compare with it: a unique index over all its rows on exactly
 // (入库单编号, 票据编号) in the binary collation, and the lines' index on those columns in the binary
-// collation too. db/schema.sql makes both; a file made elsewhere, or before the table had its key, may
-// lack them. Asked of SQLite only, on the shared connection; throws DbError.
+// collation too; and "=" on the columns of both tables compares as those indexes do: each column of text
+// affinity, and neither table declaring a collation (a column declared NOCASE, or a number of integer
+// type, makes "=" match what the index keeps apart). db/schema.sql makes all this; a file made
+// elsewhere, or before the table had its key, may not. Asked of SQLite only, on the shared connection;
+// throws DbError.
 bool receiptKeysUnique();
 
 } // namespace data

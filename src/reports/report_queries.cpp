@@ -349,10 +349,11 @@ QString receiptKey(QStringView stockInNo, QStringView receiptNo) {
 namespace {
 
 // The stray lines' check holds only where 票据 holds each book and number once (a SQLite file with the
-// table's unique key). It reads the row of every line, where counting probes an index for each listed
-// row alone: it pays once the period lists a good share of the lines, a quarter or more of the days the
-// receipts were issued over (read from the date's index: two probes). For a month of several years it
-// would cost half as much again as counting.
+// table's unique key) and "=" on both tables' book and number compares byte for byte as that key does
+// (data::receiptKeysUnique). It reads the row of every line, where counting probes an index for each
+// listed row alone: it pays once the period lists a good share of the lines, a quarter or more of the
+// days the receipts were issued over (read from the date's index: two probes). For a month of several
+// years it would cost half as much again as counting.
 ItemLinesCheck itemLinesCheckFor(const Period& period) {
     if (data::dialect::engine() != data::dialect::Engine::Sqlite)
         return ItemLinesCheck::Counted;
@@ -395,11 +396,12 @@ StatisticsLines statisticsLines(const PayerSelection& payers, const Period& peri
     // - Counted: each row counts the lines of its receipt's book and number, from that index alone.
     //   Sure whatever the table holds: SQL Server's 票据 may hold a book and number twice (its "=" also
     //   ignores case and trailing blanks), and there the period's receipts drive the statement.
-    // - FromStrayLines: where 票据 holds each book and number once (SQLite's unique key), a line of a
-    //   receipt's book and number that is not a line of its ID is a stray: a line whose own receipt
-    //   carries another book and number, or is missing. The pass reads every line anyway: it also gives
-    //   back the strays whatever their receipt (marked as not listed), and the lines without an ID, which
-    //   no pass over the ID's index meets, are looked up apart. No row probes an index of its own.
+    // - FromStrayLines: where 票据 holds each book and number once (SQLite's unique key, "=" comparing as
+    //   it does), a line of a receipt's book and number that is not a line of its ID is a stray: a line
+    //   whose own receipt carries another book and number, or is missing. The pass reads every line
+    //   anyway: it also gives back the strays whatever their receipt (marked as not listed), and the lines
+    //   without an ID, which no pass over the ID's index meets, are looked up apart. No row probes an
+    //   index of its own.
     const DateRange issued = within(QStringLiteral("p.开票日期"), period),
                     refunded = within(QStringLiteral("p.退款日期"), period);
     if (payers.contracts)

@@ -42,6 +42,26 @@ PenaltyDeposit records(const QString& stockInNo, const QString& no, qint64 house
     return PenaltyDeposit{0, stockInNo, no, household, contractNo, refunded, true};
 }
 
+// Makes `table` afresh from its own statement as `change` rewrites it, keeping its rows; `indexes` are made
+// on it before the database is reopened, which brings back the schema's other indexes.
+void remakeTable(const QString& table, const std::function<QString(const QString&)>& change,
+                 const QStringList& indexes = {}) {
+    QString made;
+    data::forEachRow(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table},
+                     [&made](const data::Row& r) { made = r.text(0); });
+    const QString changed = change(made);
+    QVERIFY(changed != made);
+    const QString remade = table + QStringLiteral("_新");
+    data::execute(
+        QString(changed).replace(QStringLiteral("CREATE TABLE ") + table, QStringLiteral("CREATE TABLE ") + remade));
+    data::execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(remade, table));
+    data::execute(QStringLiteral("DROP TABLE %1").arg(table));
+    data::execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(remade, table));
+    for (const QString& index : indexes)
+        data::execute(index);
+    QVERIFY(data::ReopenInPlace());
+}
+
 // What a routine reads for the payers, one text per record.
 using Reading = std::function<QStringList(const PayerSelection&)>;
 
@@ -73,6 +93,8 @@ private slots:
     void statisticsItemsByBookAndNumber_data();
     void statisticsItemsByBookAndNumber();
     void statisticsItemsWithoutUniqueReceiptKeys();
+    void statisticsItemsWhereLinesCompareOtherwise_data();
+    void statisticsItemsWhereLinesCompareOtherwise();
 };
 
 void DepositReportsTest::penaltyChoice_data() {
@@ -464,17 +486,11 @@ void DepositReportsTest::statisticsItemsWithoutUniqueReceiptKeys() {
     reportfixture::seed();
     reportfixture::login();
     QVERIFY(data::receiptKeysUnique());
-    QString table;
-    data::forEachRow(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '票据'"), {},
-                     [&table](const data::Row& r) { table = r.text(0); });
-    const QString withoutKey =
-        QString(table).remove(QRegularExpression(QStringLiteral(",\\s*UNIQUE \\(入库单编号, 票据编号\\)")));
-    QVERIFY(withoutKey != table);
-    data::execute(QString(withoutKey).replace(QStringLiteral("CREATE TABLE 票据"), QStringLiteral("CREATE TABLE 票据_新")));
-    data::execute(QStringLiteral("INSERT INTO 票据_新 SELECT * FROM 票据"));
-    data::execute(QStringLiteral("DROP TABLE 票据"));
-    data::execute(QStringLiteral("ALTER TABLE 票据_新 RENAME TO 票据"));
-    QVERIFY(data::ReopenInPlace());  // the table's indexes come back
+    remakeTable(QStringLiteral("票据"), [](const QString& table) {
+        return QString(table).remove(QRegularExpression(QStringLiteral(",\\s*UNIQUE \\(入库单编号, 票据编号\\)")));
+    });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!data::receiptKeysUnique());
     // A voided receipt under B's book and number, with a line of its own.
     data::execute(QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, ZH_ID, 作废日期)"
@@ -491,6 +507,58 @@ void DepositReportsTest::statisticsItemsWithoutUniqueReceiptKeys() {
             items << row[12].trimmed();
     const QString all = QStringLiteral("装修押金,门禁卡押金,物业管理费,钥匙押金");
     QCOMPARE(items, (QStringList{all, all}));
+    QVERIFY2(host.clean(), qPrintable(host.report()));
+}
+
+// Where the lines' book or number compare otherwise than byte for byte ("=" follows a column's declared
+// collation and type, whatever the indexes' collation), a line under 'sj1' is one of SJ1's, and a number
+// 00000002 in a column of integer type one of 00000002's: the items shown are what the receipt's book and
+// number read back.
+void DepositReportsTest::statisticsItemsWhereLinesCompareOtherwise_data() {
+    QTest::addColumn<QString>("declared");  // the lines' columns as schema.sql declares them (a pattern)
+    QTest::addColumn<QString>("instead");
+    QTest::addColumn<QStringList>("indexes");
+    QTest::addColumn<QString>("strayBook");  // the book of a line of B's number whose receipt is gone
+
+    QTest::newRow("book and number without case, the index binary")
+        << QStringLiteral("(入库单编号|票据编号) TEXT,") << QStringLiteral("\\1 TEXT COLLATE NOCASE,")
+        << QStringList{QStringLiteral("CREATE INDEX 票据开票数据_入库单_票据 ON 票据开票数据"
+                                      " (入库单编号 COLLATE BINARY, 票据编号 COLLATE BINARY)")}
+        << QStringLiteral("sj1");
+    QTest::newRow("number of integer type")
+        << QStringLiteral("票据编号 TEXT,") << QStringLiteral("票据编号 INTEGER,") << QStringList() << QStringLiteral("SJ1");
+}
+
+void DepositReportsTest::statisticsItemsWhereLinesCompareOtherwise() {
+    QFETCH(QString, declared);
+    QFETCH(QString, instead);
+    QFETCH(QStringList, indexes);
+    QFETCH(QString, strayBook);
+    testsupport::ScriptedHost host;
+    reportfixture::seed();
+    reportfixture::login();
+    remakeTable(
+        QStringLiteral("票据开票数据"), [&](const QString& table) { return QString(table).replace(QRegularExpression(declared), instead); },
+        indexes);
+    if (QTest::currentTestFailed())
+        return;
+    data::execute(QStringLiteral("INSERT INTO 票据开票数据 (票据ID, 入库单编号, 票据编号, 项目, 收费项目代号, 金额)"
+                                 " VALUES (99999, ?, '00000002', '钥匙押金', '01', 5)"),
+                  {strayBook});
+    frm押金统计 s;
+    s.DTPicker1->setValue(kMarch.from);
+    s.DTPicker2->setValue(kMarch.to);
+    s.FillHouseholdStatistics({7});
+    QStringList shown, readBack, itemsOfB;
+    for (const QStringList& row : reportfixture::dataRows(*s.MSFlexGrid1, 14)) {
+        shown << row[12].trimmed();
+        readBack << s.GetInvoiceItems(row[1], row[2]);
+        if (row[1] + u'/' + row[2] == QStringLiteral("SJ1/00000002"))
+            itemsOfB << row[12].trimmed();
+    }
+    QCOMPARE(shown, readBack);
+    const QString all = QStringLiteral("装修押金,门禁卡押金,物业管理费,钥匙押金");
+    QCOMPARE(itemsOfB, (QStringList{all, all}));
     QVERIFY2(host.clean(), qPrintable(host.report()));
 }
 
