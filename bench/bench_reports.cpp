@@ -10,7 +10,8 @@
 // - the reference: the rows the report shows, read in one pass each over the schema's indexes, the
 //   period as a range of its date column and the payers as a table joined (filled beforehand, not timed),
 //   stepped the same way ("reference"). Where there is more than one way to read them (the statistics:
-//   from the lines or from the period's receipts), each is timed and the fill is set against the fastest.
+//   from the lines, from the period's receipts, or from the payers' receipts through the payer's index),
+//   each is timed and the fill is set against the fastest; the others' medians are printed beside it.
 // One line per fill: both ratios of the medians (and of the least times), the most resident memory the
 // fill added at its peak (the grid it leaves included) in a process of its own, on data of the same size,
 // where it is the first fill, the rows it filled, the times, the statements a timed fill sends, and those

@@ -352,8 +352,7 @@ namespace {
 // table's unique key) and "=" on both tables' book and number compares byte for byte as that key does
 // (data::receiptKeysUnique). It reads the row of every line, where counting probes an index for each
 // listed row alone: it pays once the period lists a good share of the lines, a quarter or more of the
-// days the receipts were issued over (read from the date's index: two probes). For a month of several
-// years it would cost half as much again as counting.
+// days the receipts were issued over (read from the date's index: two probes).
 ItemLinesCheck itemLinesCheckFor(const Period& period) {
     if (data::dialect::engine() != data::dialect::Engine::Sqlite)
         return ItemLinesCheck::Counted;
