@@ -91,6 +91,54 @@ QString storedId(const QVariant& v) {
     return v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong());
 }
 
+// What a collection writes, in the form the database gives it back (see above): the receipt's issue data,
+// its lines in the order they are written, and its deposit records, which carry no order of their own, as a
+// sorted set.
+struct WrittenForm {
+    QStringList receipt;
+    QList<QStringList> lines;
+    QStringList records;
+    bool operator==(const WrittenForm &) const = default;
+};
+
+WrittenForm writtenForm(const DepositCollection &c) {
+    WrittenForm w;
+    w.receipt = QStringList{writtenText(c.deptCode),
+                            c.issueDate.toString(Qt::ISODate),
+                            writtenText(c.payerName),
+                            writtenText(c.payerTaxId),
+                            writtenText(c.payerAddress),
+                            writtenText(c.payerAccount),
+                            writtenText(data::depositReceiptRemark(c.remark)),
+                            writtenText(c.issuerName),
+                            writtenNumberOrZero(c.totalText),
+                            writtenText(c.officeCode),
+                            QString::number(c.householdId),
+                            writtenText(c.contractNo),
+                            c.collectionDate.toString(Qt::ISODate),
+                            writtenText(c.collectorName),
+                            writtenText(c.paymentMethodName)};
+    for (const ItemRowCells &row : c.rows) {
+        if (row[itemcol::Item].isEmpty())
+            continue;
+        w.lines.push_back({QString::number(c.receiptId), writtenText(row[itemcol::Item]),
+                           writtenText(row[itemcol::Summary]), writtenText(row[itemcol::Unit]),
+                           writtenNumber(row[itemcol::Quantity]), writtenNumber(row[itemcol::UnitPrice]),
+                           writtenNumber(row[itemcol::Amount]), writtenText(row[itemcol::AccountCode]),
+                           writtenText(row[itemcol::ItemCode]), writtenNumberOrZero(row[itemcol::TaxRate]),
+                           writtenNumberOrZero(row[itemcol::Tax])});
+    }
+    for (const data::DepositRecord &r : depositRecords(c))
+        w.records.push_back(QStringList{
+            writtenText(r.ChargeItemCode), r.Amount.toPlainText(), r.Income.toPlainText(),
+            QString::number(r.HouseholdId), writtenText(r.ContractNo), writtenText(r.PropertyNatureCode),
+            r.CollectionMonth, r.CollectionDate.toString(Qt::ISODate), r.UpdateDate.toString(Qt::ISODate),
+            writtenText(r.PaymentMethodName), writtenText(r.OfficeCode), writtenText(r.CollectorName), r.Remark}
+                                .join(u'\x1f'));
+    w.records.sort();
+    return w;
+}
+
 // Whether the number holds everything this collection wrote: the receipt issued with all of its issue
 // data, exactly its lines and exactly its deposit records. Another collection of the same payer by the
 // same staff, on another day, of another amount or item, or one line more or less, is not this one.
@@ -101,63 +149,27 @@ bool collectionStands(const DepositCollection& c) {
         {c.stockInNo, c.receiptNo});
     if (!receipt || !receipt->value(15).isNull())
         return false;
-    const QStringList storedReceipt{storedText(receipt->value(0)), storedDate(receipt->value(1)),
-                                    storedText(receipt->value(2)), storedText(receipt->value(3)),
-                                    storedText(receipt->value(4)), storedText(receipt->value(5)),
-                                    storedText(receipt->value(6)), storedText(receipt->value(7)),
-                                    storedNumber(receipt->value(8)), storedText(receipt->value(9)),
-                                    storedId(receipt->value(10)), storedText(receipt->value(11)),
-                                    storedDate(receipt->value(12)), storedText(receipt->value(13)),
-                                    storedText(receipt->value(14))};
-    const QStringList writtenReceipt{writtenText(c.deptCode),
-                                     c.issueDate.toString(Qt::ISODate),
-                                     writtenText(c.payerName),
-                                     writtenText(c.payerTaxId),
-                                     writtenText(c.payerAddress),
-                                     writtenText(c.payerAccount),
-                                     writtenText(data::depositReceiptRemark(c.remark)),
-                                     writtenText(c.issuerName),
-                                     writtenNumberOrZero(c.totalText),
-                                     writtenText(c.officeCode),
-                                     QString::number(c.householdId),
-                                     writtenText(c.contractNo),
-                                     c.collectionDate.toString(Qt::ISODate),
-                                     writtenText(c.collectorName),
-                                     writtenText(c.paymentMethodName)};
-    if (storedReceipt != writtenReceipt)
-        return false;
-
+    WrittenForm stored;
+    stored.receipt =
+        QStringList{storedText(receipt->value(0)),  storedDate(receipt->value(1)),  storedText(receipt->value(2)),
+                    storedText(receipt->value(3)),  storedText(receipt->value(4)),  storedText(receipt->value(5)),
+                    storedText(receipt->value(6)),  storedText(receipt->value(7)),  storedNumber(receipt->value(8)),
+                    storedText(receipt->value(9)),  storedId(receipt->value(10)),   storedText(receipt->value(11)),
+                    storedDate(receipt->value(12)), storedText(receipt->value(13)), storedText(receipt->value(14))};
     // The lines in the order they were written.
-    QList<QStringList> storedLines;
-    data::forEachRow(QStringLiteral("SELECT 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 科目代号, 收费项目代号, 税率, 税额 "
-                                    "FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
-                     {c.stockInNo, c.receiptNo}, [&storedLines](const data::Row& r) {
-                         storedLines.push_back({storedId(r.value(0)), storedText(r.value(1)), storedText(r.value(2)),
-                                                storedText(r.value(3)), storedNumber(r.value(4)),
-                                                storedNumber(r.value(5)), storedNumber(r.value(6)),
-                                                storedText(r.value(7)), storedText(r.value(8)),
-                                                storedNumber(r.value(9)), storedNumber(r.value(10))});
-                     });
-    QList<QStringList> writtenLines;
-    for (const ItemRowCells& row : c.rows) {
-        if (row[itemcol::Item].isEmpty())
-            continue;
-        writtenLines.push_back({QString::number(c.receiptId), writtenText(row[itemcol::Item]),
-                                writtenText(row[itemcol::Summary]), writtenText(row[itemcol::Unit]),
-                                writtenNumber(row[itemcol::Quantity]), writtenNumber(row[itemcol::UnitPrice]),
-                                writtenNumber(row[itemcol::Amount]), writtenText(row[itemcol::AccountCode]),
-                                writtenText(row[itemcol::ItemCode]), writtenNumberOrZero(row[itemcol::TaxRate]),
-                                writtenNumberOrZero(row[itemcol::Tax])});
-    }
-    if (storedLines != writtenLines)
-        return false;
-
-    // The deposit records carry no order of their own: compared as a set.
-    QStringList storedRecords;
+    data::forEachRow(
+        QStringLiteral("SELECT 票据ID, 项目, 摘要, 单位, 数量, 单价, 金额, 科目代号, 收费项目代号, 税率, 税额 "
+                       "FROM 票据开票数据 WHERE 入库单编号 = ? AND 票据编号 = ? ORDER BY ID"),
+        {c.stockInNo, c.receiptNo}, [&stored](const data::Row &r) {
+            stored.lines.push_back({storedId(r.value(0)), storedText(r.value(1)), storedText(r.value(2)),
+                                    storedText(r.value(3)), storedNumber(r.value(4)), storedNumber(r.value(5)),
+                                    storedNumber(r.value(6)), storedText(r.value(7)), storedText(r.value(8)),
+                                    storedNumber(r.value(9)), storedNumber(r.value(10))});
+        });
     data::forEachRow(QStringLiteral("SELECT ZJ_LX, ZJ_JE, 收入, ZH_ID, 合同编号, FWXZ_DH, ZJ_CNY, ZJ_SKRQ, updatedate, "
                                     "收款方式, GYD, 收款人, 备注 FROM WYZJ WHERE 票据入库单编号 = ? AND 发票号码 = ?"),
-                     {c.stockInNo, c.receiptNo}, [&storedRecords](const data::Row& r) {
-                         storedRecords.push_back(
+                     {c.stockInNo, c.receiptNo}, [&stored](const data::Row &r) {
+                         stored.records.push_back(
                              QStringList{storedText(r.value(0)), storedNumber(r.value(1)), storedNumber(r.value(2)),
                                          storedId(r.value(3)), storedText(r.value(4)), storedText(r.value(5)),
                                          storedText(r.value(6)), storedDate(r.value(7)), storedDate(r.value(8)),
@@ -165,18 +177,8 @@ bool collectionStands(const DepositCollection& c) {
                                          storedText(r.value(12))}
                                  .join(u'\x1f'));
                      });
-    QStringList writtenRecords;
-    for (const data::DepositRecord& r : depositRecords(c))
-        writtenRecords.push_back(
-            QStringList{writtenText(r.ChargeItemCode), r.Amount.toPlainText(), r.Income.toPlainText(),
-                        QString::number(r.HouseholdId), writtenText(r.ContractNo), writtenText(r.PropertyNatureCode),
-                        r.CollectionMonth, r.CollectionDate.toString(Qt::ISODate), r.UpdateDate.toString(Qt::ISODate),
-                        writtenText(r.PaymentMethodName), writtenText(r.OfficeCode), writtenText(r.CollectorName),
-                        r.Remark}
-                .join(u'\x1f'));
-    storedRecords.sort();
-    writtenRecords.sort();
-    return storedRecords == writtenRecords;
+    stored.records.sort();
+    return stored == writtenForm(c);
 }
 
 // Whether the collection is saved again on the number of the earlier attempt. What the number is read
@@ -243,6 +245,24 @@ CollectionResult recordDepositCollection(const DepositCollection& c, const Depos
     } catch (const data::DbError& e) {
         return {CollectionOutcome::Failed, e.text()};
     }
+}
+
+data::CommitFound findUnansweredCollection(const DepositCollection &attempt) {
+    // A statement after a lost connection opens it again first; no connection, or a read that fails, leaves
+    // the outcome as unknown as it was.
+    try {
+        return collectionStands(attempt) ? data::CommitFound::Recorded : data::CommitFound::NotRecorded;
+    } catch (const data::DbError &) {
+        return data::CommitFound::Unknown;
+    }
+}
+
+bool sameEntries(const DepositCollection &a, DepositCollection b) {
+    b.stockInNo = a.stockInNo;
+    b.receiptNo = a.receiptNo;
+    b.receiptId = a.receiptId;
+    b.recordedOn = a.recordedOn;
+    return writtenForm(a) == writtenForm(b);
 }
 
 bool isNumberFree(const QString& stockInNo, const QString& receiptNo) {

@@ -6,6 +6,10 @@
 #include <array>
 #include <vector>
 
+namespace data {
+enum class CommitFound;
+} // namespace data
+
 namespace collection {
 
 // The item grid's columns, as the recording, the receipt and the stored layouts read them.
@@ -79,6 +83,14 @@ struct CollectionResult {
 // saved after all: told as saved before, never as another's number, or the same money would be collected
 // again on the next number. Any other receipt on the number is another's: NumberTaken.
 CollectionResult recordDepositCollection(const DepositCollection& c, const DepositCollection* unansweredBefore = nullptr);
+
+// Reads what the number of an earlier attempt, whose commit went unanswered, holds now: Recorded when it holds
+// everything the attempt wrote, NotRecorded when it does not, Unknown when it cannot be read.
+data::CommitFound findUnansweredCollection(const DepositCollection &attempt);
+
+// Whether two collections write the same (the same payer, dates, staff, remark, total and lines), whatever
+// book and number they are on and whichever day they are recorded.
+bool sameEntries(const DepositCollection &a, DepositCollection b);
 
 // Whether the number is still free (no 开票日期, no 作废日期). Throws data::DbError.
 bool isNumberFree(const QString& stockInNo, const QString& receiptNo);

@@ -22,6 +22,7 @@
 #include "ui/tree_locator.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -37,6 +38,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 using core::Money;
 
@@ -370,6 +373,8 @@ void frm押金收款处理::Command4_Click() {
     if (Check6->isChecked()) {
         if (!ask(QStringLiteral("您确定不需要打印押金收据吗？")))
             return;
+        if (settleUnansweredAttempt(false) == Settled::Stop)
+            return;
         if (SaveDepositCollection(false))
             info(QStringLiteral("押金收据处理完成！"));
         return;
@@ -432,42 +437,129 @@ collection::DepositCollection frm押金收款处理::collectionFromScreen() cons
     return c;
 }
 
-bool frm押金收款处理::holdsUnansweredAttempt(const QString& stockInNo, const QString& receiptNo) const {
-    return unansweredAttempt_ && unansweredAttempt_->stockInNo == stockInNo && unansweredAttempt_->receiptNo == receiptNo;
+namespace {
+
+// A collection as the operator reads it in a message: its book and number.
+QString receiptText(const collection::DepositCollection &c) {
+    return QStringLiteral("押金收款（票据簿 %1，票据编号 %2）").arg(c.stockInNo, c.receiptNo);
+}
+
+// What to check by hand, and what it means, when the outcome of a collection cannot be read.
+QString numberToCheckText(const collection::DepositCollection &c) {
+    return QStringLiteral("请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
+                          "切勿再次收款；未开票才可重新收款。")
+        .arg(c.stockInNo, c.receiptNo);
+}
+
+// An earlier attempt found on its number, with what the number holds.
+QString attemptSavedText(const collection::DepositCollection &attempt) {
+    return receiptText(attempt) + QStringLiteral("此前提交时已经保存：付款人 %1，金额 %2。")
+                                      .arg(attempt.payerName, Money::parse(attempt.totalText).toText2());
+}
+
+// An earlier attempt whose outcome still cannot be read. `stopped`: what the operator's action did not do.
+QString attemptUnknownText(const collection::DepositCollection &attempt, const QString &stopped) {
+    return receiptText(attempt) + QStringLiteral("此前提交时没有收到数据库服务器的应答，至今仍不能确定是否已保存") +
+           stopped + QStringLiteral("！\r\n") + numberToCheckText(attempt);
+}
+
+} // namespace
+
+void frm押金收款处理::clearForTheNext() {
+    Combo5->setCurrentIndex(-1);
+    Combo8->clear();
+    Text1[1]->setText(QString());
+    for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
+        for (int col = 0; col < MSFlexGrid2->Cols(); ++col)
+            MSFlexGrid2->setTextMatrix(r, col, QString());
+}
+
+void frm押金收款处理::tellAttemptSaved(const collection::DepositCollection &attempt,
+                                       const collection::DepositCollection &panel, bool paperHeldBack) {
+    const QString notPrinted = paperHeldBack ? QStringLiteral("押金收据没有打印。") : QString();
+    if (collection::sameEntries(attempt, panel)) {
+        // The panel is that very collection, chosen again on another number: it is done with, and the
+        // number chosen stays free.
+        info(attemptSavedText(attempt) +
+             QStringLiteral("\r\n本次没有重复保存，票据编号 %1 没有使用。").arg(panel.receiptNo) + notPrinted);
+        clearForTheNext();
+        Picture6->hide();
+        return;
+    }
+    // The panel was changed after the attempt: what the operator sees now is recorded nowhere, and stays
+    // on the panel to be collected or dropped.
+    info(attemptSavedText(attempt) + QStringLiteral("\r\n此后在界面上所做的修改没有保存。") + notPrinted);
+    Picture6->hide();
+    if (panel.stockInNo == attempt.stockInNo && panel.receiptNo == attempt.receiptNo)
+        LoadReceiptNumbers(panel.stockInNo);
+}
+
+frm押金收款处理::Settled frm押金收款处理::settleUnansweredAttempt(bool printing) {
+    readAsUnsaved_.reset();
+    if (!unansweredAttempt_)
+        return Settled::GoOn;
+    const collection::DepositCollection attempt = unansweredAttempt_->collection;
+    if (!unansweredAttempt_->saved) {
+        switch (collection::findUnansweredCollection(attempt)) {
+        case data::CommitFound::Unknown:
+            ui::msgBox(attemptUnknownText(attempt, printing ? QStringLiteral("，本次没有保存，也没有打印")
+                                                            : QStringLiteral("，本次没有保存")),
+                       ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+            return Settled::Stop;
+        case data::CommitFound::NotRecorded:
+            readAsUnsaved_ = attempt;
+            unansweredAttempt_.reset();
+            return Settled::GoOn;
+        case data::CommitFound::Recorded:
+            unansweredAttempt_->saved = true;
+            break;
+        }
+    }
+    const collection::DepositCollection panel = collectionFromScreen();
+    if (panel.stockInNo == attempt.stockInNo && panel.receiptNo == attempt.receiptNo &&
+        collection::sameEntries(attempt, panel))
+        return Settled::SavedHere;
+    unansweredAttempt_.reset();
+    tellAttemptSaved(attempt, panel, printing);
+    return Settled::Stop;
 }
 
 bool frm押金收款处理::SaveDepositCollection(bool printed) {
     const collection::DepositCollection c = collectionFromScreen();
-    const collection::CollectionResult result =
-        collection::recordDepositCollection(c, unansweredAttempt_ ? &*unansweredAttempt_ : nullptr);
-    const QString receipt = QStringLiteral("押金收款（票据簿 %1，票据编号 %2）").arg(c.stockInNo, c.receiptNo);
+    const QString receipt = receiptText(c);
+    const QString savedBefore = receipt + QStringLiteral("此前提交时已经保存，本次没有重复保存。");
+    if (unansweredAttempt_ && unansweredAttempt_->saved) {
+        // Settled as saved on this number, with the panel showing it: nothing is written again.
+        unansweredAttempt_.reset();
+        info(savedBefore);
+        clearForTheNext();
+        return true;
+    }
+    const std::optional<collection::DepositCollection> late = std::exchange(readAsUnsaved_, std::nullopt);
+    const collection::CollectionResult result = collection::recordDepositCollection(c, late ? &*late : nullptr);
     const auto unanswered = [&result](data::CommitFound found) {
         return data::unansweredCommitText(found, result.commitTimedOut);
     };
-    // An attempt whose outcome is not settled is kept, so that saving it again on its number cannot take
-    // it for another's collection; any other outcome settles it.
-    if (result.commitUnanswered && result.outcome != collection::CollectionOutcome::Recorded) {
-        // Printed once, the attempt stays printed whatever way it is saved again.
-        unansweredAttemptPrinted_ = printed || (holdsUnansweredAttempt(c.stockInNo, c.receiptNo) && unansweredAttemptPrinted_);
-        unansweredAttempt_ = c;
-    } else if (result.outcome == collection::CollectionOutcome::Recorded ||
-             (result.outcome == collection::CollectionOutcome::NumberTaken &&
-              holdsUnansweredAttempt(c.stockInNo, c.receiptNo)))
-        unansweredAttempt_.reset();
+    // An attempt whose outcome is not settled is kept, so that the next save or print reads its number
+    // back first.
+    if (result.commitUnanswered && result.outcome != collection::CollectionOutcome::Recorded)
+        unansweredAttempt_ = UnansweredAttempt{c, printed};
     switch (result.outcome) {
     case collection::CollectionOutcome::Recorded:
         if (result.commitUnanswered)
             info(receipt + unanswered(data::CommitFound::Recorded) + QStringLiteral("该笔收款已保存。"));
-        if (result.savedBefore)
-            info(receipt + QStringLiteral("此前提交时已经保存，本次没有重复保存。"));
+        if (result.savedBefore) {
+            if (!collection::sameEntries(*late, c)) {
+                tellAttemptSaved(*late, c, false);
+                return false;
+            }
+            info(savedBefore);
+        }
         break;
     case collection::CollectionOutcome::Unknown:
         // Nothing can be read: the panel stays as it is, and the operator learns what decides it.
-        ui::msgBox(receipt + unanswered(data::CommitFound::Unknown) +
-                       QStringLiteral("请在网络或服务器恢复后查看票据簿 %1 的票据编号 %2 是否已开票：已开票即已保存，"
-                                      "切勿再次收款；未开票才可重新收款。")
-                           .arg(c.stockInNo, c.receiptNo),
-                   ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        ui::msgBox(receipt + unanswered(data::CommitFound::Unknown) + numberToCheckText(c), ui::Buttons::Ok,
+                   ui::Icon::Critical, kTitle);
         return false;
     case collection::CollectionOutcome::NumberTaken:
         info(
@@ -486,11 +578,18 @@ bool frm押金收款处理::SaveDepositCollection(bool printed) {
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }
-    Combo5->setCurrentIndex(-1);
-    Combo8->clear();
-    Text1[1]->setText(QString());
-    for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
-        for (int col = 0; col < MSFlexGrid2->Cols(); ++col)
-            MSFlexGrid2->setTextMatrix(r, col, QString());
+    clearForTheNext();
     return true;
+}
+
+void frm押金收款处理::closeEvent(QCloseEvent *e) {
+    if (const std::optional<UnansweredAttempt> held = std::exchange(unansweredAttempt_, std::nullopt)) {
+        const data::CommitFound found =
+            held->saved ? data::CommitFound::Recorded : collection::findUnansweredCollection(held->collection);
+        if (found == data::CommitFound::Recorded)
+            info(attemptSavedText(held->collection));
+        else if (found == data::CommitFound::Unknown)
+            ui::msgBox(attemptUnknownText(held->collection, {}), ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+    }
+    QWidget::closeEvent(e);
 }

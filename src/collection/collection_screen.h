@@ -133,14 +133,23 @@ public:
 
     // Recording: true when the collection was recorded (by this call, or by the screen's earlier attempt
     // whose commit went unanswered); otherwise the operator has been told why and the screen is as it was
-    // (with the numbers listed anew when the number was taken).
+    // (with the numbers listed anew when the number was taken). The caller has settled the earlier attempt
+    // first (settleUnansweredAttempt).
     // `printed`: a receipt of this collection went to paper on its number.
     bool SaveDepositCollection(bool printed);
-    // Whether the number is the one of the screen's earlier attempt whose commit went unanswered.
-    bool holdsUnansweredAttempt(const QString& stockInNo, const QString& receiptNo) const;
-    // Before a receipt goes to paper on the chosen number, on either layout: Print; SaveOnly where the
-    // number holds the screen's earlier unanswered attempt, whose receipt is already on paper (it is not
-    // printed twice); Stop where the number is taken or cannot be checked (the operator has been told).
+    // Before any save or print, on whatever book and number: while the screen holds an attempt whose commit
+    // went unanswered, reads its number back. GoOn: no attempt is held, or its number does not hold it (it
+    // is forgotten); SavedHere: the chosen number holds it and the panel shows just that collection, so the
+    // action ends as a recorded one with nothing recorded again; Stop: nothing is to be recorded or printed,
+    // and the operator has been told why (the outcome is still unknown, or the attempt is saved while the
+    // panel shows another collection or another number).
+    // `printing`: the action would put a receipt on paper.
+    enum class Settled { GoOn, SavedHere, Stop };
+    Settled settleUnansweredAttempt(bool printing);
+    // Before a receipt goes to paper on the chosen number, on either layout, once the earlier attempt is
+    // settled: Print; SaveOnly where the number holds the screen's saved attempt, whose receipt is already
+    // on paper (it is not printed twice); Stop where the number is taken or cannot be checked, or the
+    // attempt stops the action (the operator has been told).
     enum class PaperCheck { Print, SaveOnly, Stop };
     PaperCheck checkNumberForPaper();
     collection::DepositCollection collectionFromScreen() const;
@@ -154,6 +163,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Closing while an attempt's outcome is unsettled names its number once more.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildControls();
@@ -164,6 +175,9 @@ private:
     void Picture6_Resize();
     void clearPayer();
     void clearItemRows();
+    void clearForTheNext();
+    void tellAttemptSaved(const collection::DepositCollection &attempt, const collection::DepositCollection &panel,
+                          bool paperHeldBack);
     void highlightNode(ui::Node* node);
     void showItemButton();
     void missingItem();
@@ -175,8 +189,16 @@ private:
     ui::PrintPage receiptPage_;
     std::vector<int> typeLineCounts_;
     bool activating_ = false;
-    // The last collection whose commit went unanswered and that was not found recorded: until its number
-    // is settled, that number holding everything it wrote means it was saved after all.
-    std::optional<collection::DepositCollection> unansweredAttempt_;
-    bool unansweredAttemptPrinted_ = false;  // its receipt went to paper
+    // The last collection whose commit went unanswered and that was not found recorded: until its number is
+    // read back, every save and print on this screen first settles it, so that the same money is never
+    // recorded twice nor a paper printed that its number does not hold.
+    struct UnansweredAttempt {
+        collection::DepositCollection collection;
+        bool printed = false; // its receipt went to paper
+        bool saved = false;   // read back: its number holds it (the action that found it has not ended yet)
+    };
+    std::optional<UnansweredAttempt> unansweredAttempt_;
+    // The attempt last read back as not saved, handed to the recording that follows: a commit still under
+    // way when it was read may land before that recording claims the number.
+    std::optional<collection::DepositCollection> readAsUnsaved_;
 };

@@ -102,10 +102,17 @@ void frm押金收款处理::Command6_Click() {
 }
 
 frm押金收款处理::PaperCheck frm押金收款处理::checkNumberForPaper() {
-    // Paper must not carry a number that another operator has issued or voided since it was listed. A
-    // number that is no longer free may hold this screen's earlier attempt whose commit went unanswered:
-    // the recording tells whether it was saved, and a receipt already on paper is neither printed again nor
-    // moved to another number.
+    // Paper must carry only what its number holds or will hold: the screen's earlier attempt is settled
+    // first, then a number that another operator has issued or voided since it was listed is refused.
+    switch (settleUnansweredAttempt(true)) {
+    case Settled::Stop:
+        return PaperCheck::Stop;
+    case Settled::SavedHere:
+        // A receipt already on paper is neither printed again nor moved to another number.
+        return unansweredAttempt_->printed ? PaperCheck::SaveOnly : PaperCheck::Print;
+    case Settled::GoOn:
+        break;
+    }
     const QString book = data::bookOfItem(Combo5->currentText()), number = Combo8->currentText();
     bool free = true;
     try {
@@ -118,13 +125,10 @@ frm押金收款处理::PaperCheck frm押金收款处理::checkNumberForPaper() {
     }
     if (free)
         return PaperCheck::Print;
-    if (!holdsUnansweredAttempt(book, number)) {
-        info(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(book, number));
-        Picture6->hide();
-        LoadReceiptNumbers(book);
-        return PaperCheck::Stop;
-    }
-    return unansweredAttemptPrinted_ ? PaperCheck::SaveOnly : PaperCheck::Print;
+    info(QStringLiteral("票据簿 %1 的票据编号 %2 已被他人使用，请重新选择票据编号！").arg(book, number));
+    Picture6->hide();
+    LoadReceiptNumbers(book);
+    return PaperCheck::Stop;
 }
 
 void frm押金收款处理::Command7_Click() {

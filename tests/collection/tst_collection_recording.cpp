@@ -184,6 +184,8 @@ private slots:
     void anotherCollectionOnTheNumber();
     void anotherTakesTheNumberBeforeTheReadBack_data();
     void anotherTakesTheNumberBeforeTheReadBack();
+    void sameEntriesOnAnyNumber_data();
+    void sameEntriesOnAnyNumber();
     void amountsNotKeptExactlyAreRefused_data();
     void amountsNotKeptExactlyAreRefused();
 };
@@ -466,6 +468,23 @@ void tst_collection_recording::anotherTakesTheNumberBeforeTheReadBack() {
     QCOMPARE(int(result.outcome), int(CollectionOutcome::Failed));
     QVERIFY(data::ReopenInPlace());
     verifyOtherStands(book, second);
+}
+
+// A collection is the same one on another book and number, recorded on another day, and only then: any
+// way in which another collection of the same payer differs tells it apart.
+void tst_collection_recording::sameEntriesOnAnyNumber_data() {
+    addOtherCollections(true);
+}
+
+void tst_collection_recording::sameEntriesOnAnyNumber() {
+    QFETCH(int, other);
+    const auto book = fixture();
+    const collection::DepositCollection c = sample(book);
+    collection::DepositCollection elsewhere = otherCollection(book, Other(other));
+    elsewhere.receiptNo = book.numbers[1];
+    elsewhere.receiptId = book.ids[1];
+    elsewhere.recordedOn = c.recordedOn.addDays(1);
+    QCOMPARE(collection::sameEntries(c, elsewhere), Other(other) == Other::None);
 }
 
 // An amount the database would keep as another number is refused with a message naming it, and nothing

@@ -1,7 +1,8 @@
 // The collection screen driven as an operator drives it: the start state, the lists, the payer trees
 // with their clicks and the locate bar, the item grid's Enter rules, the checks of 确定收款 in their
-// order, its three paths with the rows they write, a number taken meanwhile, a failure midway, a print
-// that cannot start, and the hand-off to the stored-layout printing.
+// order, its three paths with the rows they write, a number taken meanwhile, a failure midway, a commit
+// without an answer and what the next save, print or closing makes of it, a print that cannot start, and
+// the hand-off to the stored-layout printing.
 
 #include "collection/collection_screen.h"
 #include "core/clock.h"
@@ -200,6 +201,65 @@ class CollectionScreenTest : public QObject, testsupport::TestStage {
         QCOMPARE(s.CurrentHouseholdId, qint64(7));
     }
 
+    // The collection is saved, printed first or not, and its commit gets no answer, which no new
+    // connection can read (`how`: whether the server made it): the operator is told the outcome is not
+    // known. With `serverBack` the server answers again afterwards.
+    void unansweredAttempt(frm押金收款处理 &s, testsupport::LostCommit how, bool printed, bool serverBack = true) {
+        if (printed) {
+            s.Check6->setChecked(false);
+            host->expect(kPrint, Answer::Yes);
+            s.Command4_Click();
+            testsupport::loseAnswerAtCommit(how);
+            host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expectAny();
+            s.Command6_Click();
+            QVERIFY(!s.Picture6->isHidden());
+        } else {
+            s.Check6->setChecked(true);
+            testsupport::loseAnswerAtCommit(how);
+            host->expect(kNoPrint, Answer::Yes).expectAny();
+            s.Command4_Click();
+        }
+        if (serverBack)
+            data::setStatementHook({});
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        QVERIFY(host->last().text.contains(QStringLiteral("不能确定是否已保存")));
+    }
+
+    // How the operator goes on with the collection on the panel.
+    enum class Way { NoPrint, FixedLayout, StoredLayout };
+    static void addWays() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("saved without printing") << int(Way::NoPrint);
+        QTest::newRow("printed on the fixed layout") << int(Way::FixedLayout);
+        QTest::newRow("printed on a stored layout") << int(Way::StoredLayout);
+    }
+
+    // The operator confirms the collection that way and answers Yes up to the paper; the action ends at
+    // `told`, with no paper and no stored-layout printing screen.
+    void refusedWithoutPaper(frm押金收款处理 &s, Way way, const QString &told) {
+        const QString pdf = printToPdf();
+        int layoutOpened = 0;
+        s.Check6->setChecked(way == Way::NoPrint);
+        s.Option3->setEnabled(way == Way::StoredLayout);
+        (way == Way::StoredLayout ? s.Option3 : s.Option1)->setChecked(true);
+        s.openStoredLayoutPrinting = [&layoutOpened](QWidget &, const collection::DepositReceiptPrintRequest &) {
+            ++layoutOpened;
+        };
+        if (way == Way::FixedLayout) {
+            host->expect(kPrint, Answer::Yes);
+            s.Command4_Click();
+            host->expect(kPaper, Answer::Yes).expect(told);
+            s.Command6_Click();
+        } else {
+            host->expect(way == Way::NoPrint ? kNoPrint : kPrint, Answer::Yes).expect(told);
+            s.Command4_Click();
+        }
+        s.openStoredLayoutPrinting = {};
+        QVERIFY2(host->clean(), qPrintable(host->report()));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(layoutOpened, 0);
+    }
+
 private slots:
     void init() {
         openScreenStage(QStringLiteral("P2"), QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
@@ -238,6 +298,16 @@ private slots:
     void anotherScreenTookTheNumber();
     void printAgainAfterAnUnansweredCommit_data();
     void printAgainAfterAnUnansweredCommit();
+    void editedAfterAnUnansweredCommit_data();
+    void editedAfterAnUnansweredCommit();
+    void numberIssuedElsewhereAfterAnUnansweredCommit_data();
+    void numberIssuedElsewhereAfterAnUnansweredCommit();
+    void anotherNumberAfterAnUnansweredCommit_data();
+    void anotherNumberAfterAnUnansweredCommit();
+    void outcomeStillUnknown_data();
+    void outcomeStillUnknown();
+    void closingNamesTheUnsettledNumber_data();
+    void closingNamesTheUnsettledNumber();
     void printThatCannotStart_data();
     void printThatCannotStart();
     void storedLayoutHandOff_data();
@@ -1029,22 +1099,7 @@ void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
     auto s = open();
     readyCollection(*s);
     using L = testsupport::LostCommit;
-    if (firstPrinted) {
-        host->expect(kPrint, Answer::Yes);
-        s->Command4_Click();
-        testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
-        host->expect(kPaper, Answer::Yes).expect(kPrinted, Answer::Yes).expectAny();
-        s->Command6_Click();
-        QVERIFY(!s->Picture6->isHidden());
-    } else {
-        s->Check6->setChecked(true);
-        testsupport::loseAnswerAtCommit(committed ? L::CommittedReopenFails : L::NotCommittedReopenFails);
-        host->expect(kNoPrint, Answer::Yes).expectAny();
-        s->Command4_Click();
-    }
-    data::setStatementHook({});
-    QVERIFY2(host->clean(), qPrintable(host->report()));
-    QVERIFY(host->last().text.contains(QStringLiteral("不能确定是否已保存")));
+    unansweredAttempt(*s, committed ? L::CommittedReopenFails : L::NotCommittedReopenFails, firstPrinted);
     QCOMPARE(QFile::exists(pdf), firstPrinted);
     QFile::remove(pdf);
 
@@ -1083,6 +1138,170 @@ void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
     verifyRecorded(QStringLiteral("00000001"));
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
     verifyClearedForTheNext(*s);
+}
+
+namespace {
+const QString kSavedBefore =
+    QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存：付款人 王五，金额 1050.00。");
+const QString kNotPrinted = QStringLiteral("押金收据没有打印。");
+} // namespace
+
+// The collection on 00000001 was made although its commit got no answer; the payer then hands over another
+// amount and the operator changes the first item before saving or printing again. The number holds what was
+// saved: the operator is told so and that the change was not saved; no paper shows what the number does not
+// hold, and the panel keeps the change, to be collected on the next number.
+void CollectionScreenTest::editedAfterAnUnansweredCommit_data() {
+    addWays();
+}
+
+void CollectionScreenTest::editedAfterAnUnansweredCommit() {
+    QFETCH(int, way);
+    auto s = open();
+    readyCollection(*s);
+    unansweredAttempt(*s, testsupport::LostCommit::CommittedReopenFails, false);
+    clickCell(*s, 1, col::Amount);
+    type(*s, "1950");
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("2000.00"));
+
+    refusedWithoutPaper(*s, Way(way),
+                        kSavedBefore + QStringLiteral("\r\n此后在界面上所做的修改没有保存。") +
+                            (Way(way) == Way::NoPrint ? QString() : kNotPrinted));
+    verifyRecorded(QStringLiteral("00000001"));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    QVERIFY(s->Picture6->isHidden());
+    QVERIFY(s->Picture4->isEnabled());
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("2000.00"));
+    QCOMPARE(cell(*s, 1, col::Amount), QStringLiteral("1950.00"));
+    QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000002"));
+
+    // Saved again, the change goes on the number offered now.
+    s->Check6->setChecked(true);
+    host->expect(kNoPrint, Answer::Yes).expect(kDone);
+    s->Command4_Click();
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000002' AND 金额 = 2000"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ WHERE 发票号码 = '00000002'"), 2);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '00000001' AND 金额 = 1050"), 1);
+}
+
+// The commit on 00000001 got no answer and was not made; another terminal then issues 00000001. However the
+// operator goes on, the number is told as taken before any paper.
+void CollectionScreenTest::numberIssuedElsewhereAfterAnUnansweredCommit_data() {
+    addWays();
+}
+
+void CollectionScreenTest::numberIssuedElsewhereAfterAnUnansweredCommit() {
+    QFETCH(int, way);
+    auto s = open();
+    readyCollection(*s);
+    unansweredAttempt(*s, testsupport::LostCommit::NotCommittedReopenFails, false);
+    data::execute(
+        "UPDATE 票据 SET 开票日期 = '2024-03-05', 付款人 = '别人' WHERE 入库单编号 = 'B1' AND 票据编号 = '00000001'");
+
+    refusedWithoutPaper(*s, Way(way),
+                        QStringLiteral("票据簿 B1 的票据编号 00000001 已被他人使用，请重新选择票据编号！"));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 0);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000002"));
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
+}
+
+// The commit on 00000001 got no answer but was made; the operator chooses the book again, which now offers
+// 00000002, and saves or prints the same collection there. It is told as saved on 00000001, and is not
+// recorded a second time.
+void CollectionScreenTest::anotherNumberAfterAnUnansweredCommit_data() {
+    addWays();
+}
+
+void CollectionScreenTest::anotherNumberAfterAnUnansweredCommit() {
+    QFETCH(int, way);
+    auto s = open();
+    readyCollection(*s);
+    unansweredAttempt(*s, testsupport::LostCommit::CommittedReopenFails, false);
+    s->Combo5->setCurrentIndex(0);
+    s->Combo5_Click();
+    QCOMPARE(s->Combo8->currentText(), QStringLiteral("00000002"));
+
+    refusedWithoutPaper(*s, Way(way),
+                        kSavedBefore + QStringLiteral("\r\n本次没有重复保存，票据编号 00000002 没有使用。") +
+                            (Way(way) == Way::NoPrint ? QString() : kNotPrinted));
+    verifyRecorded(QStringLiteral("00000001"));
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据开票数据"), 2);
+    QVERIFY(s->Picture6->isHidden());
+    verifyClearedForTheNext(*s);
+}
+
+// The server is still away when the operator saves or prints again, on the same number or another: nothing
+// is recorded or printed, and the number to check is named.
+void CollectionScreenTest::outcomeStillUnknown_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("anotherNumber");
+    for (const Way w : {Way::NoPrint, Way::FixedLayout, Way::StoredLayout})
+        for (const bool another : {false, true})
+            QTest::addRow("%s, %s",
+                          w == Way::NoPrint       ? "saved"
+                          : w == Way::FixedLayout ? "fixed"
+                                                  : "stored",
+                          another ? "another number" : "the same number")
+                << int(w) << another;
+}
+
+void CollectionScreenTest::outcomeStillUnknown() {
+    QFETCH(int, way);
+    QFETCH(bool, anotherNumber);
+    auto s = open();
+    readyCollection(*s);
+    if (anotherNumber) // the attempt on 00000002, and 00000001 chosen after it
+        s->Combo8->setCurrentIndex(1);
+    unansweredAttempt(*s, testsupport::LostCommit::CommittedReopenFails, false, false);
+    const QString number = s->Combo8->currentText();
+    if (anotherNumber)
+        s->Combo8->setCurrentIndex(0);
+
+    refusedWithoutPaper(
+        *s, Way(way),
+        QStringLiteral(
+            "押金收款（票据簿 B1，票据编号 %1）此前提交时没有收到数据库服务器的应答，至今仍不能确定是否已保存，"
+            "本次没有保存%2！\r\n请在网络或服务器恢复后查看票据簿 B1 的票据编号 %1 是否已开票：已开票即已保存，"
+            "切勿再次收款；未开票才可重新收款。")
+            .arg(number, Way(way) == Way::NoPrint ? QString() : QStringLiteral("，也没有打印")));
+    data::setStatementHook({});
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);
+    QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
+    QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
+}
+
+// Closing the screen while a collection's outcome is unsettled reads its number once more: still unknown,
+// the number to check is named; found saved, what it holds is told; found not saved, nothing is said.
+void CollectionScreenTest::closingNamesTheUnsettledNumber_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("serverBack");
+    QTest::addColumn<QString>("told");
+    using L = testsupport::LostCommit;
+    QTest::newRow("still unknown")
+        << int(L::CommittedReopenFails) << false
+        << QStringLiteral(
+               "押金收款（票据簿 B1，票据编号 00000001）此前提交时没有收到数据库服务器的应答，至今仍不能确定是否"
+               "已保存！\r\n请在网络或服务器恢复后查看票据簿 B1 的票据编号 00000001 是否已开票：已开票即已保存，"
+               "切勿再次收款；未开票才可重新收款。");
+    QTest::newRow("saved") << int(L::CommittedReopenFails) << true << kSavedBefore;
+    QTest::newRow("not saved") << int(L::NotCommittedReopenFails) << true << QString();
+}
+
+void CollectionScreenTest::closingNamesTheUnsettledNumber() {
+    QFETCH(int, how);
+    QFETCH(bool, serverBack);
+    QFETCH(QString, told);
+    auto s = open();
+    readyCollection(*s);
+    unansweredAttempt(*s, testsupport::LostCommit(how), false, serverBack);
+    if (!told.isEmpty())
+        host->expect(told);
+    s->Command1_Click();
+    data::setStatementHook({});
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    QVERIFY(!s->isVisible());
 }
 
 void CollectionScreenTest::printThatCannotStart_data() {
