@@ -5,6 +5,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/interface_file_queries.h"
+#include "invoicing/tax_messages.h"
 #include "settings/management_offices.h"
 #include "settings/office_config_file.h"
 #include "ui/flex_grid.h"
@@ -108,8 +109,7 @@ bool frm增值税发票打印::readNumbering() {
     try {
         numbering = settings::officeNumbering(officeCode());
     } catch (const data::DbError& e) {
-        ui::msgBox(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()), ui::Buttons::Ok,
-                   ui::Icon::Information, kTitle);
+        ui::msgBox(RunTimeErrorText(e.number(), e.text()), ui::Buttons::Ok, ui::Icon::Information, kTitle);
         return false;
     }
     // A start number without its prefix, or a prefix without its start number, is numbering that was

@@ -10,6 +10,7 @@
 #include "data/sql.h"
 #include "invoicing/interface_file_queries.h"
 #include "invoicing/invoicing_screen.h"
+#include "invoicing/tax_messages.h"
 #include "platform/program_dir.h"
 #include "ui/busy.h"
 #include "ui/control_array.h"
@@ -41,8 +42,7 @@ void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::I
 
 // Subsystem 3's run-time error box.
 void showRunTimeError(const data::DbError& e) {
-    ui::msgBox(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()), ui::Buttons::Ok,
-               ui::Icon::Information, kTitle);
+    ui::msgBox(invoicing::RunTimeErrorText(e.number(), e.text()), ui::Buttons::Ok, ui::Icon::Information, kTitle);
 }
 
 void paintRed(QLabel* label) {

@@ -198,4 +198,7 @@ private:
     QString voidAmount_;
     // And its type code: the void names the invoice as it was issued.
     QString voidTypeCode_;
+    // A void of the refund's invoice went out before (on an earlier opening, or unconfirmed on this one) and
+    // may have gone through: its note stays until the server says what became of the invoice.
+    bool voidSentBefore_ = false;
 };

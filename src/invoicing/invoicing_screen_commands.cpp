@@ -25,8 +25,7 @@ const QString kTitle = QStringLiteral("系统提示");
 const QString kCrLf = QStringLiteral("\r\n");
 
 void runtimeError(int number, const QString& description) {
-    ui::msgBox(QStringLiteral("错误代码：%1 错误描述：%2").arg(number).arg(description), ui::Buttons::Ok,
-               ui::Icon::Information, kTitle);
+    ui::msgBox(RunTimeErrorText(number, description), ui::Buttons::Ok, ui::Icon::Information, kTitle);
 }
 
 bool ask(const QString& text, const QString& title = kTitle) {
@@ -46,6 +45,10 @@ const QString kContentDiffers = kLeaveUnvoided +
 const QString kNotInStock = kLeaveUnvoided +
                             QStringLiteral("再次对该笔押金退款【票据打印】时，如该号码已做票据入库及领用，") +
                             QStringLiteral("将使用该发票，不会重复开具；否则仍须先作废该发票。");
+
+// The invoice's void was sent before and never confirmed: it is not used again, whatever its content.
+const QString kVoidSentNext = kLeaveUnvoided + QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时") +
+                              QStringLiteral("仍须先作废该发票，才能开具新发票。");
 
 const QString kCheckPrint = QStringLiteral("请检查发票打印是否正确？") + kCrLf +
                             QStringLiteral("如果正确，程序将继续做票据最终处理！") + kCrLf +
@@ -346,8 +349,8 @@ void frm百旺增值税发票打印::issueAccepted(const QString& typeCode, cons
             pendingIssued_ = codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo);
             issuedOpen_ = false;
             info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
-                 QStringLiteral("已在税控服务器开具，但开票记录保存失败：") + kCrLf + QStringLiteral("错误代码：") +
-                 QString::number(e.number()) + QStringLiteral(" 错误描述：") + e.text() + kCrLf + kCrLf +
+                 QStringLiteral("已在税控服务器开具，但开票记录保存失败：") + kCrLf +
+                 RunTimeErrorText(e.number(), e.text()) + kCrLf + kCrLf +
                  QStringLiteral("请再次【发票打印】：将以同一发票请求流水号【") + ctx_.RequestSerial +
                  QStringLiteral("】取回该发票，不会重复开具。"));
             setCommands(true, false, false);
@@ -400,9 +403,7 @@ void frm百旺增值税发票打印::issuedButUnread(const std::optional<data::D
     issuedOpen_ = false;
     info(QStringLiteral("发票") + codeAndNumber(ctx_.InvoiceCode, ctx_.InvoiceNo) +
          QStringLiteral("已在税控服务器开具，但读取该号码的票据记录失败，该发票没有打印，也没有作废。") +
-         (error ? kCrLf + QStringLiteral("错误代码：%1 错误描述：%2").arg(error->number()).arg(error->text())
-                : QString()) +
-         kCrLf + kCrLf +
+         (error ? kCrLf + RunTimeErrorText(error->number(), error->text()) : QString()) + kCrLf + kCrLf +
          (business_.isSet()
               ? QStringLiteral("请稍后再次对该笔押金退款【票据打印】：将使用该发票继续处理，不会重复开具。")
               : QStringLiteral("请记下该发票号码，并与系统管理员联系。")));
@@ -477,34 +478,43 @@ void frm百旺增值税发票打印::Command8_Click() {
             return;
         }
     }
-    ReplyVerdict verdict;
-    bool answered = false;
+    VoidReplyReading read;
     try {
         InvoiceForm f = form();
         if (!voidAmount_.isEmpty())
             f.MSFlexGrid2[9][5] = voidAmount_;
-        const TaxReply reply = SendTaxServerRequest(
-            BuildVoidRequest(ctx_, f, voidTypeCode_.isEmpty() ? *typeCode : voidTypeCode_, ctx_.InvoiceCode, ctx_.InvoiceNo));
-        answered = reply.fault.isEmpty() && ReplyElement(reply.text, QStringLiteral("returnmsg")).has_value();
-        verdict = JudgeReply(reply);
+        read = ReadVoidReply(SendTaxServerRequest(BuildVoidRequest(
+            ctx_, f, voidTypeCode_.isEmpty() ? *typeCode : voidTypeCode_, ctx_.InvoiceCode, ctx_.InvoiceNo)));
     } catch (const platform::TaxLibraryError& e) {
+        // Nothing went out this time; a void sent before, which may have gone through, stays noted.
         runtimeError(e.number(), e.description());
-        clearVoidNote();
+        if (!voidSentBefore_)
+            clearVoidNote();
         return;
     }
-    // A void sent before (its reply lost, or its recording failed) is found done: the invoice is voided.
-    const bool voidedBefore = !verdict.ok && answered && verdict.errorText.contains(QStringLiteral("发票已作废"));
-    if (!verdict.ok && !voidedBefore) {
-        if (answered)
+    if (read.says == VoidReplySays::CannotBeVoided || read.says == VoidReplySays::NotConfirmed) {
+        const bool refused = read.says == VoidReplySays::CannotBeVoided;
+        // Only the server's word that the invoice cannot be voided lets it be taken up again as issued. After
+        // any other failure a void sent before may have gone through: the note stays, and the refund's next
+        // 票据打印 offers nothing but the void.
+        voidSentBefore_ = !refused;
+        if (refused)
             clearVoidNote();
+        else if (business_.isSet())
+            keptNext_ = kVoidSentNext;
         info(QStringLiteral("发票作废报文返回错误信息：") + kCrLf + QStringLiteral("【") +
-             ShownErrorText(ctx_, verdict.errorText) + QStringLiteral("】") + kCrLf + kCrLf +
+             ShownErrorText(ctx_, read.errorText) + QStringLiteral("】") + kCrLf + kCrLf +
              QStringLiteral("当前已开具发票：") + kCrLf + shown + QStringLiteral("作废失败！") + kCrLf +
-             QStringLiteral("请重新操作！"));
+             QStringLiteral("请重新操作！") +
+             (refused || !business_.isSet()
+                  ? QString()
+                  : kCrLf + kCrLf + QStringLiteral("税控服务器没有说明该发票不能作废，该发票是否已作废没有得到确认；") +
+                        QStringLiteral("在作废得到确认之前，该发票不会用于记录违约金。")));
         Command2->setEnabled(false);
         Command3->setEnabled(false);
         return;
     }
+    const bool voidedBefore = read.says == VoidReplySays::VoidedBefore;
     info(QStringLiteral("当前已开具发票：") + kCrLf + shown +
          (voidedBefore ? QStringLiteral("此前已在税控服务器作废！") : QStringLiteral("已作废成功！")));
     issuedOpen_ = false;
@@ -593,12 +603,11 @@ bool frm百旺增值税发票打印::takeUpIssued(const BusinessRequest& prior) 
     }
     issuedOpen_ = true;
     if (prior.voidSent) {
+        voidSentBefore_ = true;
         onlyVoidOf(business_.shown() + QStringLiteral("此前已开具发票") +
                        codeAndNumber(prior.invoiceCode, prior.invoiceNo) + QStringLiteral("（发票请求流水号【") +
                        prior.serial + QStringLiteral("】），并已提交作废，但作废结果没有记录，该发票不能再用于开票。"),
-                   prior.requestText,
-                   kLeaveUnvoided + QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时") +
-                       QStringLiteral("仍须先作废该发票，才能开具新发票。"));
+                   prior.requestText, kVoidSentNext);
         return true;
     }
     const std::optional<QString> typeCode = IssueTypeCode(Text1[0]->text());

@@ -6,6 +6,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
+#include "invoicing/tax_messages.h"
 #include "ui/host.h"
 #include "ui/print_page.h"
 
@@ -29,7 +30,7 @@ const QString kTitle = QStringLiteral("系统提示");
 void inform(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle); }
 
 void runtimeError(int number, const QString& description) {
-    inform(QStringLiteral("错误代码：%1 错误描述：%2").arg(number).arg(description));
+    inform(invoicing::RunTimeErrorText(number, description));
 }
 
 // A margin as the server takes it: blank (stored as null), or a whole number with an optional sign that

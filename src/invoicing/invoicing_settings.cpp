@@ -21,7 +21,7 @@ void info(const QString &text) {
 }
 
 void runtimeError(int number, const QString &description) {
-    info(QStringLiteral("错误代码：%1 错误描述：%2").arg(number).arg(description));
+    info(RunTimeErrorText(number, description));
 }
 
 // A null where a text is required: the runtime's "invalid use of Null".

@@ -4,6 +4,7 @@
 #include "data/login_context.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
+#include "invoicing/tax_messages.h"
 #include "ui/host.h"
 
 #include <QDir>
@@ -178,7 +179,7 @@ bool LoadKeyByMachine(InvoicingContext &ctx) {
         ctx.KeyPassword = key->keyPassword.toString();
         return true;
     } catch (const data::DbError &e) {
-        info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
+        info(RunTimeErrorText(e.number(), e.text()));
     }
     return false;
 }
@@ -189,7 +190,7 @@ void LoadOfficeKey(InvoicingContext &ctx, const QString &officeCode) {
         ctx.KeyId = key ? key->keyId.toString() : QString();
         ctx.KeyPassword = key ? key->keyPassword.toString() : QString();
     } catch (const data::DbError &e) {
-        info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
+        info(RunTimeErrorText(e.number(), e.text()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/login_context.h"
 #include "data/records.h"
 #include "data/sql.h"
+#include "invoicing/tax_messages.h"
 #include "ui/host.h"
 
 #include <QCoreApplication>
@@ -282,7 +283,7 @@ bool ModuleTableMissing(const data::DbError &e) {
 
 QString BusinessErrorText(const data::DbError &e) {
     if (!ModuleTableMissing(e))
-        return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+        return RunTimeErrorText(e.number(), e.text());
     const QString missing = QStringLiteral("数据库中没有本模块的开票业务表【押金违约金发票业务】，增值税发票不能开具。") + kCrLf;
     // The script and the grants are SQL Server's; an embedded database is made from the program's schema.
     if (data::missingOnServer(e))
@@ -302,15 +303,11 @@ BusinessClaim::~BusinessClaim() {
 }
 
 QString BusinessClaim::heldBy(const BusinessHolder &holder) const {
-    const QString since = QStringLiteral("（自") + holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                          QStringLiteral("起）。");
-    if (purpose_ == ClaimFor::Invoice)
-        return business_.shown() + QStringLiteral("的违约金发票正由开票终端【") + TerminalName(holder.terminal) +
-               QStringLiteral("】处理") + since;
-    // The other terminal may be invoicing the penalty or recording the refund: either way it is at work on
-    // this refund.
+    // The claim does not say what the other terminal does with the refund (its invoice, a plain receipt or
+    // a refund without penalty): the words speak of the refund alone.
     return business_.shown() + QStringLiteral("的退款正由终端【") + TerminalName(holder.terminal) +
-           QStringLiteral("】处理") + since;
+           QStringLiteral("】处理（自") + holder.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral("起）。");
 }
 
 bool BusinessClaim::take() {
@@ -332,9 +329,11 @@ bool BusinessClaim::take() {
         }
         if (holder) {
             ui::msgBox(heldBy(*holder) + kCrLf +
-                           (invoice ? QStringLiteral("同一笔押金退款不能在两处同时开具发票，请待该终端完成后再操作。")
-                                    : QStringLiteral("同一笔押金退款不能在两处同时处理，本次押金退款没有保存；") +
-                                          QStringLiteral("请待该终端完成后刷新该付款人的押金票据，再视需要操作。")),
+                           (invoice
+                                ? QStringLiteral(
+                                      "同一笔押金退款不能在两处同时处理，本次没有开具发票；请待该终端完成后再操作。")
+                                : QStringLiteral("同一笔押金退款不能在两处同时处理，本次押金退款没有保存；") +
+                                      QStringLiteral("请待该终端完成后刷新该付款人的押金票据，再视需要操作。")),
                        ui::Buttons::Ok, ui::Icon::Information, kTitle);
             return false;
         }

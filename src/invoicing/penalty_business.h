@@ -126,7 +126,7 @@ public:
     bool held() const { return held_; }
 
 private:
-    // "押金票据【B1 0009】的违约金发票正由开票终端【host（进程 n）】处理（自…起）。"
+    // "押金票据【B1 0009】的退款正由终端【host（进程 n）】处理（自…起）。"
     QString heldBy(const BusinessHolder &holder) const;
     InvoiceBusiness business_;
     ClaimFor purpose_;

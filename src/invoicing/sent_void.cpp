@@ -16,7 +16,8 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
     const std::optional<QString> typeCode = ReplyElement(request.requestText, QStringLiteral("fplxdm"));
     const std::optional<QString> amount = ReplyElement(request.requestText, QStringLiteral("hjje"));
     if (!typeCode || !amount)
-        return {SentVoidAnswer::NoAnswer, QStringLiteral("该发票的开票请求报文无法读取")};
+        return {SentVoidAnswer::NoAnswer, QStringLiteral("该发票的开票请求报文无法读取"),
+                QStringLiteral("检查该笔押金退款在【押金违约金发票业务】表中保存的开票请求报文")};
     // The library knows the server only from request 20001 of this run, and the key is checked as the
     // invoicing screen checks it: an answer that says nothing of the void (no parameters, another key) must
     // not be taken for a refusal of it.
@@ -24,8 +25,10 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
     try {
         const std::optional<DeptKeyRow> key = ReadDeptKey(data::login().CurrentDeptCode);
         if (!key || key->keyId.isNull())
-            return {SentVoidAnswer::NoAnswer, QStringLiteral("开票部门【") + data::login().CurrentDeptName +
-                                                  QStringLiteral("】对应的税控钥匙没有设置")};
+            return {SentVoidAnswer::NoAnswer,
+                    QStringLiteral("开票部门【") + data::login().CurrentDeptName +
+                        QStringLiteral("】对应的税控钥匙没有设置"),
+                    QStringLiteral("为开票部门【") + data::login().CurrentDeptName + QStringLiteral("】设置税控钥匙")};
         ctx.KeyId = key->keyId.toString();
         ctx.KeyPassword = key->keyPassword.toString();
         ctx.KeySerialNo = key->keySerialNo.toString().remove(u'-');
@@ -33,7 +36,7 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
         ctx.ServerHost = server.host;
         ctx.ServerPort = server.port;
     } catch (const data::DbError &e) {
-        return {SentVoidAnswer::NoAnswer, QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text())};
+        return {SentVoidAnswer::NoAnswer, RunTimeErrorText(e.number(), e.text()), {}};
     }
     InvoiceForm form;
     form.MSFlexGrid2[9][5] = *amount;
@@ -42,30 +45,37 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
     try {
         const ReplyVerdict set = JudgeReply(SendTaxServerRequest(BuildParameterRequest(ctx)));
         if (!set.ok)
-            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, set.errorText)};
+            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, set.errorText), {}};
         const TaxReply keyReply = SendTaxServerRequest(BuildKeyQueryRequest(ctx));
         const ReplyVerdict keyVerdict = JudgeReply(keyReply, {QStringLiteral("keyno")});
         if (!keyVerdict.ok)
-            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, keyVerdict.errorText)};
+            return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, keyVerdict.errorText), {}};
         ParseKeyNumber(ctx, keyReply.text);
         if (ctx.QueriedKeyNo != ctx.KeySerialNo)
-            return {SentVoidAnswer::NoAnswer, KeyMismatchText(ctx)};
+            return {SentVoidAnswer::NoAnswer, KeyMismatchText(ctx),
+                    QStringLiteral("核对开票部门【") + data::login().CurrentDeptName +
+                        QStringLiteral("】设置的税控钥匙序列号与本机所用的税控钥匙是否一致")};
         reply = SendTaxServerRequest(BuildVoidRequest(ctx, form, *typeCode, request.invoiceCode, request.invoiceNo));
     } catch (const platform::TaxLibraryError &e) {
-        return {SentVoidAnswer::NoAnswer,
-                QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.description())};
+        // The library is not where the settings say, or is not the tax-control client: nothing was sent,
+        // and nothing will be until it is installed.
+        return {SentVoidAnswer::NoAnswer, RunTimeErrorText(e.number(), e.description()),
+                QStringLiteral("检查本机税控接口库的安装及其设置")};
     }
-    const bool answered = reply.fault.isEmpty() && ReplyElement(reply.text, QStringLiteral("returnmsg")).has_value();
-    const ReplyVerdict verdict = JudgeReply(reply);
-    if (!verdict.ok && !answered)
-        return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, verdict.errorText)};
-    if (!verdict.ok && !verdict.errorText.contains(QStringLiteral("发票已作废"))) {
+    const VoidReplyReading read = ReadVoidReply(reply);
+    switch (read.says) {
+    case VoidReplySays::NotConfirmed:
+        return {SentVoidAnswer::NoAnswer, ShownErrorText(ctx, read.errorText), {}};
+    case VoidReplySays::CannotBeVoided:
         try {
             NoteVoidSent(business, request.serial, false);
         } catch (const data::DbError &) {
             // Left noted, the next void of the invoice is sent again and settles it the same way.
         }
-        return {SentVoidAnswer::Refused, ShownErrorText(ctx, verdict.errorText)};
+        return {SentVoidAnswer::Refused, ShownErrorText(ctx, read.errorText), {}};
+    case VoidReplySays::Voided:
+    case VoidReplySays::VoidedBefore:
+        break;
     }
     try {
         MarkInvoiceRequestVoid(request.serial, core::now(), drawer);
@@ -73,7 +83,7 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
         // The server voided it: the paper is recorded as voided all the same, and the mark follows the next
         // time the void is sent again (the server answers it as done).
     }
-    return {SentVoidAnswer::Voided, {}};
+    return {SentVoidAnswer::Voided, {}, {}};
 }
 
 } // namespace invoicing

@@ -444,6 +444,28 @@ ReplyVerdict JudgeReply(const TaxReply &reply, const QStringList &needed) {
     return {true, {}};
 }
 
+VoidReplyReading ReadVoidReply(const TaxReply &reply) {
+    const ReplyVerdict verdict = JudgeReply(reply);
+    if (verdict.ok)
+        return {VoidReplySays::Voided, {}};
+    // Only what the server said counts: a reply without its message says nothing of the invoice.
+    if (!reply.fault.isEmpty() || !ReplyElement(reply.text, QStringLiteral("returnmsg")))
+        return {VoidReplySays::NotConfirmed, verdict.errorText};
+    // A void sent before (its reply lost, or its recording failed) is found done.
+    if (verdict.errorText.contains(QStringLiteral("发票已作废")))
+        return {VoidReplySays::VoidedBefore, verdict.errorText};
+    for (const QString &refusal : {QStringLiteral("不能作废"), QStringLiteral("不允许作废")})
+        if (verdict.errorText.contains(refusal))
+            return {VoidReplySays::CannotBeVoided, verdict.errorText};
+    return {VoidReplySays::NotConfirmed, verdict.errorText};
+}
+
+QString RunTimeErrorText(int number, const QString &description) {
+    if (number == 0)
+        return QStringLiteral("错误描述：") + description;
+    return QStringLiteral("错误代码：%1 错误描述：%2").arg(number).arg(description);
+}
+
 QString ShownErrorText(const InvoicingContext &ctx, const QString &errorText) {
     // Every occurrence goes, however short the password: as typed, and as a reply would carry it escaped
     // ("k&lt;p&gt;", "&#60;", "&#x3C;"), each character in any of its forms. A one-character password
@@ -532,9 +554,9 @@ bool SetPrintMargins(const InvoicingContext &ctx, const InvoiceForm &form) {
         info(failure.arg(ShownErrorText(ctx, verdict.errorText)));
         return false;
     } catch (const data::DbError &e) {
-        info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
+        info(RunTimeErrorText(e.number(), e.text()));
     } catch (const platform::TaxLibraryError &e) {
-        info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.description()));
+        info(RunTimeErrorText(e.number(), e.description()));
     }
     return false;
 }
@@ -555,7 +577,7 @@ QString BuildIssueRequest(InvoicingContext &ctx, const InvoiceForm &form, const 
         try {
             prior = ReadBusinessRequest(business);
         } catch (const data::DbError &e) {
-            info(QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text()));
+            info(RunTimeErrorText(e.number(), e.text()));
             return {};
         }
         if (prior && prior->pending() && !prior->requestText.isEmpty()) {

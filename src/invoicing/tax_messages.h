@@ -83,6 +83,20 @@ ReplyVerdict JudgeReply(const TaxReply &reply, const QStringList &needed = {});
 // masked.
 QString ShownErrorText(const InvoicingContext &ctx, const QString &errorText);
 
+// What the reply to a void (10009) says of the invoice. Only an answer that the invoice cannot be voided
+// refuses the void; any other failure (a fault that passes, a reply that says nothing) leaves it
+// unconfirmed: a void sent before may have gone through.
+enum class VoidReplySays { Voided, VoidedBefore, CannotBeVoided, NotConfirmed };
+struct VoidReplyReading {
+    VoidReplySays says = VoidReplySays::NotConfirmed;
+    QString errorText; // all but Voided: the server's words, or what came back instead
+};
+VoidReplyReading ReadVoidReply(const TaxReply &reply);
+
+// A run-time error as the invoicing messages show it: "错误代码：n 错误描述：text", or the description
+// alone for an error of the program's own, which carries no number.
+QString RunTimeErrorText(int number, const QString &description);
+
 // Key query: QueriedKeyNo from keyno.
 void ParseKeyNumber(InvoicingContext &ctx, const QString &reply);
 // Number query: InvoiceCode and InvoiceNo (emptied first) from dqfpdm and dqfphm.

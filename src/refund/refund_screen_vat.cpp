@@ -8,11 +8,13 @@
 #include "data/connection.h"
 #include "data/login_context.h"
 #include "data/receipt_books.h"
+#include "data/records.h"
 #include "data/sql.h"
 #include "invoicing/invoicing_queries.h"
 #include "invoicing/invoicing_screen.h"
 #include "invoicing/penalty_business.h"
 #include "invoicing/sent_void.h"
+#include "invoicing/tax_messages.h"
 #include "refund/penalty_grid.h"
 #include "refund/penalty_recording.h"
 #include "ui/date_picker.h"
@@ -123,7 +125,7 @@ void voidedNotYetRecorded(const QString& invoice, const QString& why) {
 }
 
 QString errorText(const data::DbError& e) {
-    return QStringLiteral("错误代码：%1 错误描述：%2").arg(e.number()).arg(e.text());
+    return invoicing::RunTimeErrorText(e.number(), e.text());
 }
 
 // The words of one way of finishing a refund, for the messages of what its invoice business holds up.
@@ -293,14 +295,19 @@ void refusedForIssuedInvoice(const invoicing::InvoiceBusiness& b, const invoicin
                              QStringLiteral("已在税控服务器开具，尚未记录到票据中，");
     const QString takeUp = last.pending() ? QStringLiteral("将以同一流水号向税控服务器取回该发票，不会重复开具")
                                           : QStringLiteral("将使用该发票记录违约金和退款，不会重复开具");
+    // 票据打印 takes the invoice up only for the penalty it was issued for; for any other the invoicing
+    // screen offers nothing but its void.
+    const QString asIssued = QStringLiteral("按该发票开具时的内容（发票类型、购方、项目和金额）");
+    const QString otherwise =
+        QStringLiteral("；内容与该发票不同时，开票画面只能先【发票作废】该发票，再开具新的发票；") + kCrLf;
     const QString way =
         route == frm押金退款处理::RefundRoute::PlainReceipt
-            ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，") + takeUp +
-                  QStringLiteral("；") + kCrLf +
+            ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，") + asIssued +
+                  QStringLiteral("输入违约金，再按【票据打印】，") + takeUp + otherwise +
                   QStringLiteral("违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，") +
                   QStringLiteral("再改选普通票据【确定收款】。")
-            : QStringLiteral("违约金照收：请重新输入违约金并【确定退款】，再按【票据打印】，") + takeUp +
-                  QStringLiteral("；") + kCrLf +
+            : QStringLiteral("违约金照收：请") + asIssued +
+                  QStringLiteral("重新输入违约金并【确定退款】，再按【票据打印】，") + takeUp + otherwise +
                   QStringLiteral("不收违约金：同样输入违约金后按【票据打印】，在开票画面中先【发票作废】该发票，") +
                   QStringLiteral("再做无违约金退款。");
     tell(head + QStringLiteral("本次押金退款没有保存！") +
@@ -325,6 +332,22 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
         return tellReadFailed(business, words, error,
                               QStringLiteral("请待网络或数据库服务器恢复后再按") + words.command + QStringLiteral("。"));
     };
+    // The panel may be older than another terminal's refund of the same receipt (its 确定收款 or 确定退款,
+    // before this one took the claim): no invoice is issued for a deposit refunded without it. Read as the
+    // recording reads it, under the claim, so that nobody refunds it between here and the recording.
+    if (route == RefundRoute::Invoice) {
+        try {
+            if (data::depositReceiptRefunded(business.depositStockInNo, business.depositReceiptNo)) {
+                info(QStringLiteral("押金票据 %1 %2 已由其他操作员退款，本次没有开具发票，也没有保存任何内容！")
+                         .arg(business.depositStockInNo, business.depositReceiptNo));
+                SSTab1->setEnabled(false);
+                RefreshPayerList();
+                return false;
+            }
+        } catch (const data::DbError &e) {
+            return readFailed(errorText(e));
+        }
+    }
     std::optional<invoicing::BusinessRequest> last;
     try {
         last = invoicing::ReadBusinessRequest(business);
@@ -359,11 +382,16 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
             return false;
         }
         if (check.answer == invoicing::SentVoidAnswer::NoAnswer) {
+            // A cause that does not pass by itself comes back at every press until the administrator has
+            // put it right: the operator is told what that is, not to wait.
+            const QString next = words.command + QStringLiteral("：将先核对该发票的作废并记录其作废票据，") +
+                                 words.then + QStringLiteral("。");
             tell(business.shown() + QStringLiteral("此前开具的") + invoiceNamed(last->invoiceCode, last->invoiceNo) +
-                     QStringLiteral("已提交作废，但作废结果没有记录，向税控服务器核对也没有成功，") + words.stopped +
-                     kCrLf + QStringLiteral("【") + check.why + QStringLiteral("】") + kCrLf + kCrLf +
-                     QStringLiteral("请在税控服务器恢复后再按") + words.command +
-                     QStringLiteral("：将先核对该发票的作废并记录其作废票据，") + words.then + QStringLiteral("。"),
+                     QStringLiteral("已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，") +
+                     words.stopped + kCrLf + QStringLiteral("【") + check.why + QStringLiteral("】") + kCrLf + kCrLf +
+                     (check.toFix.isEmpty() ? QStringLiteral("请在税控服务器恢复后再按") + next
+                                            : QStringLiteral("该问题不会自行消除，再次操作仍会失败：请系统管理员") +
+                                                  check.toFix + QStringLiteral("，排除后再按") + next),
                  ui::Icon::Critical);
             return false;
         }

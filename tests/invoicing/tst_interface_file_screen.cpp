@@ -701,7 +701,7 @@ void InterfaceFileScreenTest::resultFileOfAnotherExportIsRefused() {
 // failure of this screen, and the screen opens without types, so that nothing can be exported.
 void InterfaceFileScreenTest::typeListFailureIsReported() {
     testsupport::failStatementsWith(QStringLiteral("FROM 票据类型"), QStringLiteral("Unable to fetch row"));
-    host->expect(QStringLiteral("错误代码：0 错误描述：Unable to fetch row"));
+    host->expect(QStringLiteral("错误描述：Unable to fetch row"));
     open(false);
     data::setStatementHook({});
     QCOMPARE(screen->Combo1->count(), 0);

@@ -772,7 +772,7 @@ private slots:
                         throw data::DbError(QStringLiteral("injected"));
                 });
                 expectVoid(*host, kCode, QStringLiteral("00000001"));
-                host->expect(QStringLiteral("错误代码：0 错误描述：injected"));
+                host->expect(QStringLiteral("错误描述：injected"));
                 s->Command8_Click();
                 data::setStatementHook({});
                 QCOMPARE(result(), resultOf(0, QStringLiteral("发票作废")));
@@ -824,7 +824,7 @@ private slots:
         const qsizetype before = sim->log().size();
         host->expect(kVoidQuestion, ui::Answer::Yes)
             .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
-            .expect(QStringLiteral("错误代码：0 错误描述：injected"));
+            .expect(QStringLiteral("错误描述：injected"));
         s->Command8_Click();
         data::setStatementHook({});
         QCOMPARE(sim->log().size(), before);

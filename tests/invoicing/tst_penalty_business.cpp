@@ -96,7 +96,7 @@ private slots:
             QCOMPARE(claim.take(), taken);
             QCOMPARE(holder(), taken ? ThisTerminal() : before);
             if (!taken)
-                QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】的违约金发票正由开票终端【")));
+                QVERIFY(host->last().text.startsWith(QStringLiteral("押金票据【B1 0001】的退款正由终端【")));
         }
         // Let go when the command ends; another's claim is left as it was.
         QCOMPARE(holder(), taken ? QString() : before);

@@ -125,7 +125,7 @@ private slots:
         QVERIFY2(!all.contains(QStringLiteral("请使用【发票作废】")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("已被他人使用")), qPrintable(all));
         for (const QString& line : lines)
-            if (line.contains(QStringLiteral("正由开票终端")))
+            if (line.contains(QStringLiteral("的退款正由终端")))
                 QVERIFY2(line.startsWith(QStringLiteral("MSG %1 ").arg(kRefunds, 4, 10, QChar(u'0'))), qPrintable(line));
     }
 };

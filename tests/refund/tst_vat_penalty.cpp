@@ -53,6 +53,9 @@ const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
 const QString kCancelled = QStringLiteral("您取消了增值税发票打印操作！");
+// What the refusal for an invoice issued and recorded nowhere says of a penalty entered otherwise.
+const QString kOnlyAsIssued =
+    QStringLiteral("；内容与该发票不同时，开票画面只能先【发票作废】该发票，再开具新的发票；\r\n");
 
 // A program ending at a statement, as a killed one would: nothing after it runs.
 struct ProgramEnded {};
@@ -118,6 +121,40 @@ class tst_vat_penalty : public QObject, testsupport::TestStage {
         // The message sends the operator to 票据打印, which is offered at once.
         QVERIFY(s.Command8->isEnabled());
     }
+    // The server voided 00000501, but neither the invoicing screen nor the refund screen could mark its
+    // request row, and its paper was not recorded: only the note that a void was sent stands.
+    void voidNotedOnly() {
+        auto s = penaltyPrepared();
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+        issueAndVoid(QStringLiteral("00000501"));
+        host->expectAny(); // the mark failed
+        host->expect(kVoidedAgain);
+        host->expectAny(); // the recording failed
+        data::setStatementHook([](const QString &sql, const QVariantList &) {
+            if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期")) ||
+                sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
+                throw data::DbError(QStringLiteral("injected"));
+        });
+        s->Command8_Click();
+        data::setStatementHook({});
+    }
+    // The penalty of B1/0001 on a new refund screen, set for a plain receipt, in a program started anew:
+    // the library knows no server parameters until they are sent again.
+    std::unique_ptr<frm押金退款处理> plainReceiptOnNewScreen() {
+        auto t = penaltyPrepared(false);
+        refunddrive::chooseItem(*t, 1, QStringLiteral("XW9"));
+        readyForPlainReceipt(*t);
+        sim->control("reset-session");
+        return t;
+    }
+    bool voidNoted() const {
+        return queryInt("SELECT COUNT(*) FROM 押金违约金发票业务 WHERE 作废请求流水号 IS NOT NULL") == 1;
+    }
+    bool issuedAsPenaltyReceipt(const QString &number) const {
+        return queryInt("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = ? AND 开票日期 IS NOT NULL AND 作废日期 IS NULL",
+                        {number}) == 1;
+    }
+
     // The refund's invoice issued as 00000501 and printed, and the program ended as its recording began.
     void issuedAndProgramEnded() {
         auto s = penaltyPrepared();
@@ -471,7 +508,7 @@ private slots:
         host->expectAny(); // the server returns 00000501, issued under the serial sent again
         host->expect(QStringLiteral(
             "发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，但读取该号码的票据记录失败，"
-            "该发票没有打印，也没有作废。\r\n错误代码：0 错误描述：injected\r\n\r\n请稍后再次对该笔押金退款"
+            "该发票没有打印，也没有作废。\r\n错误描述：injected\r\n\r\n请稍后再次对该笔押金退款"
             "【票据打印】：将使用该发票继续处理，不会重复开具。"));
         host->expect(kCancelled);
         auto failed = std::make_shared<bool>(false);
@@ -708,11 +745,15 @@ private slots:
                                    "已在税控服务器开具，尚未记录到票据中，")) +
             QStringLiteral("本次押金退款没有保存！\r\n\r\n") +
             (plain
-                 ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，") + takeUp +
-                       QStringLiteral("；\r\n违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
+                 ? QStringLiteral("违约金照开增值税发票：请将票据类型改选为增值税发票，按该发票开具时的内容（发票类型、"
+                                  "购方、项目和金额）输入违约金，再按【票据打印】，") +
+                       takeUp + kOnlyAsIssued +
+                       QStringLiteral("违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
                                       "再改选普通票据【确定收款】。")
-                 : QStringLiteral("违约金照收：请重新输入违约金并【确定退款】，再按【票据打印】，") + takeUp +
-                       QStringLiteral("；\r\n不收违约金：同样输入违约金后按【票据打印】，在开票画面中先【发票作废】"
+                 : QStringLiteral("违约金照收：请按该发票开具时的内容（发票类型、购方、项目和金额）重新输入违约金并"
+                                  "【确定退款】，再按【票据打印】，") +
+                       takeUp + kOnlyAsIssued +
+                       QStringLiteral("不收违约金：同样输入违约金后按【票据打印】，在开票画面中先【发票作废】"
                                       "该发票，再做无违约金退款。"));
         if (plain) {
             std::unique_ptr<frm押金退款处理> t =
@@ -803,38 +844,25 @@ private slots:
             QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
             sim->addFault({{"fault", "voidRefused"}, {"request", "10009"}});
         } else {
-            auto s = penaltyPrepared();
-            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
-            issueAndVoid(QStringLiteral("00000501"));
-            host->expectAny(); // the mark failed
-            host->expect(kVoidedAgain);
-            host->expectAny(); // the recording failed
-            data::setStatementHook([](const QString& sql, const QVariantList&) {
-                if (sql.startsWith(QStringLiteral("UPDATE 发票请求流水号 SET 发票作废日期")) ||
-                    sql.startsWith(QStringLiteral("UPDATE 票据 SET 开票部门编号")))
-                    throw data::DbError(QStringLiteral("injected"));
-            });
-            s->Command8_Click();
-            data::setStatementHook({});
+            voidNotedOnly();
         }
         QCOMPARE(queryInt("SELECT COUNT(*) FROM 发票请求流水号 WHERE 发票作废日期 IS NOT NULL"), 0);
         QVERIFY(numberFree("00000501"));
 
-        auto t = penaltyPrepared(false);
-        refunddrive::chooseItem(*t, 1, QStringLiteral("XW9"));
-        readyForPlainReceipt(*t);
-        // A program started anew: the library knows no server parameters until they are sent again.
-        sim->control("reset-session");
+        auto t = plainReceiptOnNewScreen();
         if (!serverAnswers)
             sim->addFault({{"fault", "noReply"}, {"request", "10009"}});
         host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
         if (refused) {
             host->expect(QStringLiteral(
                 "押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已在税控服务器开具，"
-                "尚未记录到票据中，本次押金退款没有保存！\r\n该发票的作废请求被税控服务器拒绝：【该发票已跨月，不能作废】"
-                "\r\n\r\n违约金照开增值税发票：请将票据类型改选为增值税发票，再按【票据打印】，将使用该发票记录违约金"
-                "和退款，不会重复开具；\r\n违约金不应开具发票：同样按【票据打印】，在开票画面中先【发票作废】该发票，"
-                "再改选普通票据【确定收款】。"));
+                "尚未记录到票据中，本次押金退款没有保存！\r\n该发票的作废请求被税控服务器拒绝：【该发票已跨月，不能作废"
+                "】"
+                "\r\n\r\n违约金照开增值税发票：请将票据类型改选为增值税发票，按该发票开具时的内容（发票类型、购方、"
+                "项目和金额）输入违约金，再按【票据打印】，将使用该发票记录违约金和退款，不会重复开具；内容与该发票不同"
+                "时，"
+                "开票画面只能先【发票作废】该发票，再开具新的发票；\r\n违约金不应开具发票：同样按【票据打印】，"
+                "在开票画面中先【发票作废】该发票，再改选普通票据【确定收款】。"));
             t->Command2_Click();
             QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("issued"));
             // No longer noted as voided: the next 票据打印 takes the invoice up as issued.
@@ -864,16 +892,198 @@ private slots:
             return;
         }
         const QString told = host->last().text;
-        QVERIFY2(told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
-                                                "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有成功，"
-                                                "本次押金退款没有保存！\r\n【")),
-                 qPrintable(told));
+        QVERIFY2(
+            told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
+                                           "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，"
+                                           "本次押金退款没有保存！\r\n【")),
+            qPrintable(told));
         QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n请在税控服务器恢复后再按【确定收款】：将先核对该发票的作废并"
                                               "记录其作废票据，再记录押金退款。")),
                  qPrintable(told));
         QVERIFY(numberFree("00000501"));
         QVERIFY(!depositRefunded());
         QCOMPARE(plainReceiptsUsed(), 0);
+    }
+
+    // Only the void is noted (see voidNotedOnly), and the void sent again fails with an answer that does not
+    // say the invoice cannot be voided: at 确定收款, or on the invoicing screen of 票据打印. The note stays and
+    // the operator reads that the void is not confirmed. Then the way named: 确定收款 again, or 票据打印,
+    // whose invoicing screen offers only the void. 00000501 ends as a voided paper, never as the issued
+    // penalty receipt.
+    void voidNotConfirmedKeepsTheNote_data() {
+        QTest::addColumn<bool>("atTheGate"); // the void sent again by 确定收款, else by 发票作废
+        QTest::addColumn<bool>("thenPlain"); // then 确定收款 again, else 票据打印
+        QTest::newRow("at 确定收款, then 确定收款 again") << true << true;
+        QTest::newRow("at 确定收款, then 票据打印") << true << false;
+        QTest::newRow("at 发票作废, then 票据打印") << false << false;
+    }
+    void voidNotConfirmedKeepsTheNote() {
+        QFETCH(bool, atTheGate);
+        QFETCH(bool, thenPlain);
+        voidNotedOnly();
+        auto t = plainReceiptOnNewScreen();
+        sim->addFault({{"fault", "fail"}, {"request", "10009"}});
+        const QString invoice = shown(kCode, QStringLiteral("00000501"));
+        // 票据打印 on the refund's noted invoice: the invoicing screen offers only its void, which is sent.
+        const auto voidOnInvoicingScreen = [this, &t, &invoice](bool confirmed) {
+            chooseType(*t, "T2");
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes);
+            host->expectAny(); // only the void is offered
+            host->expect(kVoidQuestion, ui::Answer::Yes)
+                .expect(voidIssuedQuestion(kCode, QStringLiteral("00000501")), ui::Answer::Yes);
+            if (confirmed) {
+                host->expect(QStringLiteral("当前已开具发票：\r\n") + invoice +
+                             QStringLiteral("此前已在税控服务器作废！"));
+                host->expect(kVoidedAgain);
+            } else {
+                host->expect(
+                    QStringLiteral("发票作废报文返回错误信息：\r\n【税控服务器处理失败】\r\n\r\n当前已开具发票：\r\n") +
+                    invoice +
+                    QStringLiteral("作废失败！\r\n请重新操作！\r\n\r\n税控服务器没有说明该发票不能作废，该发票是否"
+                                   "已作废没有得到确认；在作废得到确认之前，该发票不会用于记录违约金。"));
+                host->expectAny(ui::Answer::No);  // void it now?
+                host->expectAny(ui::Answer::Yes); // leave without voiding
+                host->expect(kCancelled);
+            }
+            onInvoicing([confirmed](InvoicingScreen &i) {
+                i.Command2_Click();
+                i.Command8_Click();
+                if (!confirmed)
+                    i.Command1_Click();
+            });
+            t->Command8_Click();
+        };
+        if (atTheGate) {
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
+            host->expect(
+                QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】"
+                               "已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，本次押金退款没有"
+                               "保存！\r\n【税控服务器处理失败】\r\n\r\n请在税控服务器恢复后再按【确定收款】：将先"
+                               "核对该发票的作废并记录其作废票据，再记录押金退款。"));
+            t->Command2_Click();
+        } else {
+            voidOnInvoicingScreen(false);
+            QVERIFY(host->messages()[host->messages().size() - 2].text.contains(
+                QStringLiteral("该发票已提交过作废，再次对该笔押金退款【票据打印】时仍须先作废该发票")));
+        }
+        QVERIFY(voidNoted());
+        QVERIFY(numberFree("00000501"));
+        QVERIFY(!depositRefunded());
+        QCOMPARE(sim->invoices()[0].toObject().value("status").toString(), QStringLiteral("voided"));
+
+        if (thenPlain) {
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
+            host->expectAny(); // the voided paper recorded first
+            host->expect(refund::kPlainReceiptDone);
+            t->Command2_Click();
+            QVERIFY(depositRefunded());
+            QCOMPARE(plainReceiptsUsed(), 1);
+        } else {
+            voidOnInvoicingScreen(true);
+            QVERIFY(!depositRefunded());
+        }
+        QVERIFY(!issuedAsPenaltyReceipt(QStringLiteral("00000501")));
+        QCOMPARE(voidedPaperOf501(),
+                 (QStringList{"付款人0001", "40.00", "2.26", "纸质发票打印作废", kCode, "37.74/2.26"}));
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
+    // Only the void is noted, and sending it again at 确定收款 fails for a cause that comes back at every
+    // press: the operator is told what the administrator must put right, not to wait for the server.
+    void voidCheckBlockedByALastingCause_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("toFix");
+        QTest::newRow("request text unreadable") << "request"
+                                                 << "检查该笔押金退款在【押金违约金发票业务】表中保存的开票请求报文";
+        QTest::newRow("no tax key") << "key"
+                                    << "为开票部门【一部】设置税控钥匙";
+        QTest::newRow("key of another serial")
+            << "serial"
+            << "核对开票部门【一部】设置的税控钥匙序列号与本机所用的税控钥匙是否一致";
+    }
+    void voidCheckBlockedByALastingCause() {
+        QFETCH(QString, cause);
+        QFETCH(QString, toFix);
+        voidNotedOnly();
+        auto t = plainReceiptOnNewScreen();
+        if (cause == QStringLiteral("request"))
+            data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 请求报文 = '<business'"));
+        else if (cause == QStringLiteral("key"))
+            data::execute(QStringLiteral("DELETE FROM 开票部门对应税控钥匙设置"));
+        else
+            sim->addFault({{"fault", "keyMismatch"}, {"request", "20002"}});
+        host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expectAny();
+        t->Command2_Click();
+        const QString told = host->last().text;
+        QVERIFY2(
+            told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
+                                           "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，"
+                                           "本次押金退款没有保存！\r\n【")),
+            qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n该问题不会自行消除，再次操作仍会失败：请系统管理员") + toFix +
+                               QStringLiteral("，排除后再按【确定收款】：将先核对该发票的作废并记录其作废票据，"
+                                              "再记录押金退款。")),
+                 qPrintable(told));
+        QVERIFY(voidNoted());
+        QVERIFY(!depositRefunded());
+        QCOMPARE(plainReceiptsUsed(), 0);
+    }
+
+    // 甲's panel still shows B1/0001 with its penalty ready for a VAT invoice, while 乙 refunds the same
+    // receipt first, by 确定收款 on a plain receipt or by 确定退款 without penalty, and lets the refund go;
+    // with `waited`, 甲 pressed 票据打印 while 乙 held the refund and was told to wait. 甲's 票据打印 then
+    // sends nothing: no invoice on the server, the operator told, the receipt gone from 甲's list.
+    void staleScreenAfterAnotherTerminalsRefund_data() {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("after 确定收款") << true << false;
+        QTest::newRow("after 确定退款 without penalty") << false << false;
+        QTest::newRow("told to wait while 乙 collects") << true << true;
+    }
+    void staleScreenAfterAnotherTerminalsRefund() {
+        QFETCH(bool, plain);
+        QFETCH(bool, waited);
+        auto a = penaltyPrepared();
+        if (waited) {
+            // 乙 as a program of its own, which still runs (this test's parent stands in for it).
+            data::execute(
+                QStringLiteral("INSERT INTO 押金违约金发票业务 (押金入库单编号, 押金票据编号, 部门代号, 开票终端, "
+                               "占用时间) VALUES ('B1', '0001', 'D1', ?, ?)"),
+                {testsupport::terminalOf(getppid(), true), QDateTime(QDate(2026, 5, 8), QTime(9, 30))});
+            host->expect(kConfirmPrintReceipt, ui::Answer::Yes).expectAny();
+            a->Command8_Click();
+            const QString told = host->last().text;
+            QVERIFY2(told.startsWith(QStringLiteral("押金票据【B1 0001】的退款正由终端【")), qPrintable(told));
+            QVERIFY2(told.endsWith(QStringLiteral("】处理（自2026-05-08 09:30:00起）。\r\n同一笔押金退款不能在两处"
+                                                  "同时处理，本次没有开具发票；请待该终端完成后再操作。")),
+                     qPrintable(told));
+            // 乙 records its refund and lets it go.
+            data::execute(QStringLiteral("UPDATE 押金违约金发票业务 SET 开票终端 = NULL"));
+        }
+        if (plain) {
+            auto b = penaltyPrepared(false);
+            refunddrive::chooseItem(*b, 1, QStringLiteral("XW9"));
+            readyForPlainReceipt(*b);
+            host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expect(refund::kPlainReceiptDone);
+            b->Command2_Click();
+        } else {
+            frm押金退款处理 b;
+            b.show();
+            host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes)
+                .expect(QStringLiteral("押金退款处理完毕(无违约金)！"));
+            QVERIFY(refunddrive::confirmWithPenalty(b, QStringLiteral("0001"), 0));
+        }
+        QVERIFY(depositRefunded());
+
+        host->expect(kConfirmPrintReceipt, ui::Answer::Yes)
+            .expect(QStringLiteral("押金票据 B1 0001 已由其他操作员退款，本次没有开具发票，也没有保存任何内容！"));
+        a->Command8_Click();
+        QVERIFY(host->modalScreens().isEmpty());
+        QVERIFY(sim->log().isEmpty());
+        QVERIFY(sim->invoices().isEmpty());
+        QVERIFY(numberFree("00000501"));
+        QVERIFY(!a->SSTab1->isEnabled());
+        QCOMPARE(a->MSFlexGrid3->Rows(), 1);
     }
 
     // After the void the connection cannot be opened again: the operator reads the program's own words
