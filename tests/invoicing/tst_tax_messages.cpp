@@ -360,6 +360,41 @@ private slots:
         QCOMPARE(v.errorText, error);
     }
 
+    // A void's reply refuses the void only where the server says the invoice cannot be voided; any other
+    // failure leaves it unconfirmed.
+    void voidReplies_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("says");
+        QTest::newRow("voided") << reply({"  <returncode>0</returncode>", "  <returnmsg>发票作废成功</returnmsg>"})
+                                << "" << int(VoidReplySays::Voided);
+        QTest::newRow("voided before") << reply(
+                                              {"  <returncode>-1</returncode>", "  <returnmsg>发票已作废</returnmsg>"})
+                                       << "" << int(VoidReplySays::VoidedBefore);
+        QTest::newRow("cannot be voided")
+            << reply({"  <returncode>-1</returncode>", "  <returnmsg>该发票已跨月，不能作废</returnmsg>"}) << ""
+            << int(VoidReplySays::CannotBeVoided);
+        QTest::newRow("a failure that passes")
+            << reply({"  <returncode>-1</returncode>", "  <returnmsg>税控服务器处理失败</returnmsg>"}) << ""
+            << int(VoidReplySays::NotConfirmed);
+        QTest::newRow("no returnmsg") << reply({"  <returncode>-1</returncode>"}) << ""
+                                      << int(VoidReplySays::NotConfirmed);
+        QTest::newRow("no reply") << QString() << QStringLiteral("没有收到税控服务器的返回报文")
+                                  << int(VoidReplySays::NotConfirmed);
+    }
+    void voidReplies() {
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QFETCH(int, says);
+        QCOMPARE(int(ReadVoidReply(TaxReply{text, fault}).says), says);
+    }
+
+    void runTimeErrors() {
+        QCOMPARE(RunTimeErrorText(208, QStringLiteral("对象名无效")),
+                 QStringLiteral("错误代码：208 错误描述：对象名无效"));
+        QCOMPARE(RunTimeErrorText(0, QStringLiteral("injected")), QStringLiteral("错误描述：injected"));
+    }
+
     void returnMessage() {
         QCOMPARE(ParseReturnMessage(reply({"  <returnmsg>钥匙&lt;1&gt;未插入</returnmsg>"})),
                  QStringLiteral("钥匙<1>未插入"));

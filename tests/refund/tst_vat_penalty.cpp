@@ -53,6 +53,13 @@ const QString kConfirmPrintReceipt = QStringLiteral("您确定要打印票据吗
 const QString kPrintedDone = QStringLiteral("违约金发票打印完成，押金退款处理结束！");
 const QString kVoidedAgain = QStringLiteral("本次票据打印失败，请重新做【票据打印】操作！");
 const QString kCancelled = QStringLiteral("您取消了增值税发票打印操作！");
+// 确定收款 sent the noted void of 00000501 again and it was not confirmed: the head of what the operator
+// reads, up to the reason in 【】, and the end of the way on after the command to press again.
+const QString kVoidUnconfirmedAtCollection =
+    QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】已提交作废，但作废"
+                   "结果没有记录，向税控服务器核对也没有得到确认，本次押金退款没有保存！\r\n【");
+const QString kCheckVoidThenCollect =
+    QStringLiteral("【确定收款】：将先核对该发票的作废并记录其作废票据，再记录押金退款。");
 // What the refusal for an invoice issued and recorded nowhere says of a penalty entered otherwise.
 const QString kOnlyAsIssued =
     QStringLiteral("；内容与该发票不同时，开票画面只能先【发票作废】该发票，再开具新的发票；\r\n");
@@ -892,13 +899,8 @@ private slots:
             return;
         }
         const QString told = host->last().text;
-        QVERIFY2(
-            told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
-                                           "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，"
-                                           "本次押金退款没有保存！\r\n【")),
-            qPrintable(told));
-        QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n请在税控服务器恢复后再按【确定收款】：将先核对该发票的作废并"
-                                              "记录其作废票据，再记录押金退款。")),
+        QVERIFY2(told.startsWith(kVoidUnconfirmedAtCollection), qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n请在税控服务器恢复后再按") + kCheckVoidThenCollect),
                  qPrintable(told));
         QVERIFY(numberFree("00000501"));
         QVERIFY(!depositRefunded());
@@ -955,11 +957,9 @@ private slots:
         };
         if (atTheGate) {
             host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes);
-            host->expect(
-                QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码：00000501】"
-                               "已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，本次押金退款没有"
-                               "保存！\r\n【税控服务器处理失败】\r\n\r\n请在税控服务器恢复后再按【确定收款】：将先"
-                               "核对该发票的作废并记录其作废票据，再记录押金退款。"));
+            host->expect(kVoidUnconfirmedAtCollection +
+                         QStringLiteral("税控服务器处理失败】\r\n\r\n请在税控服务器恢复后再按") +
+                         kCheckVoidThenCollect);
             t->Command2_Click();
         } else {
             voidOnInvoicingScreen(false);
@@ -1015,14 +1015,9 @@ private slots:
         host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes).expectAny();
         t->Command2_Click();
         const QString told = host->last().text;
-        QVERIFY2(
-            told.startsWith(QStringLiteral("押金票据【B1 0001】此前开具的增值税发票【代码：011002300111 ， 号码："
-                                           "00000501】已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，"
-                                           "本次押金退款没有保存！\r\n【")),
-            qPrintable(told));
+        QVERIFY2(told.startsWith(kVoidUnconfirmedAtCollection), qPrintable(told));
         QVERIFY2(told.endsWith(QStringLiteral("】\r\n\r\n该问题不会自行消除，再次操作仍会失败：请系统管理员") + toFix +
-                               QStringLiteral("，排除后再按【确定收款】：将先核对该发票的作废并记录其作废票据，"
-                                              "再记录押金退款。")),
+                               QStringLiteral("，排除后再按") + kCheckVoidThenCollect),
                  qPrintable(told));
         QVERIFY(voidNoted());
         QVERIFY(!depositRefunded());
