@@ -344,7 +344,7 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
                 RefreshPayerList();
                 return false;
             }
-        } catch (const data::DbError &e) {
+        } catch (const data::DbError& e) {
             return readFailed(errorText(e));
         }
     }
