@@ -26,7 +26,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -118,6 +121,16 @@ public:
         return false;
     }
 
+    // Runs `then` once the least size has been found for the window's present size and state: at once
+    // when no look is due, else after the look that leaves the least size as it is. Until then the area's
+    // scroll bars may not yet reach as far as the window will.
+    void whenSettled(std::function<void()> then) {
+        if (!pending_)
+            then();
+        else
+            settled_.push_back(std::move(then));
+    }
+
 private:
     void lookLater() {
         if (pending_)
@@ -126,6 +139,10 @@ private:
         QTimer::singleShot(0, this, [this] {
             pending_ = false;
             check();
+            // A least size raised resizes the window and so brings another look; the one after it settles.
+            if (!pending_)
+                for (const std::function<void()>& then : std::exchange(settled_, {}))
+                    then();
         });
     }
 
@@ -150,6 +167,7 @@ private:
     QPointer<QMdiSubWindow> sub_;
     QSize design_;
     bool pending_ = false;
+    std::vector<std::function<void()>> settled_;
 };
 
 // The caption of a field: the label just left of it on its row, else the label just above it, among the
@@ -223,10 +241,11 @@ public:
     const QPoint scrolled;
 };
 
-Place* placeOf(const QMdiSubWindow& sub) {
+// The helper of that kind kept with the child window, nullptr when it has none.
+template <class Kept> Kept* keptWith(const QMdiSubWindow& sub) {
     for (QObject* o : sub.children())
-        if (auto* place = dynamic_cast<Place*>(o))
-            return place;
+        if (auto* kept = dynamic_cast<Kept*>(o))
+            return kept;
     return nullptr;
 }
 
@@ -297,7 +316,7 @@ private:
     }
 
     void keepPlace(QMdiSubWindow& sub) {
-        if (placeOf(sub))
+        if (keptWith<Place>(sub))
             return;
         QWidget* focus = QApplication::focusWidget();
         new Place(sub, sub.isAncestorOf(focus) ? focus : nullptr,
@@ -305,11 +324,26 @@ private:
     }
 
     // Once a screen back in front has been activated and laid out again, the operator finds it as it was
-    // left: the area's own choice of focus on its way back would be the control after the one left.
+    // left: the area's own choice of focus on its way back would be the control after the one left. A
+    // screen maximised again finds its least size anew, and the area's scroll bars reach only as far as
+    // that: the place is taken up once it has been found, or a view left at the bottom or right edge would
+    // come back short of it.
     void returnTo(QMdiSubWindow* sub) {
+        if (!sub || area_.activeSubWindow() != sub || !keptWith<Place>(*sub))
+            return;
+        if (ReachKeeper* reach = keptWith<ReachKeeper>(*sub))
+            reach->whenSettled([self = QPointer<ViewKeeper>(this), s = QPointer<QMdiSubWindow>(sub)] {
+                if (self)
+                    self->takeUpPlace(s);
+            });
+        else
+            takeUpPlace(sub);
+    }
+
+    void takeUpPlace(QMdiSubWindow* sub) {
         if (!sub || area_.activeSubWindow() != sub)
             return;
-        const std::unique_ptr<Place> place(placeOf(*sub));
+        const std::unique_ptr<Place> place(keptWith<Place>(*sub));
         if (!place)
             return;
         QWidget* focus = place->focus;

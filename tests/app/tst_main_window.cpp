@@ -667,29 +667,44 @@ void TestMainWindow::reportClosedOverTheRefundScreen_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("closings");
     QTest::addColumn<bool>("scrolledRight");
-    QTest::newRow("押金收退统计 over 退款") << "押金收退统计" << "Text6(11)" << 1 << false;
-    QTest::newRow("押金台账 over 付款人") << "押金台账" << "Text6(5)" << 1 << true;
-    QTest::newRow("押金收退统计 three times over 违约") << "押金收退统计" << "Text6(12)" << 3 << false;
-    QTest::newRow("押金台账 over 退款日期") << "押金台账" << "DTPicker3" << 1 << true;
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("toTheEdges");
+    const QSize desk = windowForDisplay({1024, 768});
+    QTest::newRow("押金收退统计 over 退款") << "押金收退统计" << "Text6(11)" << 1 << false << desk << false;
+    QTest::newRow("押金台账 over 付款人") << "押金台账" << "Text6(5)" << 1 << true << desk << false;
+    QTest::newRow("押金收退统计 three times over 违约") << "押金收退统计" << "Text6(12)" << 3 << false << desk << false;
+    QTest::newRow("押金台账 over 退款日期") << "押金台账" << "DTPicker3" << 1 << true << desk << false;
+    // The penalty panel open and the view at the very bottom and right of the screen.
+    QTest::newRow("押金收退统计 at the edges, restored")
+        << "押金收退统计" << "Text5(4)" << 1 << true << kRestored << true;
+    QTest::newRow("押金台账 twice at the edges, restored") << "押金台账" << "Text5(4)" << 2 << true << kRestored << true;
 }
 
 // The operator looks something up in a report while a refund is on the screen and closes the report again:
-// the refund screen comes back as it was left, the focus on the same field and the view where it was, and
-// the main window names it again.
+// the refund screen comes back as it was left, the focus on the same field and the view where it was, at
+// the scroll bars' ends too, and the main window names it again.
 void TestMainWindow::reportClosedOverTheRefundScreen() {
     QFETCH(QString, item);
     QFETCH(QString, control);
     QFETCH(int, closings);
     QFETCH(bool, scrolledRight);
+    QFETCH(QSize, window);
+    QFETCH(bool, toTheEdges);
     refunddrive::seedPenaltyParties();
     refunddrive::seedPenaltyReceipt();
     depositItem();
     MDIForm1& w = loginAs("e1");
-    sizeForDisplay(w, QSize(1024, 768));
+    sizeWindow(w, window);
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     frm押金退款处理* s = openRefundOnReceipt(w);
     QVERIFY(s);
+    if (toTheEdges) {
+        fx.host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes);
+        QVERIFY(refunddrive::confirmWithPenalty(*s, QStringLiteral("0001")));
+        settle();
+        QVERIFY(s->SSTab1->isEnabled());
+    }
     const QString title = QStringLiteral("押金管理 - [押金退款处理]");
     QCOMPARE(w.windowTitle(), title);
     auto* field = s->findChild<QWidget*>(control);
@@ -700,6 +715,13 @@ void TestMainWindow::reportClosedOverTheRefundScreen() {
     QScrollBar* down = w.mdiArea->verticalScrollBar();
     // A field at the right end of the screen, which is wider than the area, was scrolled to.
     QCOMPARE(across->value() > 0, scrolledRight);
+    if (toTheEdges) {
+        QVERIFY(down->maximum() > 0);
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        settle();
+        QVERIFY(field->hasFocus());
+    }
     const QPoint scrolled(across->value(), down->value());
 
     for (int i = 1; i <= closings; ++i) {
@@ -714,6 +736,12 @@ void TestMainWindow::reportClosedOverTheRefundScreen() {
                                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                                     : QStringLiteral("nothing"))));
         QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+        // and stays there once the screen's layout has settled.
+        QTest::qWait(50);
+        settle();
+        QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+        if (toTheEdges)
+            QCOMPARE(QPoint(across->maximum(), down->maximum()), scrolled);
         QCOMPARE(w.windowTitle(), title);
     }
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
