@@ -22,6 +22,7 @@
 #include "ui/in_cell_editor.h"
 #include "ui/keyed_tree.h"
 #include "ui/payer_panel.h"
+#include "ui/screen_reach.h"
 #include "ui/screen_routines.h"
 #include "ui/status_panels.h"
 #include "ui/tree_locator.h"
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -533,6 +535,8 @@ void frm押金退款处理::RefreshPayerList() {
     // Runs after a recording has been committed. Should listing the receipts again fail, the recording
     // stands: the operator gets the usual error box, and the panels are left as after a payer without
     // receipts, so that the receipt just recorded cannot be recorded a second time from the screen.
+    // However it ends, the screen starts over from the office choice, which the view shows.
+    const auto showOffice = qScopeGuard([this] { ui::showFromScreenEdges(*Frame1); });
     try {
         ui::Node* node = TreeView1->SelectedItem();
         if (!node && !lastClickedKey_.isEmpty())

@@ -197,10 +197,17 @@ const QLabel* captionOf(const QWidget& field) {
 // captions along that edge for nothing.
 constexpr int kEdgeSnap = twips(300);
 
+// How far from the screen's edge a view that brings a control in goes on to that edge: a control the
+// focus moves to is brought in as it is, a view just short of an edge aside; a frame a screen starts over
+// from is shown with as much of the screen above and left of it as one view holds with it, so from the
+// screen's top or left edge wherever that lies within a view of it.
+enum class EdgeReach { Snap, View };
+
 // Scrolls the area as little as brings the control into view with its caption; a control larger than the
 // view is brought in from its left or top edge, and left alone along an edge where part of it is already
-// in view. A view that would stop just short of the screen's edge goes all the way to it.
-void scrollIntoView(QMdiArea& area, const QWidget& control) {
+// in view. A view that would stop short of the screen's edge, by no more than the reach, goes all the way
+// to it, the control still in view.
+void scrollIntoView(QMdiArea& area, const QWidget& control, EdgeReach reach = EdgeReach::Snap) {
     QWidget* view = area.viewport();
     if (!view->isAncestorOf(&control) || !control.isVisible())
         return;
@@ -208,7 +215,7 @@ void scrollIntoView(QMdiArea& area, const QWidget& control) {
     if (const QLabel* caption = captionOf(control))
         r |= QRect(caption->mapTo(view, QPoint(0, 0)), caption->size());
     const QRect shown = view->rect();
-    const auto scroll = [](QScrollBar* bar, int near, int far, int shownNear, int shownFar) {
+    const auto scroll = [reach](QScrollBar* bar, int near, int far, int shownNear, int shownFar) {
         int by = 0;
         if (far - near > shownFar - shownNear)
             by = near < shownFar && far > shownNear ? 0 : near - shownNear;
@@ -216,14 +223,16 @@ void scrollIntoView(QMdiArea& area, const QWidget& control) {
             by = far - shownFar;
         else if (near < shownNear)
             by = near - shownNear;
-        if (!by)
+        if (!by && reach == EdgeReach::Snap)
             return;
+        const int snap = reach == EdgeReach::Snap ? kEdgeSnap : shownFar - shownNear;
         int to = bar->value() + by;
         near -= by;
         far -= by;
-        if (to - bar->minimum() <= kEdgeSnap && far + (to - bar->minimum()) <= shownFar)
+        if (to - bar->minimum() <= snap && far + (to - bar->minimum()) <= shownFar)
             to = bar->minimum();
-        else if (bar->maximum() - to <= kEdgeSnap && near - (bar->maximum() - to) >= shownNear)
+        else if (reach == EdgeReach::Snap && bar->maximum() - to <= kEdgeSnap &&
+                 near - (bar->maximum() - to) >= shownNear)
             to = bar->maximum();
         bar->setValue(to);
     };
@@ -376,5 +385,13 @@ QMargins controlsOverflow(const QWidget& screen) {
 void keepControlsInReach(QMdiSubWindow& sub, QSize designSize) { new ReachKeeper(sub, designSize); }
 
 void keepScreensInView(QMdiArea& area) { new ViewKeeper(area); }
+
+void showFromScreenEdges(const QWidget& frame) {
+    for (QWidget* w = frame.parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QMdiArea*>(w)) {
+            scrollIntoView(*area, frame, EdgeReach::View);
+            return;
+        }
+}
 
 } // namespace ui

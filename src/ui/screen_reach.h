@@ -38,4 +38,10 @@ void keepControlsInReach(QMdiSubWindow& sub, QSize designSize);
 //   control the operator left it on, and the area scrolled as it was.
 void keepScreensInView(QMdiArea& area);
 
+// Shows a frame of a screen in the main window's area whole, its caption included, as a screen that starts
+// over does (cleared for its next task): where the screen's top or left edge lies within one view of the
+// frame, the view goes on to that edge, so that the screen's title shows above the frame. Nothing happens
+// to a screen outside an area.
+void showFromScreenEdges(const QWidget& frame);
+
 } // namespace ui

@@ -748,17 +748,26 @@ void TestMainWindow::reportClosedOverTheRefundScreen() {
 }
 
 void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge_data() {
-    QTest::addColumn<bool>("vat");
-    QTest::newRow("plain receipt") << false;
-    QTest::newRow("VAT invoice") << true;
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("scrolledDown");
+    const QSize desk = windowForDisplay({1024, 768});
+    QTest::newRow("plain receipt") << "plain" << desk << false;
+    QTest::newRow("VAT invoice") << "vat" << desk << false;
+    QTest::newRow("plain receipt, restored, scrolled down") << "plain" << kRestored << true;
+    QTest::newRow("VAT invoice, restored, scrolled down") << "vat" << kRestored << true;
+    QTest::newRow("no penalty, restored, scrolled down") << "none" << kRestored << true;
 }
 
-// A penalty recorded from the command at the right end of the refund screen, which is wider than the area:
-// the screen is cleared for the next payer, and once the last message box has closed, the main window gives
-// the focus to the first control, the office list, whose panel the view then shows from the screen's left
-// edge.
+// A refund recorded from a command at the right end of the refund screen, which is wider than the area
+// (and, at the restored size, higher): the screen is cleared for the next payer, and once the last message
+// box has closed, the main window gives the focus to the first control, the office list, whose frame the
+// view then shows whole from the screen's top left corner, the screen's title above it.
 void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge() {
-    QFETCH(bool, vat);
+    QFETCH(QString, route);
+    QFETCH(QSize, window);
+    QFETCH(bool, scrolledDown);
+    const bool vat = route == QStringLiteral("vat");
     refunddrive::seedPenaltyParties();
     testsupport::receiptBook({.stockInNo = "P1", .typeCode = "T1", .dept = "D1", .issueNo = "I1", .count = 2});
     testsupport::receiptBook(
@@ -767,29 +776,43 @@ void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge() {
     invoicingscreen::seedTaxControl({.dept = "D1"});
     testsupport::TaxSim sim;
     MDIForm1& w = loginAs("e1");
-    sizeForDisplay(w, QSize(1024, 768));
+    sizeWindow(w, window);
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.押金退款处理->trigger();
     settle();
     auto* s = dynamic_cast<frm押金退款处理*>(w.mdiArea->activeSubWindow()->widget());
     QVERIFY(s);
-    fx.host->expect(QStringLiteral("您确定要做押金退款处理吗？\r\n1.无违约金退款：直接做退款处理！\r\n"
-                                   "2.有违约金：先开具发票，再做退款处理！"),
-                    ui::Answer::Yes);
-    QVERIFY(refunddrive::confirmWithPenalty(*s, QStringLiteral("0001")));
-    refunddrive::chooseItem(*s, 1, QStringLiteral("XW9"));
-    refunddrive::chooseType(*s, vat ? "T2" : "T1");
-    QPushButton* command = vat ? s->Command8 : s->Command2;
-    if (!vat) {
-        s->Combo5->setCurrentIndex(0);
-        s->Combo5_Click();
+    fx.host->expect(refunddrive::kRefundQuestion, ui::Answer::Yes);
+    QPushButton* command = s->Command10;
+    if (route == QStringLiteral("none")) {
+        // The whole deposit refunded: Enter on the last line's 违约金 hands the focus to 确定退款.
+        QVERIFY(openRefundOnReceipt(w) == s);
+        refunddrive::enter(*s, 1, 6, "100");
+        refunddrive::enter(*s, 2, 6, "50");
+        s->Text1_Enter();
+        QVERIFY(s->Command10->hasFocus());
+    } else {
+        QVERIFY(refunddrive::confirmWithPenalty(*s, QStringLiteral("0001")));
+        refunddrive::chooseItem(*s, 1, QStringLiteral("XW9"));
+        refunddrive::chooseType(*s, vat ? "T2" : "T1");
+        command = vat ? s->Command8 : s->Command2;
+        if (!vat) {
+            s->Combo5->setCurrentIndex(0);
+            s->Combo5_Click();
+        }
     }
     // The operator clicks the command: it takes the focus, and the view scrolls to it.
     command->setFocus(Qt::MouseFocusReason);
     settle();
     QScrollBar* across = w.mdiArea->horizontalScrollBar();
     QVERIFY(across->value() > across->minimum());
+    QScrollBar* down = w.mdiArea->verticalScrollBar();
+    if (scrolledDown) {
+        QVERIFY(down->maximum() > down->minimum());
+        down->setValue(down->maximum());
+        settle();
+    }
 
     if (vat) {
         fx.host->expect(QStringLiteral("您确定要打印票据吗？"), ui::Answer::Yes);
@@ -799,10 +822,13 @@ void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge() {
         fx.host->onModal(QStringLiteral("frm百旺增值税发票打印"),
                          [](QWidget& screen) { dynamic_cast<frm百旺增值税发票打印&>(screen).Command2_Click(); });
         s->Command8_Click();
-    } else {
+    } else if (route == QStringLiteral("plain")) {
         fx.host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes)
             .expect(QStringLiteral("不打印票据收款处理完成，押金退款处理结束！"));
         s->Command2_Click();
+    } else {
+        fx.host->expect(QStringLiteral("押金退款处理完毕(无违约金)！"));
+        s->Command10_Click();
     }
     settle();
     QVERIFY2(fx.host->clean(), qPrintable(fx.host->report()));
@@ -818,7 +844,11 @@ void TestMainWindow::screenClearedAfterARecordingShowsItsLeftEdge() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     settle();
     QCOMPARE(QApplication::focusWidget(), s->Combo1);
+    const QRect frame = inView(w, *s->Frame1);
+    QVERIFY2(w.mdiArea->viewport()->rect().contains(frame),
+             qPrintable(QStringLiteral("the frame at %1,%2").arg(frame.x()).arg(frame.y())));
     QCOMPARE(across->value(), across->minimum());
+    QCOMPARE(down->value(), down->minimum());
 }
 
 QTEST_MAIN(TestMainWindow)
