@@ -35,7 +35,8 @@ void keepControlsInReach(QMdiSubWindow& sub, QSize designSize);
 //   maximised one fills the area down to its least size (keepControlsInReach), a centred one is centred
 //   again (CenterInMdiClient);
 // - a screen back in front after another one left it (closed, or sent behind) has the focus on the
-//   control the operator left it on, and the area scrolled as it was.
+//   control the operator left it on, and the area scrolled as it was, at the scroll bars' ends too: the
+//   place is taken up once the screen has found its least size again.
 void keepScreensInView(QMdiArea& area);
 
 // Shows a frame of a screen in the main window's area whole, its caption included, as a screen that starts
