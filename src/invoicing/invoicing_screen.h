@@ -201,4 +201,7 @@ private:
     // A void of the refund's invoice went out before (on an earlier opening, or unconfirmed on this one) and
     // may have gone through: its note stays until the server says what became of the invoice.
     bool voidSentBefore_ = false;
+    // What 取消打印 said of the invoice before a void of this opening went unconfirmed: said again should the
+    // server then answer that the invoice cannot be voided.
+    std::optional<QString> keptNextUnvoided_;
 };

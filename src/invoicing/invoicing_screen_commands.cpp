@@ -497,11 +497,19 @@ void frm百旺增值税发票打印::Command8_Click() {
         // Only the server's word that the invoice cannot be voided lets it be taken up again as issued. After
         // any other failure a void sent before may have gone through: the note stays, and the refund's next
         // 票据打印 offers nothing but the void.
-        voidSentBefore_ = !refused;
-        if (refused)
+        if (refused) {
             clearVoidNote();
-        else if (business_.isSet())
+            // The invoice stands issued as before the unconfirmed void: 取消打印 says again what it said then.
+            if (keptNextUnvoided_) {
+                keptNext_ = *keptNextUnvoided_;
+                keptNextUnvoided_.reset();
+            }
+        } else if (business_.isSet()) {
+            if (!voidSentBefore_)
+                keptNextUnvoided_ = keptNext_;
             keptNext_ = kVoidSentNext;
+        }
+        voidSentBefore_ = !refused;
         info(QStringLiteral("发票作废报文返回错误信息：") + kCrLf + QStringLiteral("【") +
              ShownErrorText(ctx_, read.errorText) + QStringLiteral("】") + kCrLf + kCrLf +
              QStringLiteral("当前已开具发票：") + kCrLf + shown + QStringLiteral("作废失败！") + kCrLf +

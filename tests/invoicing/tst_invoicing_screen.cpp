@@ -376,6 +376,43 @@ private slots:
         QCOMPARE(sim->invoices().last().toObject().value("status").toString(), QStringLiteral("voided"));
     }
 
+    // The void goes unconfirmed (a failure that does not say the invoice cannot be voided), and sent again
+    // the server says that the invoice cannot be voided: it stands issued, no longer noted as voided, and
+    // 取消打印 says what the refund's next 票据打印 then does with it, which takes it up.
+    void voidUnconfirmedThenRefused() {
+        seedTaxControl();
+        auto s = openVerified();
+        issueUnconfirmed(*s);
+        sim->addFault({{"fault", "fail"}, {"request", "10009"}});
+        host->expect(kVoidQuestion, ui::Answer::Yes)
+            .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+            .expectAny();
+        s->Command8_Click();
+        QVERIFY(host->last().text.contains(QStringLiteral("该发票是否已作废没有得到确认")));
+        sim->addFault({{"fault", "voidRefused"}});
+        host->expect(kVoidQuestion, ui::Answer::Yes)
+            .expect(voidIssuedQuestion(kCode, QStringLiteral("00000001")), ui::Answer::Yes)
+            .expectAny();
+        s->Command8_Click();
+        QVERIFY(host->last().text.contains(QStringLiteral("【该发票已跨月，不能作废】")));
+        QVERIFY(data::selectFirst(QStringLiteral("SELECT 作废请求流水号 FROM 押金违约金发票业务"))->value(0).isNull());
+        host->expectAny(ui::Answer::No)
+            .expect(
+                QStringLiteral("发票【代码：1100231130 ， 号码：00000001】已在税控服务器开具！\r\n不作废而退出，"
+                               "本次不记录该发票；再次对该笔押金退款【票据打印】时将使用该发票，不会重复开具。\r\n\r\n"
+                               "您确定不作废该发票而直接退出吗？"),
+                ui::Answer::Yes);
+        s->Command1_Click();
+        QVERIFY(!s->isVisible());
+
+        auto t = open();
+        host->expectAny(ui::Answer::Yes); // the paper is intact
+        t->Command2_Click();
+        QVERIFY(host->last().text.contains(QStringLiteral("本次将使用该发票，不会重复开具。")));
+        QCOMPARE(result(), resultOf(0, QStringLiteral("打印成功")));
+        QCOMPARE(sim->invoices().size(), 1);
+    }
+
     void voidDeclinedSendsNothing() {
         seedTaxControl();
         auto s = openVerified();
