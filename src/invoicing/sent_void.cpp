@@ -36,7 +36,7 @@ SentVoidCheck ConfirmSentVoid(const InvoiceBusiness &business, const BusinessReq
         ctx.ServerHost = server.host;
         ctx.ServerPort = server.port;
     } catch (const data::DbError &e) {
-        return {SentVoidAnswer::NoAnswer, RunTimeErrorText(e.number(), e.text()), {}};
+        return {SentVoidAnswer::NoAnswer, RunTimeErrorText(e.number(), e.text()), {}, true};
     }
     InvoiceForm form;
     form.MSFlexGrid2[9][5] = *amount;

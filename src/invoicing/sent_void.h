@@ -18,6 +18,9 @@ struct SentVoidCheck {
     // NoAnswer for a cause that does not pass by itself: what the administrator must put right before the
     // void can be sent again. Empty when the server, the network or the database coming back is enough.
     QString toFix;
+    // NoAnswer because the database could not be read: it is the database, not the tax-control server,
+    // that must come back.
+    bool databaseFailed = false;
 };
 
 // Sends the void of `request`'s invoice again, with the type and amount it was issued with and the

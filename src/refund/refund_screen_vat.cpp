@@ -389,7 +389,9 @@ bool frm押金退款处理::SettleRefundInvoiceFirst(invoicing::BusinessClaim& c
             tell(business.shown() + QStringLiteral("此前开具的") + invoiceNamed(last->invoiceCode, last->invoiceNo) +
                      QStringLiteral("已提交作废，但作废结果没有记录，向税控服务器核对也没有得到确认，") +
                      words.stopped + kCrLf + QStringLiteral("【") + check.why + QStringLiteral("】") + kCrLf + kCrLf +
-                     (check.toFix.isEmpty() ? QStringLiteral("请在税控服务器恢复后再按") + next
+                     (check.toFix.isEmpty() ? (check.databaseFailed ? QStringLiteral("请待网络或数据库服务器恢复后再按")
+                                                                    : QStringLiteral("请在税控服务器恢复后再按")) +
+                                                  next
                                             : QStringLiteral("该问题不会自行消除，再次操作仍会失败：请系统管理员") +
                                                   check.toFix + QStringLiteral("，排除后再按") + next),
                  ui::Icon::Critical);

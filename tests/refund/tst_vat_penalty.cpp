@@ -1024,6 +1024,25 @@ private slots:
         QCOMPARE(plainReceiptsUsed(), 0);
     }
 
+    // Only the void is noted, and the tax key cannot be read from the database to send it again at 确定收款:
+    // the operator is told to wait for the database, not for the tax-control server.
+    void voidCheckWhileTheDatabaseFails() {
+        voidNotedOnly();
+        auto t = plainReceiptOnNewScreen();
+        const qsizetype sent = sim->log().size();
+        testsupport::failStatementsWith(QStringLiteral("FROM 开票部门对应税控钥匙设置"));
+        host->expect(QStringLiteral("您确定要收款吗？"), ui::Answer::Yes)
+            .expect(kVoidUnconfirmedAtCollection +
+                    QStringLiteral("错误描述：磁盘已满】\r\n\r\n请待网络或数据库服务器恢复后再按") +
+                    kCheckVoidThenCollect);
+        t->Command2_Click();
+        data::setStatementHook({});
+        QCOMPARE(sim->log().size(), sent);
+        QVERIFY(voidNoted());
+        QVERIFY(!depositRefunded());
+        QCOMPARE(plainReceiptsUsed(), 0);
+    }
+
     // 甲's panel still shows B1/0001 with its penalty ready for a VAT invoice, while 乙 refunds the same
     // receipt first, by 确定收款 on a plain receipt or by 确定退款 without penalty, and lets the refund go;
     // with `waited`, 甲 pressed 票据打印 while 乙 held the refund and was told to wait. 甲's 票据打印 then
