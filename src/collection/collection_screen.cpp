@@ -451,12 +451,6 @@ QString numberToCheckText(const collection::DepositCollection &c) {
         .arg(c.stockInNo, c.receiptNo);
 }
 
-// An earlier attempt found on its number, with what the number holds.
-QString attemptSavedText(const collection::DepositCollection &attempt) {
-    return receiptText(attempt) + QStringLiteral("此前提交时已经保存：付款人 %1，金额 %2。")
-                                      .arg(attempt.payerName, Money::parse(attempt.totalText).toText2());
-}
-
 // An earlier attempt whose outcome still cannot be read. `stopped`: what the operator's action did not do.
 QString attemptUnknownText(const collection::DepositCollection &attempt, const QString &stopped) {
     return receiptText(attempt) + QStringLiteral("此前提交时没有收到数据库服务器的应答，至今仍不能确定是否已保存") +
@@ -464,6 +458,11 @@ QString attemptUnknownText(const collection::DepositCollection &attempt, const Q
 }
 
 } // namespace
+
+QString frm押金收款处理::attemptSavedText(const collection::DepositCollection &attempt) {
+    return receiptText(attempt) + QStringLiteral("此前提交时已经保存：付款人 %1，金额 %2。")
+                                      .arg(attempt.payerName, Money::parse(attempt.totalText).toText2());
+}
 
 void frm押金收款处理::clearForTheNext() {
     Combo5->setCurrentIndex(-1);

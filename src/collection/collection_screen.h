@@ -176,6 +176,8 @@ private:
     void clearPayer();
     void clearItemRows();
     void clearForTheNext();
+    // An earlier attempt found on its number, with what the number holds.
+    static QString attemptSavedText(const collection::DepositCollection &attempt);
     void tellAttemptSaved(const collection::DepositCollection &attempt, const collection::DepositCollection &panel,
                           bool paperHeldBack);
     void highlightNode(ui::Node* node);

@@ -83,7 +83,11 @@ void frm押金收款处理::Command6_Click() {
     if (check == PaperCheck::Print) {
         QString error;
         if (!ui::printPage(receiptPage_, ui::currentPrinter(), &error)) {
-            ui::msgBox(QStringLiteral("押金收据未能打印：%1\r\n请检查打印机后重新打印，本次收款未保存。").arg(error),
+            // A collection found saved on its number stays saved whatever becomes of its paper.
+            const QString saved = unansweredAttempt_ && unansweredAttempt_->saved
+                                      ? QStringLiteral("。\r\n") + attemptSavedText(unansweredAttempt_->collection)
+                                      : QStringLiteral("，本次收款未保存。");
+            ui::msgBox(QStringLiteral("押金收据未能打印：%1\r\n请检查打印机后重新打印").arg(error) + saved,
                        ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
             return;
         }

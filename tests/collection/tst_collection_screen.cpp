@@ -310,6 +310,7 @@ private slots:
     void closingNamesTheUnsettledNumber();
     void printThatCannotStart_data();
     void printThatCannotStart();
+    void printThatCannotStartAfterTheAttemptIsFoundSaved();
     void storedLayoutHandOff_data();
     void storedLayoutHandOff();
     void contractNumberWithABlank();
@@ -1336,6 +1337,40 @@ void CollectionScreenTest::printThatCannotStart() {
     s->Command6_Click();
     QVERIFY(QFile::exists(pdf));
     verifyNothingRecorded();
+}
+
+// The collection saved without printing got no answer at its commit but was made; its receipt is then
+// printed on the fixed layout, and the printer fails. The operator is told that it is saved on its number,
+// not that it was not saved, and it is not recorded again.
+void CollectionScreenTest::printThatCannotStartAfterTheAttemptIsFoundSaved() {
+    auto s = open();
+    readyCollection(*s);
+    unansweredAttempt(*s, testsupport::LostCommit::CommittedReopenFails, false);
+    ui::currentPrinter().setOutputFileName(QStringLiteral("/nonexistent-folder/receipt.pdf"));
+    s->Check6->setChecked(false);
+    host->expect(kPrint, Answer::Yes);
+    s->Command4_Click();
+    host->expect(kPaper, Answer::Yes).expectAny();
+    s->Command6_Click();
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    const QString told = host->last().text;
+    QVERIFY(told.startsWith(QStringLiteral("押金收据未能打印：")));
+    QVERIFY2(!told.contains(QStringLiteral("未保存")), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral("请检查打印机后重新打印。\r\n") + kSavedBefore), qPrintable(told));
+    QVERIFY(!s->Picture6->isHidden());
+    verifyRecorded(QStringLiteral("00000001"));
+
+    // Printed once the printer works: the number's receipt goes to paper, and nothing is recorded again.
+    const QString pdf = printToPdf();
+    host->expect(kPaper, Answer::Yes)
+        .expect(kPrinted, Answer::Yes)
+        .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
+        .expect(kPrintDone);
+    s->Command6_Click();
+    QVERIFY2(host->clean(), qPrintable(host->report()));
+    QVERIFY(QFile::exists(pdf));
+    verifyRecorded(QStringLiteral("00000001"));
+    verifyClearedForTheNext(*s);
 }
 
 void CollectionScreenTest::storedLayoutHandOff_data() {
