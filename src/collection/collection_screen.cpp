@@ -526,11 +526,14 @@ frm押金收款处理::Settled frm押金收款处理::settleUnansweredAttempt(bo
 bool frm押金收款处理::SaveDepositCollection(bool printed) {
     const collection::DepositCollection c = collectionFromScreen();
     const QString receipt = receiptText(c);
-    const QString savedBefore = receipt + QStringLiteral("此前提交时已经保存，本次没有重复保存。");
+    // The number holds the collection already: the operator reads what it holds, and nothing is written.
+    const auto savedBefore = [](const collection::DepositCollection& held) {
+        return attemptSavedText(held) + QStringLiteral("\r\n本次没有重复保存。");
+    };
     if (unansweredAttempt_ && unansweredAttempt_->saved) {
         // Settled as saved on this number, with the panel showing it: nothing is written again.
+        info(savedBefore(unansweredAttempt_->collection));
         unansweredAttempt_.reset();
-        info(savedBefore);
         clearForTheNext();
         return true;
     }
@@ -552,7 +555,7 @@ bool frm押金收款处理::SaveDepositCollection(bool printed) {
                 tellAttemptSaved(*late, c, false);
                 return false;
             }
-            info(savedBefore);
+            info(savedBefore(*late));
         }
         break;
     case collection::CollectionOutcome::Unknown:

@@ -50,6 +50,10 @@ const QString kPaper = QStringLiteral("请在打印机中调整好纸张！\r\n�
 const QString kPrinted = QStringLiteral("押金收据打印是否成功？\r\n如果不成功，可重新打印！");
 const QString kPrintDone = QStringLiteral("押金收据打印完成！");
 const QString kNoItem = QStringLiteral("请先选择押金收费项目！");
+// What the number of the collection of readyCollection holds, as the operator is told it.
+const QString kSavedBefore =
+    QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存：付款人 王五，金额 1050.00。");
+const QString kNotPrinted = QStringLiteral("押金收据没有打印。");
 
 } // namespace
 
@@ -1007,7 +1011,7 @@ void CollectionScreenTest::commitWithoutAnswer() {
         // money goes on no second number.
         QCOMPARE(s->Text1[1]->text(), QStringLiteral("1050.00"));
         host->expect(kNoPrint, Answer::Yes)
-            .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
+            .expect(kSavedBefore + QStringLiteral("\r\n本次没有重复保存。"))
             .expect(kDone);
         s->Command4_Click();
         QVERIFY2(host->clean(), qPrintable(host->report()));
@@ -1106,7 +1110,7 @@ void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
 
     // Printed again.
     const bool printsNow = !committed || !firstPrinted;
-    const QString savedBefore = QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。");
+    const QString savedBefore = kSavedBefore + QStringLiteral("\r\n本次没有重复保存。");
     s->Check6->setChecked(false);
     int layoutOpened = 0;
     if (storedLayout) {
@@ -1140,12 +1144,6 @@ void CollectionScreenTest::printAgainAfterAnUnansweredCommit() {
     QCOMPARE(queryInt("SELECT COUNT(*) FROM WYZJ"), 2);
     verifyClearedForTheNext(*s);
 }
-
-namespace {
-const QString kSavedBefore =
-    QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存：付款人 王五，金额 1050.00。");
-const QString kNotPrinted = QStringLiteral("押金收据没有打印。");
-} // namespace
 
 // The collection on 00000001 was made although its commit got no answer; the payer then hands over another
 // amount and the operator changes the first item before saving or printing again. The number holds what was
@@ -1364,7 +1362,7 @@ void CollectionScreenTest::printThatCannotStartAfterTheAttemptIsFoundSaved() {
     const QString pdf = printToPdf();
     host->expect(kPaper, Answer::Yes)
         .expect(kPrinted, Answer::Yes)
-        .expect(QStringLiteral("押金收款（票据簿 B1，票据编号 00000001）此前提交时已经保存，本次没有重复保存。"))
+        .expect(kSavedBefore + QStringLiteral("\r\n本次没有重复保存。"))
         .expect(kPrintDone);
     s->Command6_Click();
     QVERIFY2(host->clean(), qPrintable(host->report()));
